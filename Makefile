@@ -1,0 +1,31 @@
+# The two commands of the README:
+#   make run   installs what is missing, builds the program and opens its window
+#   make test  installs what is missing, builds everything and runs every test
+.PHONY: run test bench dependances construire construire-essai clean
+
+JOBS ?= $(shell nproc)
+
+dependances:
+	bash scripts/dependances.sh
+
+construire: dependances
+	cmake -S . -B build/appli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_TESTS=OFF -DORVANEL_BENCH=OFF
+	cmake --build build/appli -j $(JOBS)
+
+run: construire
+	./build/appli/src/orvanel
+
+construire-essai: dependances
+	cmake -S . -B build/essai -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITISEURS=ON -DORVANEL_AUTOMATISATION=ON
+	cmake --build build/essai -j $(JOBS)
+
+test: construire-essai
+	bash scripts/tests.sh build/essai
+
+bench: dependances
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	bash scripts/bench.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need on Debian 12.
+# Idempotent: packages already present are not fetched again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+paquets=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libserialport-dev libsodium-dev
+  xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11
+  socat clang libclang-rt-14-dev
+)
+# Node.js (with its npm) runs the screen's unit tests; any installed build serves.
+command -v node >/dev/null 2>&1 || paquets+=(nodejs)
+
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+
+if [ "${#manquants[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${manquants[@]}"
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test against a test build: the C++ unit tests (ctest), the screen's pure
+# modules (node --test) and the end-to-end suite that drives the real program.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/essai}
+echec=0
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || echec=1
+
+if compgen -G "tests/ui/*.test.mjs" >/dev/null || compgen -G "tests/ui/*.test.js" >/dev/null; then
+  node --test tests/ui/ || echec=1
+fi
+
+if [ -x tests/e2e/lancer.sh ]; then
+  bash tests/e2e/lancer.sh "$build" || echec=1
+fi
+
+exit $echec
