@@ -9,7 +9,7 @@ TEST(Temps, DateUtcEcritAnneeMoisJour) {
       {86399, "1970-01-01"},
       {86400, "1970-01-02"},
       {951782400, "2000-02-29"},
-      {1797120000, "2026-12-14"},
+      {1797206400, "2026-12-14"},
       {-1, "1969-12-31"},
   };
   for (const auto& c : cas) EXPECT_EQ(commun::date_utc(c.secondes), c.date) << c.secondes;
