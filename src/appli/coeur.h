@@ -1,0 +1,58 @@
+// The program as the window host sees it: the setup routine, the command dispatcher, the
+// window events and the end of the run. The host (src/plateforme) owns the window, the web
+// view and the event loop; the core owns everything else.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appli {
+
+// What the core needs of the host. Every method may be called from any thread: the host
+// hands the work to the event-loop thread itself.
+class Hote {
+ public:
+  virtual ~Hote() = default;
+  // Sends the named event to the screen; `charge_json` is the payload as JSON text.
+  // Answers false when the event could not be handed to the page.
+  virtual bool emettre(std::string_view evenement, std::string charge_json) = 0;
+  // Asks the event loop to end with this exit code (the normal exit path then runs).
+  virtual void quitter(int code) = 0;
+};
+
+// Answers one command call exactly once, from any thread: success with the answer as JSON
+// text, or failure with the failure text (one French sentence, or the bridge's own text).
+using Repondre = std::function<void(bool succes, std::string texte)>;
+
+class Coeur {
+ public:
+  virtual ~Coeur() = default;
+
+  // The setup routine: runs once on the event-loop thread after the window "main" exists
+  // and before any command. `dossier_donnees` is the data folder the host located (empty
+  // when it could not be located). Answers the error text that stops the start, or nothing.
+  virtual std::optional<std::string> preparer(Hote& hote, const std::filesystem::path& dossier_donnees) = 0;
+
+  // One command of the screen (names not beginning with "plugin:"). `arguments_json` is the
+  // JSON text of the arguments object. Answers false, without calling `repondre`, when the
+  // name is not one of the program's commands; the host then fails the call with
+  // "Command <name> not found".
+  virtual bool repondre_commande(std::string_view nom, std::string_view arguments_json, Repondre repondre) = 0;
+
+  // Files dropped on the window: paths in the order given, drop point in physical pixels.
+  virtual void fichiers_deposes(std::vector<std::filesystem::path> chemins, double x, double y) = 0;
+
+  // The exit event: runs once on the event-loop thread, on every way the run ends (last window
+  // closed, `quitter`, SIGTERM, SIGINT, SIGHUP), before the process ends.
+  virtual void traiter_fin() = 0;
+};
+
+// Builds the program's core; the host calls it once at start.
+std::unique_ptr<Coeur> creer_coeur();
+
+}  // namespace appli
