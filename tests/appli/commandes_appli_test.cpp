@@ -57,6 +57,13 @@ TEST_F(Coeur, SansDossierDeDonneesLeDemarrageEchoue) {
             "state not managed for field `state` on command `dossier_donnees`");
 }
 
+TEST_F(Coeur, LaPreparationNeSeFaitQuUneFois) {
+  preparer(temporaire.chemin / "premier");
+  preparer(temporaire.chemin / "second");
+  EXPECT_EQ(nlohmann::json::parse(appeler("dossier_donnees").texte),
+            (temporaire.chemin / "premier").string());
+}
+
 TEST_F(Coeur, VersionRepondMemeAvantLaPreparation) {
   const auto r = appeler("version");
   EXPECT_TRUE(r.succes);
