@@ -24,7 +24,9 @@ std::string_view script_coquille() {
   function appeler(nom, args) {
     let message;
     try {
-      message = JSON.stringify({ nom: String(nom), args: args === undefined ? {} : args });
+      // The arguments travel as JSON text, handed to the command exactly as written here.
+      const texte = JSON.stringify(args === undefined ? {} : args);
+      message = JSON.stringify({ nom: String(nom), args: texte === undefined ? "null" : texte });
     } catch (e) {
       return Promise.reject(texteEchec(e));
     }
