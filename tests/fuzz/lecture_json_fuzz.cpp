@@ -24,7 +24,10 @@ void essayer(F lire) {
   }
 }
 
-void lire_tout(const json::Valeur& v) {
+// Runs every strict reader on the first values met (failures are exceptions, which are slow
+// enough to dominate a run if every value of a large input went through all of them).
+void lire_tout(const json::Valeur& v, int& restants) {
+  if (restants-- <= 0) return;
   essayer([&] { json::lire_texte(v); });
   essayer([&] { json::lire_booleen(v); });
   essayer([&] { json::lire_u8(v); });
@@ -45,8 +48,8 @@ void lire_tout(const json::Valeur& v) {
     if (const auto* a = r.champ("a")) json::lire_liste<std::string>(*a, json::lire_texte);
     if (const auto* b = r.champ("b")) json::lire_map<float>(*b, json::lire_f32);
   });
-  for (const auto& e : v.elements) lire_tout(e);
-  for (const auto& m : v.membres) lire_tout(m.valeur);
+  for (const auto& e : v.elements) lire_tout(e, restants);
+  for (const auto& m : v.membres) lire_tout(m.valeur, restants);
 }
 
 }  // namespace
@@ -69,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   verifier(json::depuis_nlohmann(j) == arbre);
   verifier(json::analyser(json::ecrire_compact(j)) == arbre);
 
-  lire_tout(v);
-  lire_tout(arbre);
+  int restants = 8;
+  lire_tout(v, restants);
+  restants = 8;
+  lire_tout(arbre, restants);
   return 0;
 }
