@@ -44,9 +44,17 @@ export function dossierEssai() {
     XDG_CACHE_HOME: path.join(racine, "cache"),
     XDG_CONFIG_HOME: path.join(racine, "config"),
     ASAN_OPTIONS: "detect_leaks=0",
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
-  // WebKit's helper processes may still be writing their caches for a moment.
-  const effacer = () => rmSync(racine, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  // WebKit's web process may outlive the program for a moment and still write there: the
+  // folder is left to the system's temporary-file cleaning then.
+  const effacer = () => {
+    try {
+      rmSync(racine, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch {
+      // left behind in the temporary folder
+    }
+  };
   return { racine, env, effacer };
 }
 
