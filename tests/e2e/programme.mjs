@@ -167,9 +167,18 @@ export function fenetreActive() {
   return essayer("xdotool", ["getactivewindow"]).trim();
 }
 
-// A screenshot of the whole screen, kept in the build folder.
-export function capture(nom) {
+// The colour of one pixel of a picture, as ImageMagick writes it ("srgb(9,11,15)").
+export function pixel(fichier, x, y) {
+  return commande("convert", [fichier, "-format", `%[pixel:p{${x},${y}}]`, "info:"]).trim();
+}
+
+// A screenshot of the whole screen, kept in the build folder, taken once the point (x, y)
+// shows `couleur` (the web view paints a moment after the page has loaded).
+export async function capture(nom, { x, y, couleur }) {
   const fichier = path.join(construction, nom);
-  commande("import", ["-window", "root", fichier]);
+  await jusqua(() => {
+    commande("import", ["-window", "root", fichier]);
+    return pixel(fichier, x, y) === couleur;
+  }, `the screenshot ${nom} never showed ${couleur} at ${x}, ${y}`, 15000, 250);
   return fichier;
 }
