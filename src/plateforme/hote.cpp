@@ -62,6 +62,8 @@ class HoteGtk final : public appli::Hote {
   void preparer();
   void demande_de_fermeture();
   void redimensionnee(int largeur, int hauteur);
+  void glissement(Glissement quoi, std::optional<std::pair<double, double>> point);
+  void emettre_interne(std::string_view evenement, const nlohmann::json& charge);
   void emettre_ici(const std::string& script);
   void terminer(int code);
 
@@ -149,6 +151,9 @@ void HoteGtk::construire() {
       contexte_,
       RappelsVue{
           .page_neuve = [this] { if (pont_) pont_->oublier_abonnements(); },
+          .glissement = [this](Glissement quoi, std::optional<std::pair<double, double>> point) {
+            glissement(quoi, point);
+          },
           .depot = [this](std::vector<std::filesystem::path> chemins, double x, double y) {
             coeur_.fichiers_deposes(std::move(chemins), x, y);
           },
@@ -189,10 +194,20 @@ void HoteGtk::demande_de_fermeture() {
 }
 
 void HoteGtk::redimensionnee(int largeur, int hauteur) {
-  if (!pont_ || !pont_->abonne(evenement_redimension)) return;
-  nlohmann::json taille = {{"height", hauteur}, {"width", largeur}};
-  if (auto s = script_evenement(evenement_redimension, taille.dump()))
-    emettre_ici(*s);
+  emettre_interne(evenement_redimension, {{"height", hauteur}, {"width", largeur}});
+}
+
+void HoteGtk::glissement(Glissement quoi, std::optional<std::pair<double, double>> point) {
+  static constexpr const char* types[] = {"enter", "over", "leave", "drop"};
+  nlohmann::json charge = {{"type", types[static_cast<int>(quoi)]}};
+  if (point) charge["position"] = {{"x", point->first}, {"y", point->second}};
+  emettre_interne(evenement_glissement, charge);
+}
+
+// The host's own events go only to a page that listens to them.
+void HoteGtk::emettre_interne(std::string_view evenement, const nlohmann::json& charge) {
+  if (!pont_ || !pont_->abonne(evenement)) return;
+  if (auto s = script_evenement(evenement, charge.dump())) emettre_ici(*s);
 }
 
 void HoteGtk::emettre_ici(const std::string& script) {

@@ -25,7 +25,7 @@ test("the shell script interface is in place before the page's scripts", async (
              fenetre: Object.keys(c.fenetre).sort(), fige: Object.isFrozen(c)};`);
   assert.deepEqual(forme, {
     invoke: "function", listen: "function", fige: true,
-    fenetre: ["isFullscreen", "isMinimized", "onResized", "setFullscreen"],
+    fenetre: ["isFullscreen", "isMinimized", "onDragDrop", "onResized", "setFullscreen"],
   });
 });
 
