@@ -2,7 +2,10 @@
 // whatever the page or a drop asks.
 #include "plateforme/vue_web.h"
 
+#include <array>
+#include <charconv>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "plateforme/schema.h"
@@ -37,6 +40,18 @@ WebKitSettings* reglages(const config::ReglagesFenetre& fenetre) {
   webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
   webkit_settings_set_enable_html5_local_storage(s, TRUE);
   return s;
+}
+
+// "0.14.5" → 0, 14, 5; a missing or unreadable number counts as 0.
+std::array<guint64, 3> numeros_version(std::string_view version) {
+  std::array<guint64, 3> n{};
+  for (guint64& x : n) {
+    const auto [fin, erreur] = std::from_chars(version.data(), version.data() + version.size(), x);
+    if (erreur != std::errc()) x = 0;
+    version.remove_prefix(static_cast<std::size_t>(fin - version.data()));
+    if (!version.empty() && version.front() == '.') version.remove_prefix(1);
+  }
+  return n;
 }
 
 bool automatisation_permise() {
@@ -229,7 +244,8 @@ void VueWeb::automatisation(WebKitWebContext*, WebKitAutomationSession* session,
   auto* v = static_cast<VueWeb*>(moi);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, v->contexte_.identite.produit.c_str());
-  webkit_application_info_set_version(info, 0, 14, 5);
+  const auto [majeure, mineure, correctif] = numeros_version(v->contexte_.identite.version);
+  webkit_application_info_set_version(info, majeure, mineure, correctif);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_automatisation), v);

@@ -58,6 +58,26 @@ test("a command's argument of the wrong kind is refused with the text naming key
     assert.notEqual(r.erreur, "Command general not found");
   });
 
+test("answers and events from the core's other threads reach the page",
+  { skip: !avecDouble && "needs the test core's thread commands" }, async () => {
+    // The arguments reach the core as the page wrote them; only the first answer counts.
+    const args = { b: [1, 0.1, "é\u2028"], a: { c: null } };
+    assert.deepEqual(await session.invoke("plus_tard", args), { ok: args });
+    assert.deepEqual(await session.invoke("sans_reponse"), { erreur: "Command sans_reponse ended without an answer" });
+
+    await session.executer(
+      `window.__recus = [];
+       window.coquille.listen("soiree", (e) => window.__recus.push(e));`);
+    const charge = { id: "soiree-1", nom: "L’été \"</script>", n: [1.5] };
+    for (const c of [JSON.stringify(charge), "pas du json"])
+      assert.deepEqual(await session.invoke("emettre", { evenement: "soiree", charge: c }), { ok: null });
+    const recus = await jusqua(() => session.executer("return window.__recus;").then((r) => r.length && r),
+      "the event did not reach the page");
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(await session.executer("return window.__recus;"), [{ event: "soiree", payload: charge }]);
+    assert.equal(recus.length, 1);
+  });
+
 test("full screen is switched and reported, resizes reach the page", async () => {
   await session.executer(
     `window.__tailles = [];
