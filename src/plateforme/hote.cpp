@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,6 +26,19 @@ namespace {
 
 // The event that asks the page to confirm a close request.
 constexpr std::string_view fermeture_demandee = "fermeture-demandee";
+
+// The core is called from GTK's signal handlers, through which no exception may pass: one that
+// escapes is written on the standard error output and goes no further.
+template <class F>
+void sans_exception(const char* quoi, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s failed: %s\n", quoi, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s failed\n", quoi);
+  }
+}
 
 class HoteGtk final : public appli::Hote {
  public:
@@ -62,6 +76,8 @@ class HoteGtk final : public appli::Hote {
   void preparer();
   void demande_de_fermeture();
   void redimensionnee(int largeur, int hauteur);
+  void glissement(Glissement quoi, std::optional<std::pair<double, double>> point);
+  void emettre_interne(std::string_view evenement, const nlohmann::json& charge);
   void emettre_ici(const std::string& script);
   void terminer(int code);
 
@@ -116,7 +132,7 @@ int HoteGtk::executer(int argc, char** argv) {
   // A second launch built nothing here: the first instance was brought forward and `statut`
   // is what it answered.
   if (!primaire_) return statut;
-  coeur_.traiter_fin();
+  sans_exception("the exit event", [this] { coeur_.traiter_fin(); });
   return code_.value_or(statut);
 }
 
@@ -149,8 +165,11 @@ void HoteGtk::construire() {
       contexte_,
       RappelsVue{
           .page_neuve = [this] { if (pont_) pont_->oublier_abonnements(); },
+          .glissement = [this](Glissement quoi, std::optional<std::pair<double, double>> point) {
+            glissement(quoi, point);
+          },
           .depot = [this](std::vector<std::filesystem::path> chemins, double x, double y) {
-            coeur_.fichiers_deposes(std::move(chemins), x, y);
+            sans_exception("the drop", [&] { coeur_.fichiers_deposes(std::move(chemins), x, y); });
           },
           .fermeture_automatisation = [this] { terminer(0); },
       });
@@ -170,7 +189,14 @@ void HoteGtk::construire() {
 // The core's setup routine, once, after the window exists and the page started loading, and
 // before any command of the page is handled (the bridge holds them until then).
 void HoteGtk::preparer() {
-  std::optional<std::string> erreur = coeur_.preparer(*this, dossier_donnees(contexte_.identite.identifiant));
+  std::optional<std::string> erreur;
+  try {
+    erreur = coeur_.preparer(*this, dossier_donnees(contexte_.identite.identifiant));
+  } catch (const std::exception& e) {
+    erreur = e.what();
+  } catch (...) {
+    erreur = "the setup failed";
+  }
   if (erreur) {
     std::fprintf(stderr, "%s\n", erreur->c_str());
     terminer(1);
@@ -189,10 +215,20 @@ void HoteGtk::demande_de_fermeture() {
 }
 
 void HoteGtk::redimensionnee(int largeur, int hauteur) {
-  if (!pont_ || !pont_->abonne(evenement_redimension)) return;
-  nlohmann::json taille = {{"height", hauteur}, {"width", largeur}};
-  if (auto s = script_evenement(evenement_redimension, taille.dump()))
-    emettre_ici(*s);
+  emettre_interne(evenement_redimension, {{"height", hauteur}, {"width", largeur}});
+}
+
+void HoteGtk::glissement(Glissement quoi, std::optional<std::pair<double, double>> point) {
+  static constexpr const char* types[] = {"enter", "over", "leave", "drop"};
+  nlohmann::json charge = {{"type", types[static_cast<int>(quoi)]}};
+  if (point) charge["position"] = {{"x", point->first}, {"y", point->second}};
+  emettre_interne(evenement_glissement, charge);
+}
+
+// The host's own events go only to a page that listens to them.
+void HoteGtk::emettre_interne(std::string_view evenement, const nlohmann::json& charge) {
+  if (!pont_ || !pont_->abonne(evenement)) return;
+  if (auto s = script_evenement(evenement, charge.dump())) emettre_ici(*s);
 }
 
 void HoteGtk::emettre_ici(const std::string& script) {

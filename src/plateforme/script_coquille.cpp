@@ -4,6 +4,7 @@
 //   coquille.listen(evenement, fn)    → Promise of a function that removes fn; fn gets {event, payload}
 //   coquille.fenetre.setFullscreen(on), .isFullscreen(), .isMinimized() → Promises
 //   coquille.fenetre.onResized(fn)    → listen to the window's resizes
+//   coquille.fenetre.onDragDrop(fn)   → listen to file drags over the window (no paths)
 #include "plateforme/script_coquille.h"
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,7 @@ std::string_view script_coquille() {
     isFullscreen: () => appeler("plugin:window|is_fullscreen", {}),
     isMinimized: () => appeler("plugin:window|is_minimized", {}),
     onResized: (gestionnaire) => listen("coquille://redimension", gestionnaire),
+    onDragDrop: (gestionnaire) => listen("coquille://glisser", gestionnaire),
   });
 
   Object.defineProperty(window, "__coquille", {

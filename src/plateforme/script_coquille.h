@@ -15,6 +15,11 @@ inline constexpr std::string_view nom_canal = "coquille";
 // The internal event that carries the window's resizes ({width, height}, physical pixels).
 inline constexpr std::string_view evenement_redimension = "coquille://redimension";
 
+// The internal event that carries file drags from outside over the window:
+// {"type": "enter" | "over" | "leave" | "drop", "position": {"x", "y"}} (physical pixels; no
+// position for "leave"). The page never gets the paths: the drop itself goes to the core.
+inline constexpr std::string_view evenement_glissement = "coquille://glisser";
+
 // The page's global that receives events: window.__coquille.recevoir(name, payload JSON text).
 inline constexpr std::string_view fonction_reception = "window.__coquille";
 

@@ -2,7 +2,10 @@
 // whatever the page or a drop asks.
 #include "plateforme/vue_web.h"
 
+#include <array>
+#include <charconv>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "plateforme/schema.h"
@@ -39,6 +42,18 @@ WebKitSettings* reglages(const config::ReglagesFenetre& fenetre) {
   return s;
 }
 
+// "0.14.5" → 0, 14, 5; a missing or unreadable number counts as 0.
+std::array<guint64, 3> numeros_version(std::string_view version) {
+  std::array<guint64, 3> n{};
+  for (guint64& x : n) {
+    const auto [fin, erreur] = std::from_chars(version.data(), version.data() + version.size(), x);
+    if (erreur != std::errc()) x = 0;
+    version.remove_prefix(static_cast<std::size_t>(fin - version.data()));
+    if (!version.empty() && version.front() == '.') version.remove_prefix(1);
+  }
+  return n;
+}
+
 bool automatisation_permise() {
 #ifdef ORVANEL_AUTOMATISATION
   return true;
@@ -66,11 +81,14 @@ VueWeb::VueWeb(const config::Contexte& contexte, RappelsVue rappels)
   g_signal_connect(vue_, "decide-policy", G_CALLBACK(decider), this);
   g_signal_connect(vue_, "load-changed", G_CALLBACK(chargement), this);
   g_signal_connect(vue_, "web-process-terminated", G_CALLBACK(processus_termine), this);
-  g_signal_connect(vue_, "drag-drop", G_CALLBACK(depot_lache), this);
-  g_signal_connect(vue_, "drag-data-received", G_CALLBACK(donnees_glissees), this);
+  g_signal_connect(vue_, "drag-motion", G_CALLBACK(glisse_survol), this);
+  g_signal_connect(vue_, "drag-leave", G_CALLBACK(glisse_sortie), this);
+  g_signal_connect(vue_, "drag-drop", G_CALLBACK(glisse_lache), this);
+  g_signal_connect(vue_, "drag-data-received", G_CALLBACK(glisse_donnees), this);
 }
 
 VueWeb::~VueWeb() {
+  if (sortie_differee_ != 0) g_source_remove(sortie_differee_);
   g_signal_handlers_disconnect_by_data(vue_, this);
   g_signal_handlers_disconnect_by_data(web_, this);
   g_object_unref(vue_);
@@ -133,51 +151,92 @@ void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason
   static_cast<VueWeb*>(moi)->rappels_.page_neuve();
 }
 
-// A drag asks for its data while it moves over the view (the page's drag events need it) and
-// again, or for the first time, when it is released: the paths are kept per drag, and handed
-// on once both the release and the paths are there.
-void VueWeb::donnees_glissees(GtkWidget*, GdkDragContext* glisse, gint, gint,
-                              GtkSelectionData* selection, guint, guint, gpointer moi) {
-  auto* v = static_cast<VueWeb*>(moi);
-  gchar** adresses = gtk_selection_data_get_uris(selection);
-  if (adresses == nullptr) return;
-  if (glisse != v->glisse_) {
-    v->glisse_ = glisse;
-    v->lache_ = false;
-  }
-  v->chemins_glisses_.clear();
-  for (gchar** a = adresses; *a != nullptr; ++a) {
-    Texte chemin(g_filename_from_uri(*a, nullptr, nullptr), g_free);
-    if (chemin) v->chemins_glisses_.emplace_back(chemin.get());
-  }
-  g_strfreev(adresses);
-  v->chemins_recus_ = true;
-  if (v->lache_) v->livrer_depot(glisse);
+// Files dragged from outside the program are the host's own business: WebKit never handles
+// them (so the page gets no path, no file and no navigation), the page hears of the drag as
+// events, and the drop goes to the core. Drags that start inside the page stay WebKit's.
+namespace {
+
+GdkAtom liste_adresses() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool fichiers_du_dehors(GdkDragContext* glisse) {
+  if (gtk_drag_get_source_widget(glisse) != nullptr) return false;
+  for (GList* c = gdk_drag_context_list_targets(glisse); c != nullptr; c = c->next)
+    if (GDK_POINTER_TO_ATOM(c->data) == liste_adresses()) return true;
+  return false;
 }
 
-gboolean VueWeb::depot_lache(GtkWidget* widget, GdkDragContext* glisse, gint x, gint y, guint,
-                             gpointer moi) {
+}  // namespace
+
+std::pair<double, double> VueWeb::physique(gint x, gint y) const {
+  const double echelle = gtk_widget_get_scale_factor(GTK_WIDGET(vue_));
+  return {x * echelle, y * echelle};
+}
+
+gboolean VueWeb::glisse_survol(GtkWidget*, GdkDragContext* glisse, gint x, gint y, guint temps,
+                               gpointer moi) {
   auto* v = static_cast<VueWeb*>(moi);
-  if (glisse != v->glisse_) {
-    v->glisse_ = glisse;
-    v->chemins_recus_ = false;
-    v->chemins_glisses_.clear();
-  }
-  const double echelle = gtk_widget_get_scale_factor(widget);
+  if (!fichiers_du_dehors(glisse)) return FALSE;
+  gdk_drag_status(glisse, GDK_ACTION_COPY, temps);
+  const bool nouveau = glisse != v->glisse_;
+  v->glisse_ = glisse;
+  v->lache_ = false;
+  v->rappels_.glissement(nouveau ? Glissement::entree : Glissement::survol, v->physique(x, y));
+  return TRUE;
+}
+
+// GTK leaves the target just before a drop as well: the page hears "leave" only when no drop
+// follows.
+void VueWeb::glisse_sortie(GtkWidget* widget, GdkDragContext* glisse, guint, gpointer moi) {
+  auto* v = static_cast<VueWeb*>(moi);
+  if (glisse != v->glisse_) return;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  if (v->sortie_differee_ != 0) return;
+  v->sortie_differee_ = g_idle_add(
+      [](gpointer moi) -> gboolean {
+        auto* v = static_cast<VueWeb*>(moi);
+        v->sortie_differee_ = 0;
+        if (v->glisse_ != nullptr && !v->lache_) {
+          v->finir_glissement();
+          v->rappels_.glissement(Glissement::sortie, std::nullopt);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      v);
+}
+
+gboolean VueWeb::glisse_lache(GtkWidget* widget, GdkDragContext* glisse, gint x, gint y,
+                              guint temps, gpointer moi) {
+  auto* v = static_cast<VueWeb*>(moi);
+  if (glisse != v->glisse_) return FALSE;
   v->lache_ = true;
-  v->lache_x_ = x * echelle;
-  v->lache_y_ = y * echelle;
-  if (v->chemins_recus_) v->livrer_depot(glisse);
-  return FALSE;  // the page gets its own drop event as well
+  v->point_lache_ = v->physique(x, y);
+  gtk_drag_get_data(widget, glisse, liste_adresses(), temps);
+  return TRUE;
 }
 
-void VueWeb::livrer_depot(GdkDragContext*) {
-  std::vector<std::filesystem::path> chemins = std::move(chemins_glisses_);
+void VueWeb::glisse_donnees(GtkWidget* widget, GdkDragContext* glisse, gint, gint,
+                            GtkSelectionData* selection, guint, guint temps, gpointer moi) {
+  auto* v = static_cast<VueWeb*>(moi);
+  if (glisse != v->glisse_ || !v->lache_) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  std::vector<std::filesystem::path> chemins;
+  if (gchar** adresses = gtk_selection_data_get_uris(selection)) {
+    for (gchar** a = adresses; *a != nullptr; ++a) {
+      Texte chemin(g_filename_from_uri(*a, nullptr, nullptr), g_free);
+      if (chemin) chemins.emplace_back(chemin.get());
+    }
+    g_strfreev(adresses);
+  }
+  gtk_drag_finish(glisse, !chemins.empty(), FALSE, temps);
+  const auto [x, y] = v->point_lache_;
+  v->finir_glissement();
+  v->rappels_.glissement(Glissement::depot, std::make_pair(x, y));
+  if (!chemins.empty()) v->rappels_.depot(std::move(chemins), x, y);
+}
+
+void VueWeb::finir_glissement() {
   glisse_ = nullptr;
-  chemins_glisses_.clear();
-  chemins_recus_ = false;
   lache_ = false;
-  if (!chemins.empty()) rappels_.depot(std::move(chemins), lache_x_, lache_y_);
 }
 
 // Test builds only: a WebDriver session drives the main view.
@@ -185,7 +244,8 @@ void VueWeb::automatisation(WebKitWebContext*, WebKitAutomationSession* session,
   auto* v = static_cast<VueWeb*>(moi);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, v->contexte_.identite.produit.c_str());
-  webkit_application_info_set_version(info, 0, 14, 5);
+  const auto [majeure, mineure, correctif] = numeros_version(v->contexte_.identite.version);
+  webkit_application_info_set_version(info, majeure, mineure, correctif);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_automatisation), v);

@@ -6,17 +6,25 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/contexte.h"
 
 namespace plateforme {
 
+// A file drag from outside the program, as the page hears of it.
+enum class Glissement { entree, survol, sortie, depot };
+
 // What the view tells its owner. Event-loop thread.
 struct RappelsVue {
   // A new document started loading, or the page's process ended: the page is new.
   std::function<void()> page_neuve;
+  // Files dragged from outside over the view: where the pointer is, in physical pixels (none
+  // for `sortie`). The page never sees the paths.
+  std::function<void(Glissement, std::optional<std::pair<double, double>>)> glissement;
   // Files dropped on the view: their paths in the order given, the point in physical pixels.
   std::function<void(std::vector<std::filesystem::path>, double, double)> depot;
   // A WebDriver session asked to close the view (test builds only).
@@ -43,14 +51,17 @@ class VueWeb {
   static gboolean decider(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static void chargement(WebKitWebView*, WebKitLoadEvent, gpointer);
   static void processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
-  static gboolean depot_lache(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
-  static void donnees_glissees(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint,
-                               guint, gpointer);
+  static gboolean glisse_survol(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+  static void glisse_sortie(GtkWidget*, GdkDragContext*, guint, gpointer);
+  static gboolean glisse_lache(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+  static void glisse_donnees(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint,
+                             guint, gpointer);
   static void automatisation(WebKitWebContext*, WebKitAutomationSession*, gpointer);
   static WebKitWebView* vue_pour_automatisation(WebKitAutomationSession*, gpointer);
   static void fermer_par_automatisation(WebKitWebView*, gpointer);
 
-  void livrer_depot(GdkDragContext* glisse);
+  std::pair<double, double> physique(gint x, gint y) const;
+  void finir_glissement();
 
   const config::Contexte& contexte_;
   RappelsVue rappels_;
@@ -58,14 +69,12 @@ class VueWeb {
   WebKitUserContentManager* contenu_ = nullptr;
   WebKitWebView* vue_ = nullptr;
 
-  // The drag in progress: the paths it carries (asked for while it moves) and, once it was
-  // released, the point where it was released.
+  // The file drag from outside in progress (the host's own: WebKit never sees it), whether it
+  // was released, and where.
   GdkDragContext* glisse_ = nullptr;
-  std::vector<std::filesystem::path> chemins_glisses_;
-  bool chemins_recus_ = false;
   bool lache_ = false;
-  double lache_x_ = 0;
-  double lache_y_ = 0;
+  std::pair<double, double> point_lache_;
+  guint sortie_differee_ = 0;
 };
 
 }  // namespace plateforme

@@ -1,9 +1,12 @@
 // A small stand-in for the program's core, used by the end-to-end tests only while the real
-// core is not part of the build: it answers `version`, `quitter` and `dossier_donnees`, refuses
-// every other name, and says on its standard output when its setup and exit events run.
+// core is not part of the build: it answers `version`, `quitter` and `dossier_donnees`, has
+// three commands that exercise the bridge from other threads (`plus_tard`, `sans_reponse`,
+// `emettre`), refuses every other name, and says on its standard output when its setup, drop
+// and exit events run.
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "appli/coeur.h"
 
@@ -21,13 +24,27 @@ class CoeurDouble final : public Coeur {
     return std::nullopt;
   }
 
-  bool repondre_commande(std::string_view nom, std::string_view, Repondre repondre) override {
+  bool repondre_commande(std::string_view nom, std::string_view arguments, Repondre repondre) override {
     if (nom == "version") {
       repondre(true, "\"0.14.5\"");
     } else if (nom == "dossier_donnees") {
       repondre(true, nlohmann::json(dossier_.string()).dump());
     } else if (nom == "quitter") {
       hote_->quitter(0);
+      repondre(true, "null");
+    } else if (nom == "plus_tard") {
+      // Answers twice from another thread: only the first answer counts.
+      std::thread([repondre, texte = std::string(arguments)] {
+        repondre(true, texte);
+        repondre(false, "second answer");
+      }).detach();
+    } else if (nom == "sans_reponse") {
+      std::thread([r = std::move(repondre)] {}).detach();
+    } else if (nom == "emettre") {
+      const auto args = nlohmann::json::parse(arguments);
+      std::thread([h = hote_, e = args.at("evenement").get<std::string>(),
+                   c = args.at("charge").get<std::string>()] { h->emettre(e, c); })
+          .join();
       repondre(true, "null");
     } else {
       return false;

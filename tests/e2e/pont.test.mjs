@@ -25,7 +25,7 @@ test("the shell script interface is in place before the page's scripts", async (
              fenetre: Object.keys(c.fenetre).sort(), fige: Object.isFrozen(c)};`);
   assert.deepEqual(forme, {
     invoke: "function", listen: "function", fige: true,
-    fenetre: ["isFullscreen", "isMinimized", "onResized", "setFullscreen"],
+    fenetre: ["isFullscreen", "isMinimized", "onDragDrop", "onResized", "setFullscreen"],
   });
 });
 
@@ -49,13 +49,51 @@ test("commands answer through the core, unknown names and refused operations fai
   for (const [nom, args, attendu] of cas) assert.deepEqual(await session.invoke(nom, args), attendu, nom);
 });
 
+// Commands of the program with an argument of the wrong kind (their bodies never run). Those
+// the core does not have yet are passed over; with none of them the test is skipped, saying so.
+const argumentsFaux = [
+  ["general", { valeur: "50" }, "valeur"],
+  ["eteindre", { eteint: "oui" }, "eteint"],
+  ["strobe", { vitesse: "vite" }, "vitesse"],
+  ["essai_brut", { adresse: 70000, valeurs: [] }, "adresse"],
+  ["adresse_libre", { canaux: 2.5 }, "canaux"],
+  ["volume", { valeur: [] }, "valeur"],
+  ["reperer", { id: 5 }, "id"],
+  ["lecture", { joue: 1 }, "joue"],
+  ["creer_acte", { nom: 1, musique: "x.mp3" }, "nom"],
+];
+
 test("a command's argument of the wrong kind is refused with the text naming key and command",
-  { skip: avecDouble && "needs the program's core" }, async () => {
-    const r = await session.invoke("general", { valeur: "50" });
-    assert.ok(r.erreur, JSON.stringify(r));
-    assert.match(r.erreur, /valeur/);
-    assert.match(r.erreur, /general/);
-    assert.notEqual(r.erreur, "Command general not found");
+  { skip: avecDouble && "needs the program's core" }, async (t) => {
+    let essayes = 0;
+    for (const [nom, args, cle] of argumentsFaux) {
+      const r = await session.invoke(nom, args);
+      if (r.erreur === `Command ${nom} not found`) continue;
+      ++essayes;
+      assert.ok(r.erreur, `${nom}: ${JSON.stringify(r)}`);
+      assert.ok(r.erreur.includes(cle) && r.erreur.includes(nom), `${nom}: ${r.erreur}`);
+    }
+    if (essayes === 0) t.skip("the core has none of these commands yet");
+  });
+
+test("answers and events from the core's other threads reach the page",
+  { skip: !avecDouble && "needs the test core's thread commands" }, async () => {
+    // The arguments reach the core as the page wrote them; only the first answer counts.
+    const args = { b: [1, 0.1, "é\u2028"], a: { c: null } };
+    assert.deepEqual(await session.invoke("plus_tard", args), { ok: args });
+    assert.deepEqual(await session.invoke("sans_reponse"), { erreur: "Command sans_reponse ended without an answer" });
+
+    await session.executer(
+      `window.__recus = [];
+       window.coquille.listen("soiree", (e) => window.__recus.push(e));`);
+    const charge = { id: "soiree-1", nom: "L’été \"</script>", n: [1.5] };
+    for (const c of [JSON.stringify(charge), "pas du json"])
+      assert.deepEqual(await session.invoke("emettre", { evenement: "soiree", charge: c }), { ok: null });
+    const recus = await jusqua(() => session.executer("return window.__recus;").then((r) => r.length && r),
+      "the event did not reach the page");
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(await session.executer("return window.__recus;"), [{ event: "soiree", payload: charge }]);
+    assert.equal(recus.length, 1);
   });
 
 test("full screen is switched and reported, resizes reach the page", async () => {

@@ -39,10 +39,11 @@ export class Pilote {
   static async demarrer(env) {
     const port = await portLibre();
     const processus = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env, stdio: ["ignore", "ignore", "pipe"],
+      env, stdio: ["ignore", "pipe", "pipe"],
     });
     let erreurs = "";
     processus.stderr.on("data", (d) => { erreurs += d; });
+    processus.stdout.on("data", (d) => { erreurs += d; });
     const pilote = new Pilote(port, processus, () => erreurs);
     const limite = Date.now() + 10000;
     while (Date.now() < limite) {
