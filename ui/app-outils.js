@@ -31,6 +31,13 @@ function ajouterEnfants(parent, enfants) {
   }
 }
 
+// Replaces the children of an element; absent children are skipped.
+function remplacer(parent, ...enfants) {
+  parent.replaceChildren();
+  ajouterEnfants(parent, enfants);
+  return parent;
+}
+
 // A button: its icon, then its word in a span (always the last child).
 function bouton(mot, options = {}) {
   const { icone: nomIcone, classe, ...reste } = options;
@@ -101,13 +108,13 @@ function message(texte, sorte = 'info') {
   if (zone) {
     zone.className = 'boite-message' + (sorte === 'erreur' ? ' erreur' : '');
     zone.setAttribute('role', role);
-    zone.replaceChildren(nomIcone ? icone(nomIcone) : '', el('span', { classe: 'texte-message', texteBrut: t }));
+    remplacer(zone, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }));
     return;
   }
   const bande = document.getElementById('message');
   bande.className = 'message' + (sorte === 'ok' || sorte === 'erreur' ? ' ' + sorte : '');
   bande.setAttribute('role', role);
-  bande.replaceChildren(nomIcone ? icone(nomIcone) : '', el('span', { classe: 'texte-message', texteBrut: t }),
+  remplacer(bande, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }),
     el('button', { type: 'button', classe: 'fermer-message', 'aria-label': 'Fermer ce message', onclick: cacherMessage }, icone('fermer')));
   bande.hidden = false;
   clearTimeout(minuterieMessage);

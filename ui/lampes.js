@@ -44,7 +44,7 @@ function rendreCartes() {
     rendrePlan();
     return;
   }
-  boite.replaceChildren(carteToutes(), ...lampes.map(carteLampe),
+  remplacer(boite, carteToutes(), lampes.map(carteLampe),
     typeof ajouterLampe === 'function'
       ? bouton('Ajouter une lampe', { classe: 'carte carte-ajouter', icone: 'plus', onclick: () => ajouterLampe() })
       : null);

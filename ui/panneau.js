@@ -32,8 +32,7 @@ function rendrePanneau() {
   } else {
     contenu = panneauToutes(lampes);
   }
-  panneau.replaceChildren();
-  ajouterEnfants(panneau, [contenu]);
+  remplacer(panneau, contenu);
   panneau.scrollTop = defilement;
   if (garde) {
     const e = [...panneau.querySelectorAll('[data-garde]')].find((x) => x.getAttribute('data-garde') === garde);
