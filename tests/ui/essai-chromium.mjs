@@ -92,10 +92,10 @@ const appels = (p, nom) => p.evaluate((n) => window.__appels.filter((a) => a[0] 
   const appliques = await appels(p, 'appliquer');
   verifier(appliques.length === 1 && JSON.stringify(appliques[0][1].scene.l1.couleur) === '[0,255,0,0]', 'une couleur envoie appliquer');
   verifier(appliques[0][1].fondu === 0.3 && !('ambiance' in appliques[0][1]), 'fondu 0,3 s sans ambiance');
-  await p.waitForTimeout(500);
-  verifier((await appels(p, 'enregistrer')).length === 0, 'pas encore enregistré 500 ms après');
-  await p.waitForTimeout(500);
-  verifier((await appels(p, 'enregistrer')).length === 1, 'enregistré une fois 800 ms après');
+  await p.waitForTimeout(1000);
+  const enregistres = await appels(p, 'enregistrer');
+  const delai = enregistres.length === 1 ? enregistres[0][2] - appliques[0][2] : NaN;
+  verifier(enregistres.length === 1 && delai >= 790 && delai < 1000, 'enregistré une fois 800 ms après la modification (' + Math.round(delai) + ' ms)');
   await p.screenshot({ path: path.join(sortie, 'lampes-panneau.png') });
 
   await p.click('.carte-lampe[data-id="l2"] .interrupteur');
@@ -109,7 +109,35 @@ const appels = (p, nom) => p.evaluate((n) => window.__appels.filter((a) => a[0] 
   await p.click('.carte-lampe[data-id="l6"]');
   verifier((await p.textContent('#panneau')).includes('La fiche de cette lampe n’existe plus'), 'lampe sans fiche');
   await p.click('.carte-lampe[data-id="l5"]');
+  await p.click('#panneau .choix button >> text=En vague');
+  verifier((await p.locator('#panneau label >> text=Vitesse des bras').count()) === 1, 'des bras qui dansent montrent leur vitesse');
+  verifier(await p.locator('#panneau .bouton >> text=Comme le mouvement').isHidden(), '« Comme le mouvement » caché tant que rien n’est réglé');
+  await p.evaluate(() => { document.querySelector('#panneau .section:last-child').scrollIntoView(); });
   await p.screenshot({ path: path.join(sortie, 'lampes-bras.png') });
+
+  // Multicolore and its passage, on a lamp that mixes.
+  await p.click('.carte-lampe[data-id="l1"]');
+  await p.click('#panneau .teinte.multicolore');
+  verifier((await p.locator('#panneau .teinte[aria-pressed="true"]').count()) === 1, 'Multicolore seul marqué');
+  verifier((await p.locator('#panneau .suite-passage').textContent()) === '', 'pas de suite au passage à 0');
+  await p.evaluate(() => {
+    const s = [...document.querySelectorAll('#panneau .curseur')].find((c) => c.textContent.includes('Passage')).entree;
+    s.value = '40';
+    s.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  verifier((await p.locator('#panneau .suite-passage').textContent()).includes('Le fondu passe'), 'la suite du passage paraît sans redessiner');
+
+  // A held slider keeps the panel; the redraw comes once on release.
+  const force = p.locator('#panneau .curseur').filter({ hasText: 'Force de la lumière' }).locator('input');
+  await force.scrollIntoViewIfNeeded();
+  const boite = await force.boundingBox();
+  await p.mouse.move(boite.x + 10, boite.y + boite.height / 2);
+  await p.mouse.down();
+  const avant = await p.evaluateHandle(() => document.querySelector('#panneau h2'));
+  await p.evaluate(() => rendrePanneau());
+  verifier(await p.evaluate((h) => h.isConnected, avant), 'un curseur tenu empêche de redessiner le panneau');
+  await p.mouse.up();
+  verifier(!(await p.evaluate((h) => h.isConnected, avant)), 'le panneau est redessiné au relâchement');
 
   // Keyboard order.
   await p.focus('.carte-lampe[data-id="l1"]');

@@ -98,7 +98,7 @@
 
   window.coquille = {
     invoke(nom, args) {
-      appels.push([nom, JSON.parse(JSON.stringify(args || {}))]);
+      appels.push([nom, JSON.parse(JSON.stringify(args || {})), performance.now()]);
       return new Promise((ok, ko) => {
         setTimeout(() => {
           if (!commandes[nom]) {
