@@ -1,0 +1,56 @@
+// The program's one window, "main", built from its settings around the web view: size,
+// minimum, maximised start, its state (full screen, minimised) and its events.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "config/contexte.h"
+#include "plateforme/pont.h"
+#include "plateforme/vue_web.h"
+
+namespace plateforme {
+
+// What the window tells its owner. Event-loop thread.
+struct RappelsFenetre {
+  std::function<void()> fermeture_demandee;         // the window stays open
+  std::function<void(int, int)> redimensionnee;     // new size, physical pixels
+};
+
+class Fenetre final : public FenetrePont {
+ public:
+  // The window belongs to the application; it is shown by `montrer`.
+  Fenetre(GtkApplication* application, const config::ReglagesFenetre& reglages, VueWeb& vue,
+          RappelsFenetre rappels);
+  ~Fenetre() override;
+  Fenetre(const Fenetre&) = delete;
+  Fenetre& operator=(const Fenetre&) = delete;
+
+  void montrer();
+  // Out of the minimised state, shown, given the focus: each step is tried whatever the
+  // previous one did.
+  void ramener();
+
+  std::string_view etiquette() const override { return reglages_.etiquette; }
+  config::Origine origine_page() const override;
+  bool plein_ecran() const override { return etat_ & GDK_WINDOW_STATE_FULLSCREEN; }
+  bool minimisee() const override { return etat_ & GDK_WINDOW_STATE_ICONIFIED; }
+  void mettre_plein_ecran(bool oui) override;
+
+ private:
+  static gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean sur_etat(GtkWidget*, GdkEventWindowState*, gpointer);
+  static void sur_taille(GtkWidget*, GdkRectangle*, gpointer);
+
+  const config::ReglagesFenetre& reglages_;
+  VueWeb& vue_;
+  RappelsFenetre rappels_;
+  GtkWindow* fenetre_ = nullptr;
+  GdkWindowState etat_ = GdkWindowState(0);
+  int largeur_ = 0;
+  int hauteur_ = 0;
+};
+
+}  // namespace plateforme

@@ -1,0 +1,236 @@
+// The host's run: the application and its single-instance guard, the window, the setup
+// routine, events to the page, and the one exit path.
+#include "plateforme/hote.h"
+
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "plateforme/dossier_donnees.h"
+#include "plateforme/fenetre.h"
+#include "plateforme/pont.h"
+#include "plateforme/schema.h"
+#include "plateforme/script_coquille.h"
+#include "plateforme/vue_web.h"
+
+namespace plateforme {
+namespace {
+
+// The event that asks the page to confirm a close request.
+constexpr std::string_view fermeture_demandee = "fermeture-demandee";
+
+class HoteGtk final : public appli::Hote {
+ public:
+  HoteGtk(const config::Contexte& contexte, appli::Coeur& coeur)
+      : contexte_(contexte), coeur_(coeur), vivant_(std::make_shared<Vivant>(this)) {}
+
+  ~HoteGtk() override {
+    vivant_->hote = nullptr;
+    pont_.reset();
+    fenetre_.reset();
+    vue_.reset();
+    if (application_ != nullptr) g_object_unref(application_);
+  }
+
+  int executer(int argc, char** argv);
+
+  bool emettre(std::string_view evenement, std::string charge_json) override;
+  void quitter(int code) override;
+
+ private:
+  // Shared with the closures posted to the event loop: they find the host, or nothing once it
+  // is gone. Read and cleared on the event-loop thread only.
+  struct Vivant {
+    explicit Vivant(HoteGtk* h) : hote(h) {}
+    HoteGtk* hote;
+  };
+
+  static void sur_demarrage(GApplication*, gpointer moi);
+  static void sur_activation(GApplication*, gpointer moi);
+  static int sur_ligne_commande(GApplication*, GApplicationCommandLine*, gpointer moi);
+  static gboolean sur_signal(gpointer moi);
+
+  void activer();
+  void construire();
+  void preparer();
+  void demande_de_fermeture();
+  void redimensionnee(int largeur, int hauteur);
+  void emettre_ici(const std::string& script);
+  void terminer(int code);
+
+  // Calls `f(hote)` on the event-loop thread, if the host still runs then.
+  template <class F>
+  void sur_la_boucle(F f);
+
+  const config::Contexte& contexte_;
+  appli::Coeur& coeur_;
+  std::shared_ptr<Vivant> vivant_;
+  std::atomic<bool> fini_{false};
+  GtkApplication* application_ = nullptr;
+  std::unique_ptr<VueWeb> vue_;
+  std::unique_ptr<Fenetre> fenetre_;
+  std::unique_ptr<Pont> pont_;
+  std::optional<int> code_;
+  bool primaire_ = false;  // this process is the instance that runs the window
+};
+
+template <class F>
+void HoteGtk::sur_la_boucle(F f) {
+  struct Tache {
+    std::shared_ptr<Vivant> vivant;
+    F f;
+  };
+  auto* t = new Tache{vivant_, std::move(f)};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* t = static_cast<Tache*>(p);
+        if (t->vivant->hote != nullptr) t->f(*t->vivant->hote);
+        return G_SOURCE_REMOVE;
+      },
+      t, [](gpointer p) { delete static_cast<Tache*>(p); });
+}
+
+int HoteGtk::executer(int argc, char** argv) {
+  const std::string& id = contexte_.identite.identifiant;
+  application_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_set_application_name(contexte_.identite.produit.c_str());
+  g_signal_connect(application_, "startup", G_CALLBACK(sur_demarrage), this);
+  g_signal_connect(application_, "activate", G_CALLBACK(sur_activation), this);
+  g_signal_connect(application_, "command-line", G_CALLBACK(sur_ligne_commande), this);
+  const guint signaux[] = {g_unix_signal_add(SIGTERM, sur_signal, this),
+                           g_unix_signal_add(SIGINT, sur_signal, this),
+                           g_unix_signal_add(SIGHUP, sur_signal, this)};
+
+  const int statut = g_application_run(G_APPLICATION(application_), argc, argv);
+  fini_ = true;
+  for (guint s : signaux) g_source_remove(s);
+
+  // A second launch built nothing here: the first instance was brought forward and `statut`
+  // is what it answered.
+  if (!primaire_) return statut;
+  coeur_.traiter_fin();
+  return code_.value_or(statut);
+}
+
+// Only the first instance starts up; a second launch hands its command line over and ends.
+void HoteGtk::sur_demarrage(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->primaire_ = true; }
+
+void HoteGtk::sur_activation(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->activer(); }
+
+// Every launch, this one's and each later one's, ends up here; the arguments are never read.
+int HoteGtk::sur_ligne_commande(GApplication*, GApplicationCommandLine*, gpointer moi) {
+  static_cast<HoteGtk*>(moi)->activer();
+  return 0;
+}
+
+gboolean HoteGtk::sur_signal(gpointer moi) {
+  static_cast<HoteGtk*>(moi)->terminer(0);
+  return G_SOURCE_CONTINUE;
+}
+
+void HoteGtk::activer() {
+  if (code_) return;
+  if (fenetre_ == nullptr)
+    construire();
+  else
+    fenetre_->ramener();
+}
+
+void HoteGtk::construire() {
+  vue_ = std::make_unique<VueWeb>(
+      contexte_,
+      RappelsVue{
+          .page_neuve = [this] { if (pont_) pont_->oublier_abonnements(); },
+          .depot = [this](std::vector<std::filesystem::path> chemins, double x, double y) {
+            coeur_.fichiers_deposes(std::move(chemins), x, y);
+          },
+          .fermeture_automatisation = [this] { terminer(0); },
+      });
+  fenetre_ = std::make_unique<Fenetre>(
+      application_, contexte_.fenetre, *vue_,
+      RappelsFenetre{
+          .fermeture_demandee = [this] { demande_de_fermeture(); },
+          .redimensionnee = [this](int l, int h) { redimensionnee(l, h); },
+      });
+  pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
+  pont_->installer(vue_->contenu());
+  fenetre_->montrer();
+  vue_->charger(adresse_page(contexte_.fenetre));
+  preparer();
+}
+
+// The core's setup routine, once, after the window exists and the page started loading, and
+// before any command of the page is handled (the bridge holds them until then).
+void HoteGtk::preparer() {
+  std::optional<std::string> erreur = coeur_.preparer(*this, dossier_donnees(contexte_.identite.identifiant));
+  if (erreur) {
+    std::fprintf(stderr, "%s\n", erreur->c_str());
+    terminer(1);
+    return;
+  }
+  pont_->ouvrir();
+}
+
+// A close request is held back and put to the page. A page that never asked to hear of it (it
+// did not load, or failed before it subscribed) cannot answer: then the close ends the program.
+void HoteGtk::demande_de_fermeture() {
+  if (pont_ && pont_->abonne(fermeture_demandee))
+    emettre_ici(*script_evenement(fermeture_demandee, "null"));
+  else
+    terminer(0);
+}
+
+void HoteGtk::redimensionnee(int largeur, int hauteur) {
+  if (!pont_ || !pont_->abonne(evenement_redimension)) return;
+  nlohmann::json taille = {{"height", hauteur}, {"width", largeur}};
+  if (auto s = script_evenement(evenement_redimension, taille.dump()))
+    emettre_ici(*s);
+}
+
+void HoteGtk::emettre_ici(const std::string& script) {
+  if (vue_ && !code_) vue_->executer(script);
+}
+
+bool HoteGtk::emettre(std::string_view evenement, std::string charge_json) {
+  if (fini_) return false;
+  std::optional<std::string> script = script_evenement(evenement, charge_json);
+  if (!script) return false;
+  sur_la_boucle([s = std::move(*script)](HoteGtk& h) { h.emettre_ici(s); });
+  return true;
+}
+
+void HoteGtk::quitter(int code) {
+  if (fini_) return;
+  sur_la_boucle([code](HoteGtk& h) { h.terminer(code); });
+}
+
+// The one way out: the first request sets the exit code, the event loop ends, and `executer`
+// runs the core's exit event.
+void HoteGtk::terminer(int code) {
+  if (code_) return;
+  code_ = code;
+  g_application_quit(G_APPLICATION(application_));
+}
+
+}  // namespace
+
+int lancer(int argc, char** argv, const config::Contexte& contexte, std::unique_ptr<appli::Coeur> coeur) {
+  int code = 0;
+  {
+    HoteGtk hote(contexte, *coeur);
+    code = hote.executer(argc, argv);
+    // The core goes first: its threads may use the host until they are stopped.
+    coeur.reset();
+  }
+  return code;
+}
+
+}  // namespace plateforme

@@ -1,0 +1,167 @@
+// Running the real program for the end-to-end tests: each run gets its own temporary home and
+// data folders, is driven through WebDriver (or started directly), and is read from outside
+// through the X tools (xdotool, xprop, xwininfo, wmctrl).
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as attendre } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+
+import { Pilote } from "./webdriver.mjs";
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+export const construction = process.env.ORVANEL_CONSTRUCTION;
+export const binaire = process.env.ORVANEL_BINAIRE;
+// The build has no core yet: the program runs around the test core (tests/e2e/coeur_double.cpp).
+export const avecDouble = process.env.ORVANEL_DOUBLE === "1";
+
+if (!construction || !binaire) throw new Error("run through tests/e2e/lancer.sh <build folder>");
+
+// Polls `f` until it gives a truthy value; fails with `quoi` after `delai` ms.
+export async function jusqua(f, quoi, delai = 10000, pas = 100) {
+  const limite = Date.now() + delai;
+  let dernier;
+  for (;;) {
+    try {
+      dernier = await f();
+      if (dernier) return dernier;
+    } catch (e) {
+      dernier = e;
+    }
+    if (Date.now() > limite) throw new Error(`${quoi} (last: ${dernier})`);
+    await attendre(pas);
+  }
+}
+
+// A temporary home for one run: data, cache and configuration folders of its own.
+export function dossierEssai() {
+  const racine = mkdtempSync(path.join(tmpdir(), "orvanel-e2e-"));
+  const env = {
+    ...process.env,
+    HOME: path.join(racine, "maison"),
+    XDG_DATA_HOME: path.join(racine, "donnees"),
+    XDG_CACHE_HOME: path.join(racine, "cache"),
+    XDG_CONFIG_HOME: path.join(racine, "config"),
+    ASAN_OPTIONS: "detect_leaks=0",
+  };
+  // WebKit's helper processes may still be writing their caches for a moment.
+  const effacer = () => rmSync(racine, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  return { racine, env, effacer };
+}
+
+function lire(fichier) {
+  return existsSync(fichier) ? readFileSync(fichier, "utf8") : "";
+}
+
+// The program driven through WebDriver, with its pid, output and exit status.
+export class Programme {
+  static async ouvrir(extraEnv = {}) {
+    const essai = dossierEssai();
+    const env = { ...essai.env, ...extraEnv };
+    const pilote = await Pilote.demarrer(env);
+    const etat = path.join(essai.racine, "programme");
+    let session;
+    try {
+      session = await pilote.session(path.join(ici, "enveloppe.sh"), [binaire, etat]);
+    } catch (e) {
+      pilote.arreter();
+      throw new Error(`${e.message}\n${pilote.erreurs()}\n${lire(`${etat}.erreurs`)}`);
+    }
+    const p = new Programme(essai, env, pilote, session, etat);
+    await jusqua(() => p.pid(), "the program's pid");
+    return p;
+  }
+
+  constructor(essai, env, pilote, session, etat) {
+    Object.assign(this, { essai, env, pilote, session, etat });
+  }
+
+  pid() {
+    const t = lire(`${this.etat}.pid`).trim();
+    return t ? Number(t) : 0;
+  }
+
+  sortie() { return lire(`${this.etat}.sortie`); }
+  erreurs() { return lire(`${this.etat}.erreurs`); }
+
+  // The exit status, once the program has ended.
+  async code(delai = 15000) {
+    const t = await jusqua(() => lire(`${this.etat}.code`).trim(), "the program did not end", delai);
+    return Number(t);
+  }
+
+  enCours() {
+    try {
+      process.kill(this.pid(), 0);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // The window "main" of this program (not GTK's hidden leader window).
+  fenetre() {
+    return jusqua(() => fenetreDe(this.pid()), "the window of the program");
+  }
+
+  // Ends the session and the program, whatever state they are in.
+  async fermer() {
+    await this.session.fermer();
+    if (this.pid() && this.enCours()) process.kill(this.pid(), "SIGTERM");
+    try {
+      await this.code();
+    } finally {
+      this.pilote.arreter();
+      this.essai.effacer();
+    }
+  }
+}
+
+// The program started directly (no WebDriver), as a user or a second launch would.
+export function lancerDirect(env, args = []) {
+  const processus = spawn(binaire, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let sortie = "";
+  let erreurs = "";
+  processus.stdout.on("data", (d) => { sortie += d; });
+  processus.stderr.on("data", (d) => { erreurs += d; });
+  const code = new Promise((resolve) => processus.on("exit", (c, s) => resolve(s ? s : c)));
+  return { processus, code, sortie: () => sortie, erreurs: () => erreurs };
+}
+
+export function commande(programme, args) {
+  return execFileSync(programme, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+}
+
+function essayer(programme, args) {
+  try {
+    return commande(programme, args);
+  } catch {
+    return "";
+  }
+}
+
+// The managed window of a process: GTK also makes a hidden leader window, which has no WM_STATE.
+export function fenetreDe(pid) {
+  const ids = essayer("xdotool", ["search", "--pid", String(pid)]).split("\n").filter(Boolean);
+  return ids.find((id) => /WM_STATE\(WM_STATE\)/.test(essayer("xprop", ["-id", id, "WM_STATE"]))) ?? null;
+}
+
+export function proprietes(id, nom) {
+  return essayer("xprop", ["-id", id, nom]);
+}
+
+export function visible(id) {
+  return /Map State: IsViewable/.test(essayer("xwininfo", ["-id", id]));
+}
+
+export function fenetreActive() {
+  return essayer("xdotool", ["getactivewindow"]).trim();
+}
+
+// A screenshot of the whole screen, kept in the build folder.
+export function capture(nom) {
+  const fichier = path.join(construction, nom);
+  commande("import", ["-window", "root", fichier]);
+  return fichier;
+}

@@ -1,0 +1,126 @@
+// A small W3C WebDriver client for WebKitWebDriver: start the driver on a free loopback port,
+// open a session on the program, run scripts in its page, take screenshots, close. Every
+// HTTP call has a time limit: a session the program refuses would otherwise hang.
+import { spawn } from "node:child_process";
+import net from "node:net";
+import { setTimeout as attendre } from "node:timers/promises";
+
+const CLE_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const DELAI_APPEL = 20000;
+
+export async function portLibre() {
+  return new Promise((resolve, reject) => {
+    const serveur = net.createServer();
+    serveur.once("error", reject);
+    serveur.listen(0, "127.0.0.1", () => {
+      const { port } = serveur.address();
+      serveur.close(() => resolve(port));
+    });
+  });
+}
+
+async function appel(url, methode, corps, delai = DELAI_APPEL) {
+  const reponse = await fetch(url, {
+    method: methode,
+    headers: corps === undefined ? {} : { "content-type": "application/json" },
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+    signal: AbortSignal.timeout(delai),
+  });
+  const json = await reponse.json();
+  if (!reponse.ok) {
+    const v = json.value ?? {};
+    throw new Error(`WebDriver ${methode} ${url}: ${v.error ?? reponse.status}: ${v.message ?? ""}`);
+  }
+  return json.value;
+}
+
+// A running WebKitWebDriver; the program it starts inherits `env`.
+export class Pilote {
+  static async demarrer(env) {
+    const port = await portLibre();
+    const processus = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env, stdio: ["ignore", "ignore", "pipe"],
+    });
+    let erreurs = "";
+    processus.stderr.on("data", (d) => { erreurs += d; });
+    const pilote = new Pilote(port, processus, () => erreurs);
+    const limite = Date.now() + 10000;
+    while (Date.now() < limite) {
+      try {
+        await appel(`${pilote.url}/status`, "GET", undefined, 1000);
+        return pilote;
+      } catch {
+        await attendre(100);
+      }
+    }
+    pilote.arreter();
+    throw new Error(`WebKitWebDriver did not start: ${erreurs}`);
+  }
+
+  constructor(port, processus, erreurs) {
+    this.url = `http://127.0.0.1:${port}`;
+    this.processus = processus;
+    this.erreurs = erreurs;
+  }
+
+  async session(binaire, args = []) {
+    const valeur = await appel(`${this.url}/session`, "POST", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: binaire, args } } },
+    }, 60000);
+    return new Session(`${this.url}/session/${valeur.sessionId}`);
+  }
+
+  arreter() {
+    if (this.processus.exitCode === null) this.processus.kill("SIGTERM");
+  }
+}
+
+export class Session {
+  constructor(url) {
+    this.url = url;
+  }
+
+  // Runs `corps` (a function body) in the page and gives its result.
+  executer(corps, args = []) {
+    return appel(`${this.url}/execute/sync`, "POST", { script: corps, args });
+  }
+
+  // Runs `corps` in the page; it ends by calling the last of its `arguments` with the result.
+  executerAsync(corps, args = [], delai = DELAI_APPEL) {
+    return appel(`${this.url}/execute/async`, "POST", { script: corps, args }, delai);
+  }
+
+  // Calls `coquille.invoke` in the page: {ok: answer} or {erreur: failure text}.
+  invoke(nom, args) {
+    return this.executerAsync(
+      `const fin = arguments[arguments.length - 1];
+       window.coquille.invoke(arguments[0], arguments[1]).then(
+         (ok) => fin({ ok }), (erreur) => fin({ erreur }));`,
+      [nom, args === undefined ? {} : args]);
+  }
+
+  aller(adresse) {
+    return appel(`${this.url}/url`, "POST", { url: adresse });
+  }
+
+  adresse() {
+    return appel(`${this.url}/url`, "GET");
+  }
+
+  async element(css) {
+    const v = await appel(`${this.url}/element`, "POST", { using: "css selector", value: css });
+    return v[CLE_ELEMENT];
+  }
+
+  texte(element) {
+    return appel(`${this.url}/element/${element}/text`, "GET");
+  }
+
+  async fermer() {
+    try {
+      await appel(this.url, "DELETE", undefined, 10000);
+    } catch {
+      // the program may already be gone
+    }
+  }
+}
