@@ -2,6 +2,14 @@
 // document and the operations that send and save it, the status poll, the navigation,
 // the top bar's whole-room controls and the start. Pages join through the hooks below.
 
+// Hooks of other page files, each called only when its file defined it: boitierApercu,
+// clicBoitier, accueilBoitier (box); spectacleApercu, rendreLecture with acteChoisi
+// (show); reglagesApercu, ouvrirReglages (settings); rythmeApercu (rhythm); vue3dApercu,
+// choixVue3d (3-D view); rendreAmbiances (ambiances); ajouterLampe (declaring lamps);
+// sectionMoteurs, avecRotationsSures, marquerRotations (motors); surCouleurs (track
+// editor). A page adds its title row to TITRES as { titre, sousTitre: () => texte } and
+// its page-change hook to quandVue.
+
 // ---- The bridge: every page calls the shell through these two functions only.
 
 // Calls a command; the promise fails with the shell's one sentence (a text).
