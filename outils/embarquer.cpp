@@ -152,9 +152,8 @@ int main(int argc, char** argv) {
   try {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
     const fs::path dossier = argv[1];
-    std::vector<Fichier> fichiers;
-    if (fs::is_directory(dossier)) fichiers = lister(dossier);
-    ecrire(argv[2], generer(fichiers));
+    if (!fs::is_directory(dossier)) throw std::runtime_error(dossier.string() + " is not a folder");
+    ecrire(argv[2], generer(lister(dossier)));
   } catch (const std::exception& e) {
     std::cerr << "embarquer: " << e.what() << "\n";
     return 1;

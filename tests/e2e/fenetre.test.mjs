@@ -36,7 +36,8 @@ test("the window opens maximised with its title and the screen", async () => {
     titre: "Orvanel", langue: "fr", vue: "lampes", adresse: "orvanel://localhost/index.html",
     boitier: "Recherche du boîtier…", style: "rgb(9, 11, 15)",
   });
-  capture("e2e-fenetre.png");
+  // The page's background under the lamp cards, once painted.
+  await capture("e2e-fenetre.png", { x: 500, y: 500, couleur: "srgb(9,11,15)" });
 });
 
 test("the window declares its minimum size and no maximum", () => {

@@ -44,9 +44,17 @@ export function dossierEssai() {
     XDG_CACHE_HOME: path.join(racine, "cache"),
     XDG_CONFIG_HOME: path.join(racine, "config"),
     ASAN_OPTIONS: "detect_leaks=0",
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
-  // WebKit's helper processes may still be writing their caches for a moment.
-  const effacer = () => rmSync(racine, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  // WebKit's web process may outlive the program for a moment and still write there: the
+  // folder is left to the system's temporary-file cleaning then.
+  const effacer = () => {
+    try {
+      rmSync(racine, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch {
+      // left behind in the temporary folder
+    }
+  };
   return { racine, env, effacer };
 }
 
@@ -159,9 +167,18 @@ export function fenetreActive() {
   return essayer("xdotool", ["getactivewindow"]).trim();
 }
 
-// A screenshot of the whole screen, kept in the build folder.
-export function capture(nom) {
+// The colour of one pixel of a picture, as ImageMagick writes it ("srgb(9,11,15)").
+export function pixel(fichier, x, y) {
+  return commande("convert", [fichier, "-format", `%[pixel:p{${x},${y}}]`, "info:"]).trim();
+}
+
+// A screenshot of the whole screen, kept in the build folder, taken once the point (x, y)
+// shows `couleur` (the web view paints a moment after the page has loaded).
+export async function capture(nom, { x, y, couleur }) {
   const fichier = path.join(construction, nom);
-  commande("import", ["-window", "root", fichier]);
+  await jusqua(() => {
+    commande("import", ["-window", "root", fichier]);
+    return pixel(fichier, x, y) === couleur;
+  }, `the screenshot ${nom} never showed ${couleur} at ${x}, ${y}`, 15000, 250);
   return fichier;
 }
