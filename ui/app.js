@@ -252,6 +252,7 @@ function lacherVitesseStrobe() {
 
 function brancherBarre() {
   const general = document.getElementById('general');
+  remplirCurseur(general);
   general.addEventListener('input', () => {
     const v = Number(general.value);
     if (documentPret()) D.general = v;
