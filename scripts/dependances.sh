@@ -15,6 +15,9 @@ paquets=(
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
+# Only on request: Chromium for the optional browser check of the screen
+# (tests/ui/essai-chromium.mjs); no test depends on it.
+if [ "${ORVANEL_CHROMIUM:-}" = 1 ]; then paquets+=(chromium); fi
 
 manquants=()
 for p in "${paquets[@]}"; do

@@ -1,0 +1,208 @@
+// The frame's pure rules: typography, formatters, setting defaults, the delayed save
+// that never opens after a failed start, and the poll that skips ticks.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { charger } from './charger.mjs';
+
+const nom = charger('app-calcul.js');
+const typo = nom('typo');
+const NBSP = '\u00a0';
+
+test('typo: apostrophe, guillemets, high punctuation, and nothing else', () => {
+  const cas = [
+    ["L'arche : prête", 'L’arche' + NBSP + ': prête'],
+    ['« Rose » !', '«' + NBSP + 'Rose' + NBSP + '»' + NBSP + '!'],
+    ['«Rose»', '«Rose»'],
+    ['Vraiment ? Oui ; non', 'Vraiment' + NBSP + '? Oui' + NBSP + '; non'],
+    ['a:b', 'a:b'],
+    ['deux  :', 'deux ' + NBSP + ':'],
+    ['', ''],
+    [12, '12'],
+    [null, ''],
+    [undefined, ''],
+  ];
+  for (const [entree, attendu] of cas) {
+    assert.equal(typo(entree), attendu, JSON.stringify(entree));
+    assert.equal(typo(typo(entree)), attendu, 'idempotent: ' + JSON.stringify(entree));
+  }
+});
+
+test('formatters', () => {
+  assert.equal(nom('trois')(5), '005');
+  assert.equal(nom('trois')(512), '512');
+  assert.equal(nom('pluriel')(1, 'lampe'), '1 lampe');
+  assert.equal(nom('pluriel')(2, 'lampe'), '2 lampes');
+  assert.equal(nom('pluriel')(0, 'lampe'), '0 lampe');
+  assert.deepEqual([0, 1, 2, 8].map(nom('nbCanaux')), ['aucun canal', '1 canal', '2 canaux', '8 canaux']);
+  assert.equal(nom('borner')(1.4), 1);
+  assert.equal(nom('borner')(-3, 1, 16), 1);
+  const egal = nom('egal');
+  assert.equal(egal([1, 2], [1, 2]), true);
+  assert.equal(egal([1, 2], [1, '2']), false);
+  assert.equal(egal([1], [1, 2]), false);
+  assert.equal(egal(null, []), false);
+  assert.deepEqual([0, 1, 2].map(nom('sousTitreLampes')), ['', '1 lampe', '2 lampes']);
+});
+
+test('vue: the white adds to the primaries, capped and rounded', () => {
+  const vue = nom('vue');
+  assert.equal(vue([255, 0, 0, 0]), 'rgb(255, 0, 0)');
+  assert.equal(vue([60, 60, 60, 255]), 'rgb(255, 255, 251)');
+  assert.equal(vue([180, 95, 0, 230]), 'rgb(255, 255, 173)');
+  assert.equal(vue([10, 20, 30]), 'rgb(10, 20, 30)');
+  assert.equal(nom('rgb')([300, -4, 12.6]), 'rgb(255, 0, 13)');
+});
+
+test('remplissage of a slider track', () => {
+  const r = nom('remplissage');
+  assert.equal(r(50, NaN, NaN), 50);
+  assert.equal(r(6, 1, 12), (5 / 11) * 100);
+  assert.equal(r(3, 3, 3), 0);
+});
+
+test('completerReglage adds missing defaults and keeps other keys', () => {
+  const completer = nom('completerReglage');
+  const r = completer({ allumee: true, couleur: [1, 2, 3, 4], sensInverse: true, inconnue: 'x' });
+  assert.equal(r.vitesse, 4);
+  assert.equal(r.force, 80);
+  assert.deepEqual(r.couleur, [1, 2, 3, 4]);
+  assert.equal(r.sensInverse, true);
+  assert.equal(r.inconnue, 'x');
+  assert.equal('vitesseBras' in r, false);
+  const a = completer(undefined);
+  const b = completer(null);
+  a.couleur[0] = 0;
+  assert.deepEqual(b.couleur, [255, 0, 0, 0], 'each new setting has its own colour');
+  assert.equal(a.allumee, false);
+  const changer = nom('appliquerChangement');
+  const c = changer({ vitesseBras: 3, x: 0.1 }, { vitesseBras: undefined, x: 0.2, passage: null });
+  assert.deepEqual(c, { x: 0.2 });
+});
+
+test('texteAppaire with and without an address', () => {
+  const t = nom('texteAppaire');
+  assert.equal(t('Pixel', '10.0.0.2'), 'Téléphone ajouté : Pixel (adresse 10.0.0.2). Il peut maintenant piloter les feltanes.');
+  assert.equal(t('Pixel', null), 'Téléphone ajouté : Pixel. Il peut maintenant piloter les feltanes.');
+});
+
+// A clock moved by hand: timers run when `avancer` passes their time.
+function horloge() {
+  let maintenant = 0;
+  let prochain = 1;
+  const minuteries = new Map();
+  return {
+    setTimeout(f, ms) {
+      minuteries.set(prochain, { f, a: maintenant + ms });
+      return prochain++;
+    },
+    clearTimeout(id) {
+      minuteries.delete(id);
+    },
+    avancer(ms) {
+      const fin = maintenant + ms;
+      for (;;) {
+        const dues = [...minuteries].filter(([, m]) => m.a <= fin).sort((x, y) => x[1].a - y[1].a);
+        if (!dues.length) break;
+        const [id, m] = dues[0];
+        minuteries.delete(id);
+        maintenant = m.a;
+        m.f();
+      }
+      maintenant = fin;
+    },
+  };
+}
+const patienter = () => new Promise((ok) => setImmediate(ok));
+
+test('the save stays closed until a successful start', async () => {
+  const h = horloge();
+  const envois = [];
+  const sauvegarde = nom('creerSauvegarde')(() => ({ lampes: [] }), (d) => envois.push(d), () => {}, h);
+  sauvegarde.bientot();
+  h.avancer(5000);
+  assert.equal(await sauvegarde.maintenant(), false);
+  assert.equal(envois.length, 0, 'an empty working document never reaches the shell');
+});
+
+test('twenty changes within 800 ms save once, 800 ms after the last', async () => {
+  const h = horloge();
+  const envois = [];
+  const D = { general: 0 };
+  const sauvegarde = nom('creerSauvegarde')(() => D, (d) => envois.push(d), () => {}, h);
+  sauvegarde.ouvrir();
+  for (let i = 0; i < 20; i++) {
+    if (i) h.avancer(30);
+    D.general = i;
+    sauvegarde.bientot();
+  }
+  h.avancer(799);
+  assert.equal(envois.length, 0);
+  h.avancer(1);
+  await patienter();
+  assert.equal(envois.length, 1);
+  assert.deepEqual(envois[0], { general: 19 });
+  D.general = 99;
+  assert.equal(envois[0].general, 19, 'the document sent is a copy of the moment of the call');
+});
+
+test('a save now drops the pending one; a refusal is reported and answers false', async () => {
+  const h = horloge();
+  const envois = [];
+  const signales = [];
+  let refuser = false;
+  const sauvegarde = nom('creerSauvegarde')(() => ({}), (d) => {
+    envois.push(d);
+    if (refuser) return Promise.reject(new Error('Le document est refusé.'));
+    return Promise.resolve(null);
+  }, (t) => signales.push(t), h);
+  sauvegarde.ouvrir();
+  sauvegarde.bientot();
+  assert.equal(await sauvegarde.maintenant(), true);
+  h.avancer(2000);
+  assert.equal(envois.length, 1, 'the delayed save was dropped');
+  refuser = true;
+  assert.equal(await sauvegarde.maintenant(), false);
+  assert.deepEqual(signales, ['Le document est refusé.']);
+});
+
+test('the poll skips ticks while a call is out and swallows every failure', async () => {
+  const reponses = [];
+  let appels = 0;
+  const traites = [];
+  const sonder = nom('creerSondage')(() => {
+    appels++;
+    return new Promise((ok, ko) => reponses.push({ ok, ko }));
+  }, (a) => {
+    if (a === 'casse') throw new Error('crochet');
+    traites.push(a);
+  });
+  const premier = sonder();
+  await sonder();
+  await sonder();
+  assert.equal(appels, 1, 'two ticks skipped, not queued');
+  reponses[0].ok('a');
+  await premier;
+  const deuxieme = sonder();
+  reponses[1].ko('Erreur');
+  await deuxieme;
+  const troisieme = sonder();
+  reponses[2].ok('casse');
+  await troisieme;
+  const quatrieme = sonder();
+  reponses[3].ok('b');
+  await quatrieme;
+  assert.equal(appels, 4);
+  assert.deepEqual(traites, ['a', 'b']);
+  const jete = nom('creerSondage')(() => {
+    throw new Error('pont');
+  }, () => {});
+  await jete();
+  await jete();
+});
+
+test('texteEchec gives the one sentence', () => {
+  const t = nom('texteEchec');
+  assert.equal(t('Phrase.'), 'Phrase.');
+  assert.equal(t(new Error('Autre.')), 'Autre.');
+  assert.equal(t(42), '42');
+});

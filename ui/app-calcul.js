@@ -1,0 +1,210 @@
+// Pure helpers of the screen's frame: French typography, the small formatters, the
+// defaults of a lamp's setting and the timing rules of the poll and of the delayed save.
+// No page element and no bridge here, so the tests can run them apart.
+
+// French typography of every text shown: typographic apostrophe, no-break spaces inside
+// « » and before the high punctuation. Applied twice it changes nothing.
+function typo(valeur) {
+  if (valeur === undefined || valeur === null) return '';
+  return String(valeur)
+    .replace(/'/g, '\u2019')
+    .replace(/« /g, '«\u00a0')
+    .replace(/ (?=[»:;!?])/g, '\u00a0');
+}
+
+function borner(x, a = 0, b = 1) {
+  return Math.min(b, Math.max(a, x));
+}
+
+// A number written with at least three digits: a DMX address 5 reads "005".
+function trois(n) {
+  return String(n).padStart(3, '0');
+}
+
+function egal(a, b) {
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  return a.every((x, i) => x === b[i]);
+}
+
+function pluriel(n, mot) {
+  return n + ' ' + mot + (n > 1 ? 's' : '');
+}
+
+function nbCanaux(n) {
+  if (n > 1) return n + ' canaux';
+  if (n === 1) return '1 canal';
+  return 'aucun canal';
+}
+
+// How a lamp colour of four bytes (red, green, blue, white) looks on the screen: the white
+// adds to the three primaries as the lamps mix it.
+function vue(couleur) {
+  const c = Array.isArray(couleur) ? couleur : [];
+  const octet = (i) => (Number.isFinite(c[i]) ? c[i] : 0);
+  const w = octet(3);
+  const canal = (v, part) => Math.round(Math.min(255, v + part * w));
+  return 'rgb(' + canal(octet(0), 0.9) + ', ' + canal(octet(1), 0.85) + ', ' + canal(octet(2), 0.75) + ')';
+}
+
+// The colour of three numbers that the status snapshot gives for a lamp.
+function rgb(trio) {
+  const c = Array.isArray(trio) ? trio : [];
+  const v = (i) => Math.round(borner(Number.isFinite(c[i]) ? c[i] : 0, 0, 255));
+  return 'rgb(' + v(0) + ', ' + v(1) + ', ' + v(2) + ')';
+}
+
+// How far a slider's track is filled, in percent; unset bounds are 0 and 100.
+function remplissage(valeur, min, max) {
+  const bas = Number.isFinite(min) ? min : 0;
+  const haut = Number.isFinite(max) ? max : 100;
+  const etendue = haut - bas === 0 ? 1 : haut - bas;
+  return ((valeur - bas) / etendue) * 100;
+}
+
+// The screen's defaults of a lamp's setting; optional keys have none.
+const DEFAUT_REGLAGE = Object.freeze({
+  allumee: false,
+  couleur: [255, 0, 0, 0],
+  force: 80,
+  effet: 'fixe',
+  vitesse: 4,
+  mouvement: 'immobile',
+  x: 0.5,
+  y: 0.5,
+  ampleur: 0.5,
+  vitesseMouvement: 3,
+  motif: 0,
+  bras: 'immobiles',
+  dessin: 'uni',
+});
+
+// Adds every default key that a setting lacks (keys beyond the defaults stay); a missing
+// or unusable entry becomes a new setting of defaults.
+function completerReglage(entree) {
+  const r = entree && typeof entree === 'object' && !Array.isArray(entree) ? entree : {};
+  for (const [cle, valeur] of Object.entries(DEFAUT_REGLAGE)) {
+    if (!(cle in r)) r[cle] = Array.isArray(valeur) ? valeur.slice() : valeur;
+  }
+  return r;
+}
+
+// Writes a change into a setting: a key set to nothing (undefined or null) is removed.
+function appliquerChangement(reglage, changement) {
+  for (const [cle, valeur] of Object.entries(changement || {})) {
+    if (valeur === undefined || valeur === null) delete reglage[cle];
+    else reglage[cle] = valeur;
+  }
+  return reglage;
+}
+
+function cloner(valeur) {
+  return valeur === undefined ? undefined : JSON.parse(JSON.stringify(valeur));
+}
+
+// The failure of a command as the one sentence the shell gave.
+function texteEchec(e) {
+  if (typeof e === 'string') return e;
+  if (e && typeof e.message === 'string') return e.message;
+  return String(e);
+}
+
+// Subtitle of the Lampes page: the lamp count, empty without lamps.
+function sousTitreLampes(n) {
+  return n > 0 ? pluriel(n, 'lampe') : '';
+}
+
+// The message shown when a phone was paired.
+function texteAppaire(nom, adresse) {
+  let texte = 'Téléphone ajouté : ' + (nom === undefined || nom === null ? '' : nom);
+  if (adresse !== undefined && adresse !== null && adresse !== '') texte += ' (adresse ' + adresse + ')';
+  return texte + '. Il peut maintenant piloter les feltanes.';
+}
+
+// Calls `action` `delai` ms after the last request; `annuler` drops a pending call.
+// The timer functions are given so that the rule can be checked without waiting.
+function creerDifferee(delai, action, minuterie = globalThis) {
+  let attente = null;
+  return {
+    demander() {
+      if (attente !== null) minuterie.clearTimeout(attente);
+      attente = minuterie.setTimeout(() => {
+        attente = null;
+        action();
+      }, delai);
+    },
+    annuler() {
+      if (attente !== null) minuterie.clearTimeout(attente);
+      attente = null;
+    },
+    enAttente() {
+      return attente !== null;
+    },
+  };
+}
+
+// The saving of the working document. It stays closed until `ouvrir` (a successful
+// start): before that, and forever after a failed start, nothing is ever sent, so an
+// empty working document can never replace the user's file. `bientot` saves 800 ms after
+// the last request; `maintenant` drops a pending save and answers whether the shell kept
+// the document (a refusal goes to `signaler`). The document sent is a copy taken at the
+// moment of the call.
+function creerSauvegarde(lireDocument, appeler, signaler, minuterie = globalThis) {
+  let ouverte = false;
+  const differee = creerDifferee(800, () => {
+    maintenant();
+  }, minuterie);
+  async function maintenant() {
+    differee.annuler();
+    if (!ouverte) return false;
+    try {
+      await appeler(cloner(lireDocument()));
+      return true;
+    } catch (e) {
+      signaler(texteEchec(e));
+      return false;
+    }
+  }
+  return {
+    ouvrir() {
+      ouverte = true;
+    },
+    ouverte() {
+      return ouverte;
+    },
+    bientot() {
+      if (ouverte) differee.demander();
+    },
+    maintenant,
+  };
+}
+
+// One poll at a time: a tick while the previous call is still out is skipped, never
+// queued. `appeler` answers a promise; `traiter` gets the answer; every failure, of the
+// call or of the handling, is swallowed and the next tick tries again.
+function creerSondage(appeler, traiter) {
+  let enVol = false;
+  return function sonder() {
+    if (enVol) return Promise.resolve(false);
+    enVol = true;
+    let appel;
+    try {
+      appel = Promise.resolve(appeler());
+    } catch (e) {
+      appel = Promise.reject(e);
+    }
+    return appel
+      .then((a) => traiter(a))
+      .then(
+        () => true,
+        () => true,
+      )
+      .finally(() => {
+        enVol = false;
+      });
+  };
+}
+
+// A text id for a slider's label: "c" followed by base-36 digits.
+function idCurseur() {
+  return 'c' + Math.random().toString(36).slice(2, 10);
+}

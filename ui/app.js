@@ -1,0 +1,397 @@
+// The frame of the screen: the one wrapping of the bridge to the shell, the working
+// document and the operations that send and save it, the status poll, the navigation,
+// the top bar's whole-room controls and the start. Pages join through the hooks below.
+
+// Hooks of other page files, each called only when its file defined it: boitierApercu,
+// clicBoitier, accueilBoitier (box); spectacleApercu, rendreLecture with acteChoisi
+// (show); reglagesApercu, ouvrirReglages (settings); rythmeApercu (rhythm); vue3dApercu,
+// choixVue3d (3-D view); rendreAmbiances (ambiances); ajouterLampe (declaring lamps);
+// sectionMoteurs, avecRotationsSures, marquerRotations (motors); surCouleurs (track
+// editor). A page adds its title row to TITRES as { titre, sousTitre: () => texte } and
+// its page-change hook to quandVue.
+
+// ---- The bridge: every page calls the shell through these two functions only.
+
+// Calls a command; the promise fails with the shell's one sentence (a text).
+function invoke(nom, args) {
+  const c = window.coquille;
+  if (!c || typeof c.invoke !== 'function') return Promise.reject('Le lien avec Orvanel manque.');
+  try {
+    return Promise.resolve(c.invoke(nom, args || {})).catch((e) => {
+      throw texteEchec(e);
+    });
+  } catch (e) {
+    return Promise.reject(texteEchec(e));
+  }
+}
+
+// Subscribes to an event of the shell; the handler gets the payload, then the event name.
+function listen(evenement, gestionnaire) {
+  const c = window.coquille;
+  if (!c || typeof c.listen !== 'function') return Promise.resolve();
+  return Promise.resolve(c.listen(evenement, (ev) => {
+    try {
+      gestionnaire(ev ? ev.payload : undefined, evenement);
+    } catch (e) {
+      console.error(e);
+    }
+  }));
+}
+
+// ---- The working document and the state kept beside it.
+
+let D = {};
+let FICHES = Object.create(null);
+let ROTATIONS = [];
+let selection = 'toutes';
+let enCours = null;
+let dernierApercu = null;
+let rotationsEnCours = {};
+let quandEssaiArrete = null;
+
+function lampesDeclarees() {
+  return Array.isArray(D.lampes) ? D.lampes : [];
+}
+
+function possede(objet, cle) {
+  return !!objet && Object.prototype.hasOwnProperty.call(objet, cle);
+}
+
+// Writes a key of a map from the document, whatever the key's text.
+function poser(objet, cle, valeur) {
+  Object.defineProperty(objet, cle, { value: valeur, enumerable: true, writable: true, configurable: true });
+}
+
+// A lamp's setting in the scene, created or completed with the defaults.
+function reglage(id) {
+  if (!D.scene || typeof D.scene !== 'object' || Array.isArray(D.scene)) D.scene = {};
+  const present = possede(D.scene, id) ? D.scene[id] : undefined;
+  const r = completerReglage(present);
+  if (r !== present) poser(D.scene, id, r);
+  return r;
+}
+
+// Nothing is saved before a successful start (see `creerSauvegarde`).
+const sauvegarde = creerSauvegarde(() => D, (donnees) => invoke('enregistrer', { donnees }), (e) => message(e, 'erreur'));
+
+function documentPret() {
+  return sauvegarde.ouverte();
+}
+
+function enregistrerBientot() {
+  sauvegarde.bientot();
+}
+
+// Saves now; answers whether the shell kept the document.
+function enregistrer() {
+  return sauvegarde.maintenant();
+}
+
+// Sends the scene; the shell forgets its current ambiance.
+function envoyer(fondu) {
+  invoke('appliquer', { scene: D.scene, fondu }).catch((e) => message(e, 'erreur'));
+  boutonNoir(false);
+  enregistrerBientot();
+}
+
+// Changes the settings of some lamps: each is switched on, then takes the change.
+function modifier(ids, changement, options = {}) {
+  for (const id of Array.isArray(ids) ? ids : [ids]) {
+    const r = reglage(id);
+    r.allumee = true;
+    appliquerChangement(r, changement);
+  }
+  enCours = null;
+  envoyer(options.fondu === undefined ? 0.3 : options.fondu);
+  rafraichirCartes();
+  if (typeof rendreAmbiances === 'function') rendreAmbiances();
+  if (options.panneau !== false) rendrePanneau();
+}
+
+function lancer(a) {
+  D.scene = cloner(a.scene) || {};
+  enCours = a.id;
+  invoke('appliquer', { scene: D.scene, fondu: D.fondu, ambiance: a.id }).catch((e) => message(e, 'erreur'));
+  boutonNoir(false);
+  enregistrerBientot();
+  rendreCartes();
+  rendrePanneau();
+  if (typeof rendreAmbiances === 'function') rendreAmbiances();
+}
+
+// ---- The status poll: one call out at a time, every 100 ms.
+
+const apercu = creerSondage(() => invoke('apercu'), traiterApercu);
+
+function traiterApercu(a) {
+  dernierApercu = a;
+  peindreBoitier(a);
+  boutonNoir(!!a.eteint);
+  peindreLampes(a);
+  peindreStrobe(a);
+  const rotations = a.rotations && typeof a.rotations === 'object' ? a.rotations : {};
+  rotationsEnCours = typeof avecRotationsSures === 'function' ? avecRotationsSures(rotations) : rotations;
+  if (typeof marquerRotations === 'function') marquerRotations();
+  suivreRotationsPanneau();
+  if (typeof spectacleApercu === 'function') spectacleApercu(a);
+  planApercu(a);
+  if (typeof reglagesApercu === 'function') reglagesApercu(a);
+  if (typeof rythmeApercu === 'function') rythmeApercu(a);
+}
+
+// The box indicator: short text and tint from the box page; until it is there, the
+// shell's own sentence and a green light while the box is plugged in.
+function peindreBoitier(a) {
+  const b = document.getElementById('boitier');
+  if (typeof boitierApercu === 'function') {
+    boitierApercu(a);
+  } else {
+    document.getElementById('boitier-texte').textContent = typo(a.boitier);
+    b.classList.toggle('ok', !!a.branche);
+  }
+  b.title = typo(a.boitier);
+}
+
+function peindreStrobe(a) {
+  const actif = a.strobe !== null && a.strobe !== undefined;
+  if (actif !== strobeActif) boutonStrobe(actif);
+  const s = document.getElementById('strobe-vitesse');
+  if (actif && !vitesseStrobeTenue() && Number(s.value) !== Math.round(a.strobe)) {
+    poserCurseur(s, Math.round(a.strobe));
+    document.getElementById('strobe-valeur').textContent = typo(Math.round(a.strobe) + ' / s');
+  }
+}
+
+// ---- Pages and titles.
+
+const TITRES = {
+  lampes: { titre: 'Lampes', sousTitre: () => sousTitreLampes(lampesDeclarees().length) },
+  plan: { titre: 'Plan de la salle', sousTitre: () => 'Chaque lampe à sa vraie place' },
+  spectacle: { titre: 'Spectacle', sousTitre: () => 'Musique et feltanes ensemble' },
+  reglages: { titre: 'Réglages', sousTitre: () => '' },
+};
+const quandVue = [];
+
+function vueCourante() {
+  return document.body.getAttribute('data-vue') || 'lampes';
+}
+
+function montrerVue(nom) {
+  document.body.setAttribute('data-vue', nom);
+  for (const b of document.querySelectorAll('.rail-lien')) {
+    b.setAttribute('aria-pressed', String(b.getAttribute('data-vue') === nom));
+  }
+  titrer();
+  for (const f of quandVue) {
+    try {
+      f(nom);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
+function titrer() {
+  const ligne = possede(TITRES, vueCourante()) ? TITRES[vueCourante()] : TITRES.lampes;
+  document.getElementById('titre-vue').textContent = typo(ligne.titre);
+  document.getElementById('sous-titre-vue').textContent = typo(ligne.sousTitre ? ligne.sousTitre() : '');
+}
+
+// Redraws everything that depends on the lamps.
+function rendreTout() {
+  if (selection !== 'toutes' && !lampesDeclarees().some((l) => l.id === selection)) selection = 'toutes';
+  rendreCartes();
+  rendrePanneau();
+  if (typeof rendreAmbiances === 'function') rendreAmbiances();
+  if (typeof acteChoisi !== 'undefined' && acteChoisi && typeof rendreLecture === 'function') rendreLecture();
+}
+
+async function chargerFiches() {
+  const [fiches, rotations] = await Promise.all([invoke('bibliotheque'), invoke('rotations_possibles')]);
+  const table = Object.create(null);
+  for (const f of Array.isArray(fiches) ? fiches : []) {
+    if (f && typeof f.id === 'string') table[f.id] = f;
+  }
+  FICHES = table;
+  ROTATIONS = Array.isArray(rotations) ? rotations : [];
+}
+
+// ---- Top bar.
+
+let noirEteint = true;
+let strobeActif = false;
+let strobeTenuJusqua = 0;
+let strobeTenu = false;
+
+function boutonNoir(eteint) {
+  noirEteint = eteint;
+  const b = document.getElementById('noir');
+  b.classList.toggle('rallumer', eteint);
+  document.getElementById('noir-nom').textContent = eteint ? 'Rallumer' : 'Tout éteindre';
+  b.title = typo(eteint ? 'La salle se rallume comme elle était' : 'Toute la salle dans le noir, sans rien dérégler');
+}
+
+function boutonStrobe(actif) {
+  strobeActif = actif;
+  const b = document.getElementById('strobe');
+  b.setAttribute('aria-pressed', String(actif));
+  document.getElementById('strobe-nom').textContent = actif ? 'Arrêter' : 'Strobe';
+  b.title = typo(actif ? 'Arrêter le strobe'
+    : 'Les lampes allumées en blanc, qui flashent ensemble (une lampe éteinte reste dans le noir)');
+  b.parentElement.classList.toggle('actif', actif);
+}
+
+// The strobe speed slider counts as held from a press until 600 ms after it was let go.
+function vitesseStrobeTenue() {
+  return strobeTenu || Date.now() < strobeTenuJusqua;
+}
+function lacherVitesseStrobe() {
+  strobeTenu = false;
+  strobeTenuJusqua = Date.now() + 600;
+}
+
+function brancherBarre() {
+  const general = document.getElementById('general');
+  remplirCurseur(general);
+  general.addEventListener('input', () => {
+    const v = Number(general.value);
+    if (documentPret()) D.general = v;
+    document.getElementById('general-valeur').textContent = typo(v + ' %');
+    invoke('general', { valeur: v }).catch(() => {});
+    enregistrerBientot();
+  });
+
+  document.getElementById('noir').addEventListener('click', () => {
+    const voulu = !noirEteint;
+    boutonNoir(voulu);
+    invoke('eteindre', { eteint: voulu }).catch(() => {});
+  });
+
+  const vitesse = document.getElementById('strobe-vitesse');
+  document.getElementById('strobe').addEventListener('click', () => {
+    const allumer = !strobeActif;
+    invoke('strobe', { vitesse: allumer ? Number(vitesse.value) : null })
+      .then(() => boutonStrobe(allumer), (e) => message(e, 'erreur'));
+  });
+  vitesse.addEventListener('pointerdown', () => {
+    strobeTenu = true;
+  });
+  for (const ev of ['pointerup', 'pointercancel', 'change', 'blur']) vitesse.addEventListener(ev, lacherVitesseStrobe);
+  vitesse.addEventListener('input', () => {
+    if (!strobeTenu) strobeTenuJusqua = Date.now() + 600;
+    document.getElementById('strobe-valeur').textContent = typo(vitesse.value + ' / s');
+    if (strobeActif) invoke('strobe', { vitesse: Number(vitesse.value) }).catch((e) => message(e, 'erreur'));
+  });
+
+  document.getElementById('rythme-arreter').addEventListener('click', () => {
+    invoke('rythme_arret').catch((e) => message(e, 'erreur')).then(() => apercu());
+  });
+  document.getElementById('boitier').addEventListener('click', () => {
+    if (typeof clicBoitier === 'function') clicBoitier();
+  });
+  const ambiances = document.getElementById('ambiances');
+  ambiances.addEventListener('wheel', (e) => {
+    if (ambiances.scrollWidth <= ambiances.clientWidth || e.deltaY === 0) return;
+    ambiances.scrollLeft += e.deltaY;
+    e.preventDefault();
+  }, { passive: false });
+  for (const b of document.querySelectorAll('.rail-lien')) {
+    b.addEventListener('click', () => montrerVue(b.getAttribute('data-vue')));
+  }
+}
+
+// Controls of pages not yet in the program stay hidden: never a button that does nothing.
+function cacherPagesAbsentes() {
+  const present = {
+    spectacle: typeof spectacleApercu === 'function',
+    soiree: possede(TITRES, 'soiree'),
+    reglages: typeof reglagesApercu === 'function',
+  };
+  for (const b of document.querySelectorAll('.rail-lien')) {
+    const nom = b.getAttribute('data-vue');
+    if (possede(present, nom)) b.hidden = !present[nom];
+  }
+  document.getElementById('rythme').hidden = typeof rythmeApercu !== 'function';
+  document.querySelector('.dock').hidden = typeof rendreAmbiances !== 'function';
+}
+
+// ---- Events of the shell handled by the frame.
+
+function surTelecommande(charge) {
+  const p = charge && typeof charge === 'object' ? charge : {};
+  if (p.quoi === 'essai-arrete') {
+    if (typeof quandEssaiArrete === 'function') quandEssaiArrete();
+    message('L’essai de la lampe est arrêté : le téléphone a repris les feltanes.');
+  } else if (p.quoi === 'ambiance' && documentPret()) {
+    const a = (Array.isArray(D.ambiances) ? D.ambiances : []).find((x) => x && x.id === p.id);
+    if (!a) return;
+    D.scene = cloner(a.scene) || {};
+    enCours = a.id;
+    boutonNoir(false);
+    enregistrerBientot();
+    rendreCartes();
+    rendrePanneau();
+    if (typeof rendreAmbiances === 'function') rendreAmbiances();
+  } else if (p.quoi === 'general' && documentPret() && typeof p.valeur === 'number') {
+    D.general = p.valeur;
+    poserCurseur(document.getElementById('general'), p.valeur);
+    document.getElementById('general-valeur').textContent = typo(p.valeur + ' %');
+    enregistrerBientot();
+  } else if (p.quoi === 'appaire') {
+    message(texteAppaire(p.nom, p.adresse), 'ok');
+  }
+}
+
+function surFermetureDemandee() {
+  if (fenetreTenace()) {
+    message('Enregistrez ou annulez d’abord la fenêtre ouverte : ce que vous y avez saisi serait perdu.');
+    return;
+  }
+  fenetre('Fermer Orvanel ?', el('p', { texte: 'Les lampes vont s’éteindre.' }), [
+    { texte: 'Annuler' },
+    {
+      texte: 'Fermer et éteindre',
+      principal: true,
+      action: () => invoke('quitter').then(() => true, (e) => {
+        message(e, 'erreur');
+        return false;
+      }),
+    },
+  ]);
+}
+
+listen('telecommande', surTelecommande);
+listen('fermeture-demandee', surFermetureDemandee);
+
+// ---- The start.
+
+async function demarrer() {
+  try {
+    const donnees = await invoke('donnees');
+    if (!donnees || typeof donnees !== 'object' || Array.isArray(donnees)) throw 'le document reçu n’est pas lisible.';
+    D = donnees;
+    await chargerFiches();
+  } catch (e) {
+    D = {};
+    message('Démarrage impossible : ' + texteEchec(e), 'erreur');
+    return;
+  }
+  sauvegarde.ouvrir();
+  invoke('essai', { id: null, valeurs: [] }).catch(() => {});
+  invoke('essai_brut', { adresse: null, valeurs: [] }).catch(() => {});
+  invoke('reperer', { id: null }).catch(() => {});
+  poserCurseur(document.getElementById('general'), D.general);
+  document.getElementById('general-valeur').textContent = typo(D.general + ' %');
+  remplirCurseur(document.getElementById('strobe-vitesse'));
+  boutonNoir(true);
+  rendreTout();
+  setInterval(apercu, 100);
+  apercu();
+}
+
+document.addEventListener('DOMContentLoaded', () => {
+  dessinerIcones();
+  brancherBarre();
+  cacherPagesAbsentes();
+  demarrer();
+});
