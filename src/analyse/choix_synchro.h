@@ -5,7 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commun/json/valeur.h"
 
 namespace analyse {
 
@@ -30,5 +35,21 @@ void ranger_choix_synchro(ChoixSynchro& c);
 
 // True when the choice equals the default one (the document then leaves "synchro" out).
 bool synchro_par_defaut(const ChoixSynchro& c);
+
+// The one reading rule of every place the choice comes from (the document's "synchro",
+// an evening's "choix", a command's argument): never fails on a value; a value that is not
+// an object gives the default, a field of the wrong kind keeps its default, bad colours
+// and ids are skipped; the result is normalised. Of two equal keys the later counts.
+ChoixSynchro lire_choix_synchro(const json::Valeur& v);
+
+// The key and the choice's object, inside an open object, fields in declaration order.
+// `E` is json::Ecrivain (file layout) or json::EcrivainCompact.
+template <class E>
+void ecrire_choix_synchro(E& e, std::string_view cle, const ChoixSynchro& c);
+
+// The choice as a value tree (keys in byte order once written).
+nlohmann::json ecrire_choix_synchro_valeur(const ChoixSynchro& c);
+// Adds the member "synchro" to an object value being built.
+void convertir_choix_synchro(nlohmann::json& objet, const ChoixSynchro& c);
 
 }  // namespace analyse

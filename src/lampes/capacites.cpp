@@ -1,6 +1,7 @@
 // The capabilities of a lamp type, worked out from its analysed channels.
 #include "lampes/capacites.h"
 
+#include <limits>
 #include <string_view>
 
 #include "commun/texte.h"
@@ -41,7 +42,7 @@ std::string suffixe_moteur(const FicheAnalysee& f, const RotationPossible& r) {
     return r.nom;
   }
   if (!position) return r.nom;
-  const std::string nom(commun::rogner(f.profil.canaux[*position].nom));
+  const std::string nom = commun::couper_texte(f.profil.canaux[*position].nom, std::numeric_limits<std::size_t>::max());
   if (nom.empty() || contient_sans_casse(nom, mot)) return r.nom;
   return r.nom + " (" + nom + ")";
 }
