@@ -27,7 +27,7 @@ struct Appli;
 class Resultat {
  public:
   Resultat() = default;  // answers nothing
-  Resultat(nlohmann::json valeur) : valeur_(std::move(valeur)) {}  // NOLINT: implicit on purpose
+  Resultat(nlohmann::json valeur) : valeur_(std::move(valeur)) {}  // implicit: `return valeur;`
   static Resultat refus(std::string phrase) {
     Resultat r;
     r.phrase_ = std::move(phrase);

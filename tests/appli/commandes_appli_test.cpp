@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,12 +146,17 @@ TEST_F(Coeur, OuvrirDossierDonneesLanceLeGestionnaireAvecLeDossierPourSeulArgume
   const fs::path journaux = temporaire.chemin / "journaux";
   fs::create_directory(bin);
   fs::create_directory(journaux);
+  // A descriptor of this program that the file manager must not inherit.
+  const int temoin = ::open(journaux.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(temoin, 3);
   {
-    // Writes its arguments, one per line, to a file of its own, then moves it into place.
+    // Writes its arguments, one per line, to a file of its own, then moves it into place;
+    // the line "fd-herite" tells that it got the descriptor above.
     std::ofstream s(bin / "xdg-open");
     s << "#!/bin/sh\n"
          "f='" << journaux.string() << "/run.'$$\n"
-         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$f.tmp\"\n"
+         "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+         "  [ -e /proc/$$/fd/" << temoin << " ] && echo fd-herite; } > \"$f.tmp\"\n"
          "mv \"$f.tmp\" \"$f\"\n";
   }
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
@@ -164,6 +172,7 @@ TEST_F(Coeur, OuvrirDossierDonneesLanceLeGestionnaireAvecLeDossierPourSeulArgume
   const auto runs = lancements(journaux, 2);
   ASSERT_EQ(runs.size(), 2u);
   for (const auto& arguments : runs) EXPECT_EQ(arguments, std::vector<std::string>{dossier.string()});
+  ::close(temoin);
 }
 
 TEST_F(Coeur, SansGestionnaireDeFichiersLaCommandeEchoueAvecLaCauseDuSysteme) {
