@@ -10,6 +10,8 @@
 #include <string>
 
 #include "commun/protege.h"
+#include "donnees/donnees.h"
+#include "lampes/bibliotheque_fiches.h"
 
 namespace appli {
 
@@ -18,6 +20,9 @@ namespace appli {
 // its step (preparation.cpp).
 struct DepartAppli {
   std::filesystem::path dossier_appli;  // the data folder (step 1)
+  donnees::Donnees donnees{};           // the document loaded (step 2)
+  bool donnees_a_proteger = false;      // "donnees.json" left unread in place (step 2)
+  lampes::BibliothequePartagee bibliotheque{};  // the lamp-type library (step 3)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -43,20 +48,32 @@ struct Appli {
   // Readers only compare it for change.
   std::atomic<std::uint32_t> compteur_revision{0};
 
+  // ---- Synchronous commands' thread only (saving and restoring) ----
+  // "donnees.json" could not be read at start and could not be moved aside: it must be moved
+  // aside before anything replaces it.
+  std::atomic<bool> donnees_a_proteger{false};
+
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.
   commun::VerrouSeul verrou_fichiers;
   // The current ambiance id (leaf lock); set by applying a scene, never saved.
   commun::Protege<std::optional<std::string>> ambiance_courante;
+  // The document held by the shell (level 2); replaced whole by saving and restoring only.
+  commun::Protege<donnees::Donnees> donnees_courantes;
+  // The lamp-type library reference (leaf lock): take a copy of the handle and release the
+  // lock at once; the library itself never changes, it is replaced whole.
+  commun::Protege<lampes::BibliothequePartagee> bibliotheque_fiches;
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the engine (shared with the output thread), the box output handle, the document, the
-  // lamp-type library reference, the audio output link, the act in play, the listening
+  // the engine (shared with the output thread), the box output handle, the audio output link, the act in play, the listening
   // channel and status, the pending music drop, the rehearsal, the evening in play and its
   // condition variable, the evening preparation queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.
 void monter_revision(Appli& appli);
+
+// A handle to the current lamp-type library, taken under its lock. Any thread.
+lampes::BibliothequePartagee bibliotheque_courante(Appli& appli);
 
 }  // namespace appli

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "appli/appli.h"
+#include "donnees/chargement.h"
+#include "lampes/bibliotheque_fiches.h"
 
 namespace appli {
 namespace {
@@ -20,6 +22,20 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
   if (dossier.empty()) return "Le dossier des données de Orvanel est introuvable.";
   depart.dossier_appli = dossier;
   return std::nullopt;
+}
+
+// Step 2: the document read from "donnees.json", or the default one; the day's backup and the
+// files set aside are made there. Never stops the start.
+void charger_document(DepartAppli& depart) {
+  donnees::DocumentCharge charge = donnees::charger_donnees(depart.dossier_appli);
+  depart.donnees = std::move(charge.donnees);
+  depart.donnees_a_proteger = charge.fichier_a_proteger;
+}
+
+// Step 3: the lamp-type library, built-in types first, then the document's own.
+void construire_bibliotheque(DepartAppli& depart) {
+  depart.bibliotheque =
+      std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque(depart.donnees.profils));
 }
 
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
@@ -34,6 +50,8 @@ std::optional<std::string> preparer_appli(Application& application,
                                           const std::filesystem::path& dossier_donnees) {
   DepartAppli depart;
   if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
+  charger_document(depart);
+  construire_bibliotheque(depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

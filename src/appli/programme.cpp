@@ -4,12 +4,16 @@
 #include "appli/programme.h"
 
 #include "appli/commandes_appli.h"
+#include "donnees/commandes_donnees.h"
+#include "lampes/commandes_lampes.h"
 
 namespace appli {
 
 TableCommandes table_du_programme() {
   return TableCommandes({
       commandes_appli(),
+      donnees::commandes_donnees(),
+      lampes::commandes_lampes(),
   });
 }
 
