@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "appli/en_jeu.h"
+#include "appli/etat_ecoute.h"
 #include "commun/protege.h"
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
@@ -63,6 +66,14 @@ struct Appli {
   // The lamp-type library reference (leaf lock): take a copy of the handle and release the
   // lock at once; the library itself never changes, it is replaced whole.
   commun::Protege<lampes::BibliothequePartagee> bibliotheque_fiches;
+  // The evening in play (lock order 2); none until an evening plays.
+  commun::Protege<std::unique_ptr<SoireeEnJeu>> soiree_en_jeu;
+  // The open act (lock order 3, before the engine); none until an act is opened.
+  commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
+  // The listening status (leaf lock), shared with the listening thread that publishes it;
+  // none until a status is published.
+  const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
+      std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
 
   // Later subsystems add their members here, in the group that says who may touch them:
   // the engine (shared with the output thread), the box output handle, the audio output link, the act in play, the listening
