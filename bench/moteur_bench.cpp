@@ -1,0 +1,171 @@
+// The engine's frame computation on full universes, against the 33 ms output cycle:
+// 170 three-channel lamps with effects; 32 moving heads with zones, arms, movements and
+// wheel; a room with strobe, rhythm and rotations running (and the rhythm alone).
+// Each case prints ns per frame and the share of the output cycle it takes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "lampes/bibliotheque_fiches.h"
+#include "lampes/fiches_integrees.h"
+#include "moteur/moteur.h"
+
+using namespace moteur;
+
+namespace {
+
+constexpr double CYCLE = 0.033;
+
+lampes::LampeLue lampe(std::string id, std::string profil, std::uint16_t adresse) {
+  lampes::LampeLue l;
+  l.id = std::move(id);
+  l.nom = l.id;
+  l.profil = std::move(profil);
+  l.adresse = adresse;
+  return l;
+}
+
+// A 16-channel moving head: pan and tilt on 16 bits, intensity, wheel, patterns, two arms
+// and two colour zones.
+lampes::Profil tete_a_zones() {
+  using R = lampes::RoleCanal;
+  lampes::Profil p = lampes::fiches_integrees()[10];  // the built-in lyre: its wheel and patterns
+  p.id = "teteZones";
+  p.canaux = {{"Pan", R::pan, 0, 0},       {"Pan fin", R::panFin, 0, 0},   {"Tilt", R::tilt, 0, 0},
+              {"Tilt fin", R::tiltFin, 0, 0}, {"Intensité", R::intensite, 0, 0}, {"Roue", R::roueCouleurs, 0, 0},
+              {"Motifs", R::motifs, 0, 0}, {"Bras 1", R::tilt, 1, 0},      {"Bras 2", R::tilt, 2, 0},
+              {"R1", R::rouge, 1, 0},      {"V1", R::vert, 1, 0},          {"B1", R::bleu, 1, 0},
+              {"R2", R::rouge, 2, 0},      {"V2", R::vert, 2, 0},          {"B2", R::bleu, 2, 0},
+              {"Macro", R::interdit, 0, 0}};
+  return p;
+}
+
+const lampes::BibliothequeFiches& bibliotheque() {
+  static const lampes::BibliothequeFiches b = lampes::construire_bibliotheque({tete_a_zones()});
+  return b;
+}
+
+std::string nom(const char* prefixe, int k) {
+  std::string s(prefixe);
+  s += std::to_string(k);
+  return s;
+}
+
+Reglage reglage_numero(int k) {
+  Reglage r;
+  r.allumee = true;
+  r.couleur = {static_cast<std::uint8_t>(k * 40), 200, static_cast<std::uint8_t>(255 - k * 13), 30};
+  r.force = 90;
+  r.effet = static_cast<Effet>(k % 8);
+  r.vitesse = static_cast<float>(1 + k % 10);
+  r.passage = 0.4f;
+  r.passageSansNoir = k % 2 == 0;
+  r.mouvement = static_cast<Mouvement>(1 + k % 5);
+  r.vitesseMouvement = 6;
+  r.bras = k % 2 == 0 ? Bras::vague : Bras::ciseaux;
+  r.dessin = static_cast<Dessin>(k % 5);
+  r.motif = static_cast<std::uint8_t>(k % 8);
+  return r;
+}
+
+// Frames one cycle apart, from a room already lit.
+void mesurer(benchmark::State& state, Moteur& m) {
+  double t = 2.0;
+  m.eteindre(false);
+  for (double s = 0; s < t; s += CYCLE) m.calculer_trame(s);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m.calculer_trame(t));
+    t += CYCLE;
+  }
+  state.counters["ns_par_trame"] =
+      benchmark::Counter(1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["part_du_cycle_33ms"] =
+      benchmark::Counter(CYCLE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_170_lampes_rvb_a_effets(benchmark::State& state) {
+  std::vector<lampes::LampeLue> lampes;
+  Scene scene;
+  for (int k = 0; k < 170; ++k) {
+    const std::string id = nom("rvb", k);
+    lampes.push_back(lampe(id, "rgb3", static_cast<std::uint16_t>(1 + 3 * k)));
+    scene[id] = reglage_numero(k);
+  }
+  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
+  mesurer(state, m);
+}
+BENCHMARK(BM_170_lampes_rvb_a_effets);
+
+void BM_32_tetes_zones_bras_roue(benchmark::State& state) {
+  std::vector<lampes::LampeLue> lampes;
+  Scene scene;
+  for (int k = 0; k < 32; ++k) {
+    const std::string id = nom("tete", k);
+    lampes.push_back(lampe(id, "teteZones", static_cast<std::uint16_t>(1 + 16 * k)));
+    scene[id] = reglage_numero(k);
+  }
+  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
+  mesurer(state, m);
+}
+BENCHMARK(BM_32_tetes_zones_bras_roue);
+
+// 8 lyres, 8 spiders, 8 double heads, 8 heads with zones and 52 RGB projectors (512
+// channels), each mover with rotations running, its gait set, the rhythm beating.
+Moteur salle_tournante(bool strobe) {
+  std::vector<lampes::LampeLue> lampes;
+  Scene scene;
+  std::uint16_t adresse = 1;
+  const auto ajouter = [&](const std::string& id, const char* profil, std::uint16_t canaux, int k) {
+    lampes.push_back(lampe(id, profil, adresse));
+    scene[id] = reglage_numero(k);
+    adresse = static_cast<std::uint16_t>(adresse + canaux);
+  };
+  for (int k = 0; k < 8; ++k) {
+    ajouter(nom("lyre", k), "lyre", 11, k);
+    ajouter(nom("araignee", k), "mini4", 16, k);
+    ajouter(nom("double", k), "doubleHead", 15, k);
+    ajouter(nom("tete", k), "teteZones", 16, k);
+  }
+  for (int k = 0; k < 52; ++k) ajouter(nom("rvb", k), "rgb3", 3, k);
+  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
+  donnees::Allures allures;
+  donnees::Allure double_tete;
+  double_tete.vitesses = {{"gaucheDroite", 7.0f}};
+  double_tete.ampleur = 0.8f;
+  double_tete.boutons = {{"deuxTetes", 2}};
+  donnees::Allure araignee;
+  araignee.vitesses = {{"bras1", 4.0f}, {"pied", 2.0f}};
+  araignee.ampleur = 0.6f;
+  for (int k = 0; k < 8; ++k) {
+    m.basculer_rotation(nom("lyre", k), "cercle");
+    m.basculer_rotation(nom("araignee", k), "pied");
+    m.basculer_rotation(nom("araignee", k), "bras1");
+    m.basculer_rotation(nom("araignee", k), "bras3");
+    m.basculer_rotation(nom("double", k), "deuxTetes");
+    m.basculer_rotation(nom("double", k), "gaucheDroite");
+    m.basculer_rotation(nom("tete", k), "brasCiseaux");
+    allures[nom("double", k)] = double_tete;
+    allures[nom("araignee", k)] = araignee;
+  }
+  m.remplacer_allures(allures);
+  m.lancer_rythme(0.0, SourceRythme::pc, std::nullopt);
+  m.battre(SourceRythme::pc, 0.9);
+  m.tenir_rythme(8.0);
+  if (strobe) m.regler_strobe(10.0);
+  return m;
+}
+
+void BM_salle_strobe_rythme_rotations(benchmark::State& state) {
+  Moteur m = salle_tournante(true);
+  mesurer(state, m);
+}
+BENCHMARK(BM_salle_strobe_rythme_rotations);
+
+void BM_salle_rythme_rotations(benchmark::State& state) {
+  Moteur m = salle_tournante(false);
+  mesurer(state, m);
+}
+BENCHMARK(BM_salle_rythme_rotations);
+
+}  // namespace
