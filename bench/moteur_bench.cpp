@@ -17,15 +17,6 @@ namespace {
 
 constexpr double CYCLE = 0.033;
 
-lampes::LampeLue lampe(std::string id, std::string profil, std::uint16_t adresse) {
-  lampes::LampeLue l;
-  l.id = std::move(id);
-  l.nom = l.id;
-  l.profil = std::move(profil);
-  l.adresse = adresse;
-  return l;
-}
-
 // A 16-channel moving head: pan and tilt on 16 bits, intensity, wheel, patterns, two arms
 // and two colour zones.
 lampes::Profil tete_a_zones() {
@@ -84,51 +75,47 @@ void mesurer(benchmark::State& state, Moteur& m) {
       benchmark::Counter(CYCLE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_170_lampes_rvb_a_effets(benchmark::State& state) {
-  std::vector<lampes::LampeLue> lampes;
-  Scene scene;
-  for (int k = 0; k < 170; ++k) {
-    const std::string id = nom("rvb", k);
-    lampes.push_back(lampe(id, "rgb3", static_cast<std::uint16_t>(1 + 3 * k)));
-    scene[id] = reglage_numero(k);
+// A room with lamps of one type side by side, each with its own settings.
+class Salle {
+ public:
+  void ajouter(const std::string& id, const char* profil, std::uint16_t canaux, int k) {
+    lampes_.push_back(lampes::LampeLue{id, id, profil, adresse_, 1});
+    scene_[id] = reglage_numero(k);
+    adresse_ = static_cast<std::uint16_t>(adresse_ + canaux);
   }
-  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
-  mesurer(state, m);
-}
-BENCHMARK(BM_170_lampes_rvb_a_effets);
+  void rangee(const char* prefixe, const char* profil, std::uint16_t canaux, int nombre) {
+    for (int k = 0; k < nombre; ++k) ajouter(nom(prefixe, k), profil, canaux, k);
+  }
+  Moteur moteur() const { return creer_moteur(lampes_, bibliotheque(), scene_, 1.0); }
 
-void BM_32_tetes_zones_bras_roue(benchmark::State& state) {
-  std::vector<lampes::LampeLue> lampes;
-  Scene scene;
-  for (int k = 0; k < 32; ++k) {
-    const std::string id = nom("tete", k);
-    lampes.push_back(lampe(id, "teteZones", static_cast<std::uint16_t>(1 + 16 * k)));
-    scene[id] = reglage_numero(k);
-  }
-  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
+ private:
+  std::vector<lampes::LampeLue> lampes_;
+  Scene scene_;
+  std::uint16_t adresse_ = 1;
+};
+
+// A row of lamps of one type filling the universe.
+void BM_rangee(benchmark::State& state, const char* prefixe, const char* profil, std::uint16_t canaux, int nombre) {
+  Salle salle;
+  salle.rangee(prefixe, profil, canaux, nombre);
+  Moteur m = salle.moteur();
   mesurer(state, m);
 }
-BENCHMARK(BM_32_tetes_zones_bras_roue);
+BENCHMARK_CAPTURE(BM_rangee, 170_lampes_rvb_a_effets, "rvb", "rgb3", 3, 170);
+BENCHMARK_CAPTURE(BM_rangee, 32_tetes_zones_bras_roue, "tete", "teteZones", 16, 32);
 
 // 8 lyres, 8 spiders, 8 double heads, 8 heads with zones and 52 RGB projectors (512
 // channels), each mover with rotations running, its gait set, the rhythm beating.
 Moteur salle_tournante(bool strobe) {
-  std::vector<lampes::LampeLue> lampes;
-  Scene scene;
-  std::uint16_t adresse = 1;
-  const auto ajouter = [&](const std::string& id, const char* profil, std::uint16_t canaux, int k) {
-    lampes.push_back(lampe(id, profil, adresse));
-    scene[id] = reglage_numero(k);
-    adresse = static_cast<std::uint16_t>(adresse + canaux);
-  };
+  Salle salle;
   for (int k = 0; k < 8; ++k) {
-    ajouter(nom("lyre", k), "lyre", 11, k);
-    ajouter(nom("araignee", k), "mini4", 16, k);
-    ajouter(nom("double", k), "doubleHead", 15, k);
-    ajouter(nom("tete", k), "teteZones", 16, k);
+    salle.ajouter(nom("lyre", k), "lyre", 11, k);
+    salle.ajouter(nom("araignee", k), "mini4", 16, k);
+    salle.ajouter(nom("double", k), "doubleHead", 15, k);
+    salle.ajouter(nom("tete", k), "teteZones", 16, k);
   }
-  for (int k = 0; k < 52; ++k) ajouter(nom("rvb", k), "rgb3", 3, k);
-  Moteur m = creer_moteur(lampes, bibliotheque(), scene, 1.0);
+  salle.rangee("rvb", "rgb3", 3, 52);
+  Moteur m = salle.moteur();
   donnees::Allures allures;
   donnees::Allure double_tete;
   double_tete.vitesses = {{"gaucheDroite", 7.0f}};
@@ -156,16 +143,11 @@ Moteur salle_tournante(bool strobe) {
   return m;
 }
 
-void BM_salle_strobe_rythme_rotations(benchmark::State& state) {
-  Moteur m = salle_tournante(true);
+void BM_salle(benchmark::State& state, bool strobe) {
+  Moteur m = salle_tournante(strobe);
   mesurer(state, m);
 }
-BENCHMARK(BM_salle_strobe_rythme_rotations);
-
-void BM_salle_rythme_rotations(benchmark::State& state) {
-  Moteur m = salle_tournante(false);
-  mesurer(state, m);
-}
-BENCHMARK(BM_salle_rythme_rotations);
+BENCHMARK_CAPTURE(BM_salle, strobe_rythme_rotations, true);
+BENCHMARK_CAPTURE(BM_salle, rythme_rotations, false);
 
 }  // namespace

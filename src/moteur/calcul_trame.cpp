@@ -53,7 +53,7 @@ Trame Moteur::calculer_trame(double t) {
   if (en_echec_) return trame_noire();
   if (!std::isfinite(t)) t = t_precedent_;
   try {
-    Niveaux f;
+    Niveaux f{};
     calculer_niveaux(t, f);
     if (transition_ && t - transition_->debut >= transition_->duree) transition_.reset();
     trame_calcul_ = f;

@@ -9,18 +9,13 @@
 #include "aide_moteur.h"
 
 using namespace moteur;
+using essai::canaux;
 using essai::lampe;
+using essai::Octets;
 
 namespace {
 
 Reglage rouge_plein() { return Reglage{.allumee = true, .couleur = {255, 0, 0, 0}, .force = 100}; }
-
-std::vector<std::uint8_t> canaux(const Trame& b, std::size_t premier, std::size_t n) {
-  return std::vector<std::uint8_t>(b.begin() + static_cast<long>(premier) - 1,
-                                   b.begin() + static_cast<long>(premier + n) - 1);
-}
-
-using Octets = std::vector<std::uint8_t>;
 
 }  // namespace
 
