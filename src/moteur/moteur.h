@@ -184,6 +184,8 @@ class Moteur {
   const Rotations& rotations() const { return rotations_; }
   const donnees::Allures& allures() const { return allures_; }
   bool joue_un_acte() const { return acte_ != nullptr; }
+  // The act in play, or null: the show replaces its content in place through it.
+  ActeEnCours* acte_en_cours() { return acte_.get(); }
   bool en_transition_acte() const { return transition_.has_value(); }
   bool en_fondu() const { return fondu_.has_value(); }
   const std::optional<EssaiLampe>& essai() const { return essai_; }
