@@ -15,6 +15,7 @@
 #include "commun/protege.h"
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
+#include "moteur/moteur_partage.h"
 
 namespace appli {
 
@@ -26,6 +27,7 @@ struct DepartAppli {
   donnees::Donnees donnees{};           // the document loaded (step 2)
   bool donnees_a_proteger = false;      // "donnees.json" left unread in place (step 2)
   lampes::BibliothequePartagee bibliotheque{};  // the lamp-type library (step 3)
+  moteur::MoteurPartagePtr moteur_salle{};      // the live engine (steps 4 and 5)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -44,6 +46,9 @@ struct Appli {
 
   // ---- Fixed at start: read by any thread without a lock ----
   const std::filesystem::path dossier_appli;
+  // The live room's engine, shared with the box output thread; every call on it goes through
+  // its own lock (level 4), held only for the call.
+  const moteur::MoteurPartagePtr moteur_salle;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in

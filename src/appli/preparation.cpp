@@ -12,6 +12,8 @@
 #include "appli/appli.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
+#include "moteur/moteur.h"
+#include "moteur/moteur_partage.h"
 
 namespace appli {
 namespace {
@@ -38,6 +40,22 @@ void construire_bibliotheque(DepartAppli& depart) {
       std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque(depart.donnees.profils));
 }
 
+// Step 4: the live engine for the document's lamps, dark, with the document's scene and master
+// level; shared between `Appli` and the box output.
+void construire_moteur(DepartAppli& depart) {
+  const donnees::Donnees& d = depart.donnees;
+  depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
+      moteur::creer_moteur(d.lampes, *depart.bibliotheque, d.scene, static_cast<double>(d.general) / 100.0));
+}
+
+// Step 5: the engine's settings from the document, each under the engine's lock in turn.
+void regler_moteur(DepartAppli& depart) {
+  const donnees::Donnees& d = depart.donnees;
+  depart.moteur_salle->verrouiller()->regler_volume(static_cast<double>(d.volume) / 100.0);
+  depart.moteur_salle->verrouiller()->marquer_canaux_retires(d.lampesRetirees, *depart.bibliotheque);
+  depart.moteur_salle->verrouiller()->remplacer_allures(d.allures);
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -52,6 +70,8 @@ std::optional<std::string> preparer_appli(Application& application,
   if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
   charger_document(depart);
   construire_bibliotheque(depart);
+  construire_moteur(depart);
+  regler_moteur(depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

@@ -22,8 +22,15 @@ void appliquer_donnees(appli::Appli& appli, Donnees nouvelles) {
   if (!memes_lampes_et_fiches(*document, nouvelles)) {
     auto bibliotheque =
         std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque(nouvelles.profils));
+    {
+      // The output thread sees the old lamp table or the new one, never half of each.
+      auto moteur = appli.moteur_salle->verrouiller();
+      moteur->mettre_a_jour_lampes(nouvelles.lampes, *bibliotheque);
+      moteur->marquer_canaux_retires(nouvelles.lampesRetirees, *bibliotheque);
+    }
     *appli.bibliotheque_fiches.verrouiller() = std::move(bibliotheque);
   }
+  if (nouvelles.allures != document->allures) appli.moteur_salle->verrouiller()->remplacer_allures(nouvelles.allures);
   *document = std::move(nouvelles);
 }
 

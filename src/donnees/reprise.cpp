@@ -11,6 +11,7 @@
 #include "commun/json/valeur.h"
 #include "commun/temps.h"
 #include "commun/texte.h"
+#include "moteur/moteur.h"
 #include "donnees/application_donnees.h"
 #include "donnees/chargement.h"
 #include "donnees/copies_de_cote.h"
@@ -52,6 +53,19 @@ commun::EchecFichier mettre_de_cote_actuelles(const std::filesystem::path& dossi
       .echec;
 }
 
+// The room as at a start with this document, all at once: the act let go, the rhythm and the
+// strobe stopped without their fades, the lamps dark, the scene, master level and volume of the
+// document, no rotation, no lamp test.
+void remettre_la_salle(appli::Appli& appli, const Donnees& d) {
+  auto moteur = appli.moteur_salle->verrouiller();
+  moteur->lacher_acte();
+  moteur->arreter_rythme(moteur->maintenant());
+  moteur->regler_strobe(std::nullopt);
+  moteur->eteindre(true);
+  // Last, as it drops the fades that stopping the rhythm and the strobe started.
+  moteur->restaurer(d.scene, static_cast<double>(d.general) / 100.0, static_cast<double>(d.volume) / 100.0);
+}
+
 }  // namespace
 
 appli::Resultat restaurer(appli::Appli& appli, std::string_view nom) {
@@ -73,6 +87,7 @@ appli::Resultat restaurer(appli::Appli& appli, std::string_view nom) {
   appli.donnees_a_proteger.store(false);
 
   appliquer_donnees(appli, document);
+  remettre_la_salle(appli, document);
   *appli.ambiance_courante.verrouiller() = std::nullopt;
   return donnees_en_valeur(document);
 }

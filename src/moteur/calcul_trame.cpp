@@ -53,7 +53,7 @@ Trame Moteur::calculer_trame(double t) {
   if (en_echec_) return trame_noire();
   if (!std::isfinite(t)) t = t_precedent_;
   try {
-    Niveaux f;
+    Niveaux f{};
     calculer_niveaux(t, f);
     if (transition_ && t - transition_->debut >= transition_->duree) transition_.reset();
     trame_calcul_ = f;
@@ -240,16 +240,11 @@ void Moteur::appliquer_essais(Trame& b) const {
   }
 }
 
+// Blocked channels of placed lamps (laser, reset, forbidden) and of removed lamps, after
+// every test: nothing can light them.
 void Moteur::bloquer_canaux(Trame& b) const {
-  for (const LampeMoteur& l : lampes_) {
-    if (!l.placee) continue;
-    const auto& canaux = l.fiche->profil.canaux;
-    for (std::size_t j = 0; j < canaux.size(); ++j) {
-      if (lampes::est_role_bloque(canaux[j].role)) b[l.premier_canal + j] = 0;
-    }
-  }
   for (std::size_t c = 0; c < NOMBRE_CANAUX; ++c) {
-    if (canaux_retires_[c]) b[c] = 0;
+    if (canaux_a_zero_[c]) b[c] = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "moteur/calcul.h"
 #include "moteur/hasard.h"
@@ -211,9 +212,19 @@ void calculer_effet(const FicheAnalysee& f, const Reglage& r, const Motorisation
   const NiveauCouleur effet = roue_lente ? intensite_effet(reglage_de_roue(r), t, i) : intensite_effet(r, t, i);
   const double lum = r.allumee ? borner01(static_cast<double>(r.force) / 100.0) * effet.niveau : 0.0;
 
-  const Position p = calculer_position(r, moteurs, t, i);
-  const Axe pan = niveaux_axe(p.x, f.pan_fin.has_value());
-  const Axe tilt = niveaux_axe(p.y, f.tilt_fin.has_value());
+  // Where the lamp points, worked out only for a type with a channel that shows it.
+  struct Visee {
+    Position p;
+    Axe pan, tilt;
+  };
+  std::optional<Visee> visee;
+  const auto viser = [&]() -> const Visee& {
+    if (!visee) {
+      const Position p = calculer_position(r, moteurs, t, i);
+      visee = Visee{p, niveaux_axe(p.x, f.pan_fin.has_value()), niveaux_axe(p.y, f.tilt_fin.has_value())};
+    }
+    return *visee;
+  };
 
   const std::size_t n = f.nombre_zones;
   std::array<NiveauCouleur, 256> zones;
@@ -252,12 +263,12 @@ void calculer_effet(const FicheAnalysee& f, const Reglage& r, const Motorisation
       case RoleCanal::fixe:
         v = canal.repos;
         break;
-      case RoleCanal::pan: v = pan.grossier; break;
-      case RoleCanal::panFin: v = pan.fin; break;
+      case RoleCanal::pan: v = viser().pan.grossier; break;
+      case RoleCanal::panFin: v = viser().pan.fin; break;
       case RoleCanal::tilt:
-        v = canal.zone == 0 ? tilt.grossier : niveau_bras(r, moteurs, p, numero_bras(f, j), t);
+        v = canal.zone == 0 ? viser().tilt.grossier : niveau_bras(r, moteurs, viser().p, numero_bras(f, j), t);
         break;
-      case RoleCanal::tiltFin: v = tilt.fin; break;
+      case RoleCanal::tiltFin: v = viser().tilt.fin; break;
       case RoleCanal::roueCouleurs: v = valeur_roue(f, effet.couleur); break;
       case RoleCanal::motifs: v = valeur_motif(f, r.motif); break;
       case RoleCanal::laser:

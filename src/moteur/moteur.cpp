@@ -24,8 +24,21 @@ Moteur::Moteur(std::vector<LampeMoteur> lampes, Scene scene, double maitre, Horl
   debut_ = horloge_();
   canaux_discrets_ = marquer_canaux_discrets(lampes_);
   canaux_gradables_ = marquer_canaux_gradables(lampes_);
+  marquer_canaux_a_zero();
   valeurs_.resize(NOMBRE_CANAUX);
   reconstruire_caches();
+}
+
+void Moteur::relire_rotations() {
+  rotations_a_relire_ = false;
+  rotations_par_lampe_.assign(lampes_.size(), nullptr);
+  allure_par_lampe_.assign(lampes_.size(), nullptr);
+  for (std::size_t i = 0; i < lampes_.size(); ++i) {
+    const auto r = rotations_.find(lampes_[i].id);
+    if (r != rotations_.end() && !r->second.empty()) rotations_par_lampe_[i] = &r->second;
+    const auto a = allures_.find(lampes_[i].id);
+    if (a != allures_.end()) allure_par_lampe_[i] = &a->second;
+  }
 }
 
 Moteur creer_moteur(const std::vector<lampes::LampeLue>& lampes, const lampes::BibliothequeFiches& b, Scene scene,
@@ -54,6 +67,7 @@ void Moteur::reconstruire_caches() {
   }
   for (std::size_t i = 0; i < n; ++i) representant_[i] = dernier[lampes_[i].id];
   recalculer_suivi_rythme();
+  rotations_changees();
   reglages_.resize(n);
   copies_.resize(n);
   motorisations_.resize(n);
@@ -80,6 +94,7 @@ void Moteur::mettre_a_jour_lampes(const std::vector<lampes::LampeLue>& lampes, c
   lampes_ = preparer_lampes_moteur(lampes, b);
   canaux_discrets_ = marquer_canaux_discrets(lampes_);
   canaux_gradables_ = marquer_canaux_gradables(lampes_);
+  marquer_canaux_a_zero();
   coupures_.fill(Coupure{});
   for (auto it = rotations_.begin(); it != rotations_.end();) {
     const LampeMoteur* l = trouver_lampe(it->first);
@@ -100,6 +115,12 @@ void Moteur::mettre_a_jour_lampes(const std::vector<lampes::LampeLue>& lampes, c
 
 void Moteur::marquer_canaux_retires(const std::vector<lampes::LampeLue>& retirees, const lampes::BibliothequeFiches& b) {
   canaux_retires_ = marquer_canaux_bloques(preparer_lampes_moteur(retirees, b));
+  marquer_canaux_a_zero();
+}
+
+void Moteur::marquer_canaux_a_zero() {
+  canaux_a_zero_ = marquer_canaux_bloques(lampes_);
+  for (std::size_t c = 0; c < NOMBRE_CANAUX; ++c) canaux_a_zero_[c] = canaux_a_zero_[c] || canaux_retires_[c];
 }
 
 // ---- scene ----
@@ -128,6 +149,7 @@ void Moteur::restaurer(Scene scene, double maitre, double volume) {
   maitre_ = borner_niveau(maitre);
   volume_ = borner_niveau(volume);
   rotations_.clear();
+  rotations_changees();
   effacer_essai();
   ++revision_;
 }
@@ -239,6 +261,7 @@ void Moteur::forcer_noir() {
   effacer_essai();
   changer_scene(Scene{});
   rotations_.clear();
+  rotations_changees();
   rythme_.reset();
   strobe_.reset();
   acte_.reset();

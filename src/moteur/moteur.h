@@ -184,6 +184,8 @@ class Moteur {
   const Rotations& rotations() const { return rotations_; }
   const donnees::Allures& allures() const { return allures_; }
   bool joue_un_acte() const { return acte_ != nullptr; }
+  // The act in play, or null: the show replaces its content in place through it.
+  ActeEnCours* acte_en_cours() { return acte_.get(); }
   bool en_transition_acte() const { return transition_.has_value(); }
   bool en_fondu() const { return fondu_.has_value(); }
   const std::optional<EssaiLampe>& essai() const { return essai_; }
@@ -211,6 +213,10 @@ class Moteur {
   void reconstruire_caches();
   void recalculer_suivi_rythme();
   void demarrer_fondu(double debut, double duree);
+  void marquer_canaux_a_zero();
+  // After any change of `rotations_`, `allures_` or `lampes_`.
+  void rotations_changees() { rotations_a_relire_ = true; }
+  void relire_rotations();
 
   // Frame stages (calcul_trame.cpp).
   void calculer_niveaux(double t, Niveaux& f);
@@ -227,7 +233,7 @@ class Moteur {
   // Rendering of per-lamp settings (rendu.cpp).
   void prendre_scene();
   void appliquer_rotations_lampes();
-  void poser_boutons_rotations(Niveaux& f) const;
+  void poser_boutons_rotations(Niveaux& f);
   void rendre(double t, Niveaux& f);
   Couleur4 couleur_battement(std::size_t i) const;
 
@@ -240,6 +246,7 @@ class Moteur {
   Masque canaux_discrets_{};
   Masque canaux_gradables_{};
   Masque canaux_retires_{};
+  Masque canaux_a_zero_{};  // blocked channels of placed lamps, and the removed lamps'
 
   // ---- what the lamps follow ----
   Scene scene_;
@@ -276,6 +283,9 @@ class Moteur {
   std::vector<Reglage> copies_;                  // settings changed for this frame
   std::vector<Motorisation> motorisations_;
   std::vector<char> motorisee_;
+  bool rotations_a_relire_ = true;
+  std::vector<const std::vector<std::string>*> rotations_par_lampe_;  // running list, or null when none
+  std::vector<const donnees::Allure*> allure_par_lampe_;              // gait, or null
   std::vector<double> valeurs_;                  // one lamp's channel levels
 };
 

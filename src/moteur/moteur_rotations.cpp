@@ -33,6 +33,7 @@ Bascule Moteur::basculer_rotation(const std::string& lampe, const std::string& r
   if (std::none_of(possibles.begin(), possibles.end(), [&](const lampes::RotationPossible& p) { return p.id == rotation; })) {
     return Bascule::rotation_impossible;
   }
+  rotations_changees();
   std::vector<std::string>& liste = rotations_[lampe];
   const auto present = std::find(liste.begin(), liste.end(), rotation);
   if (present != liste.end()) {
@@ -53,9 +54,13 @@ bool Moteur::poser_allure(const std::string& lampe, donnees::Allure allure) {
     if (ancienne == allures_.end() || !(ancienne->second == allure)) demarrer_fondu(maintenant(), 0.5);
   }
   allures_[lampe] = std::move(allure);
+  rotations_changees();
   return true;
 }
 
-void Moteur::remplacer_allures(donnees::Allures allures) { allures_ = std::move(allures); }
+void Moteur::remplacer_allures(donnees::Allures allures) {
+  allures_ = std::move(allures);
+  rotations_changees();
+}
 
 }  // namespace moteur

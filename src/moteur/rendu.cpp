@@ -24,28 +24,25 @@ void Moteur::prendre_scene() {
 
 void Moteur::appliquer_rotations_lampes() {
   if (rotations_.empty()) return;
+  if (rotations_a_relire_) relire_rotations();
   for (std::size_t i = 0; i < lampes_.size(); ++i) {
-    const LampeMoteur& l = lampes_[i];
-    const auto it = rotations_.find(l.id);
-    if (it == rotations_.end() || it->second.empty()) continue;
+    if (!rotations_par_lampe_[i]) continue;
     copies_[i] = *reglages_[i];
     reglages_[i] = &copies_[i];
     Motorisation& m = motorisations_[i];
     m.vider();
-    const auto allure = allures_.find(l.id);
-    appliquer_rotations_lampe(*l.fiche, it->second, allure == allures_.end() ? nullptr : &allure->second, copies_[i], m);
+    appliquer_rotations_lampe(*lampes_[i].fiche, *rotations_par_lampe_[i], allure_par_lampe_[i], copies_[i], m);
     motorisee_[i] = 1;
   }
 }
 
-void Moteur::poser_boutons_rotations(Niveaux& f) const {
+void Moteur::poser_boutons_rotations(Niveaux& f) {
   if (eteint_ || rotations_.empty()) return;
-  for (const LampeMoteur& l : lampes_) {
-    if (!l.placee) continue;
-    const auto it = rotations_.find(l.id);
-    if (it == rotations_.end() || it->second.empty()) continue;
-    const auto allure = allures_.find(l.id);
-    poser_boutons_lampe(*l.fiche, l.premier_canal, it->second, allure == allures_.end() ? nullptr : &allure->second, f);
+  if (rotations_a_relire_) relire_rotations();
+  for (std::size_t i = 0; i < lampes_.size(); ++i) {
+    const LampeMoteur& l = lampes_[i];
+    if (!l.placee || !rotations_par_lampe_[i] || l.fiche->profil.boutons.empty()) continue;
+    poser_boutons_lampe(*l.fiche, l.premier_canal, *rotations_par_lampe_[i], allure_par_lampe_[i], f);
   }
 }
 

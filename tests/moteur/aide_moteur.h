@@ -19,6 +19,11 @@ struct Pendule {
   void aller_a(double t) const { *secondes = 100.0 + t; }
 };
 
+using Octets = std::vector<std::uint8_t>;
+
+// The bytes of `n` channels from DMX channel `premier` (counted from 1).
+Octets canaux(const moteur::Trame& b, std::size_t premier, std::size_t n);
+
 // An engine on these lamps with that scene, master 1, built at time 0 of the pendulum.
 moteur::Moteur moteur_de(const std::vector<lampes::LampeLue>& lampes, moteur::Scene scene, const Pendule& p);
 

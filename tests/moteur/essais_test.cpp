@@ -6,17 +6,9 @@
 #include "aide_moteur.h"
 
 using namespace moteur;
+using essai::canaux;
 using essai::lampe;
-
-namespace {
-
-using Octets = std::vector<std::uint8_t>;
-
-Octets canaux(const Trame& b, std::size_t premier, std::size_t n) {
-  return Octets(b.begin() + static_cast<long>(premier) - 1, b.begin() + static_cast<long>(premier + n) - 1);
-}
-
-}  // namespace
+using essai::Octets;
 
 TEST(Essais, EssaiDeLampeNeTouchePasLesCanauxBloques) {
   essai::Pendule p;

@@ -1,8 +1,10 @@
 // Two threads on one engine, as in the running program: a frame computer (the output
-// thread's cycle, about 30 frames a second of engine time) and a command thread changing
-// scene, blackout, strobe, rhythm, tests and rotations. Correct when built with
-// ThreadSanitizer (-DORVANEL_TSAN=ON) and reporting nothing; it waits on progress, never
-// on durations.
+// thread's cycle on the engine's own clock) and a command thread changing scene,
+// blackout, strobe, rhythm, tests and rotations. It waits on progress, never on durations.
+// Under ThreadSanitizer it must report nothing:
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_TSAN=ON -DORVANEL_BENCH=OFF
+//   cmake --build build/tsan --target test_moteur
+//   TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/test_moteur
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -7,15 +7,11 @@
 #include "moteur/effet.h"
 
 using namespace moteur;
+using essai::canaux;
 using essai::lampe;
+using essai::Octets;
 
 namespace {
-
-using Octets = std::vector<std::uint8_t>;
-
-Octets canaux(const Trame& b, std::size_t premier, std::size_t n) {
-  return Octets(b.begin() + static_cast<long>(premier) - 1, b.begin() + static_cast<long>(premier + n) - 1);
-}
 
 const Reglage cercle{.allumee = true, .couleur = {255, 0, 0, 0}, .force = 100, .mouvement = Mouvement::cercle,
                      .x = 0.3f, .y = 0.7f, .ampleur = 0.6f, .vitesseMouvement = 5};

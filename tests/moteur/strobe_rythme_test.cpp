@@ -8,15 +8,11 @@
 #include "aide_moteur.h"
 
 using namespace moteur;
+using essai::canaux;
 using essai::lampe;
+using essai::Octets;
 
 namespace {
-
-using Octets = std::vector<std::uint8_t>;
-
-Octets canaux(const Trame& b, std::size_t premier, std::size_t n) {
-  return Octets(b.begin() + static_cast<long>(premier) - 1, b.begin() + static_cast<long>(premier + n) - 1);
-}
 
 // An RGBW projector at 1 and a lyre at 10 pointing a quarter across.
 std::vector<lampes::LampeLue> piece() { return {lampe("a", "rgbw4", 1), lampe("l", "lyre", 10)}; }

@@ -3,23 +3,19 @@
 // lamps that do not fit, and the dark cut of colour wheels.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "aide_moteur.h"
 
 using namespace moteur;
+using essai::canaux;
 using essai::lampe;
+using essai::Octets;
 
 namespace {
 
 Reglage rouge_plein() { return Reglage{.allumee = true, .couleur = {255, 0, 0, 0}, .force = 100}; }
-
-std::vector<std::uint8_t> canaux(const Trame& b, std::size_t premier, std::size_t n) {
-  return std::vector<std::uint8_t>(b.begin() + static_cast<long>(premier) - 1,
-                                   b.begin() + static_cast<long>(premier + n) - 1);
-}
-
-using Octets = std::vector<std::uint8_t>;
 
 }  // namespace
 
@@ -132,4 +128,35 @@ TEST(Trame, CoupureDeRoueUnQuartDeSeconde) {
   m.poser_scene({{"l", Reglage{.allumee = true, .couleur = {0, 255, 0, 0}, .force = 100}}}, 0, 3.0);
   for (const double t : {3.0, 3.1, 3.2, 3.249}) EXPECT_EQ(canaux(m.calculer_trame(t), 5, 4), (Octets{25, 0, 0, 0})) << t;
   EXPECT_EQ(canaux(m.calculer_trame(3.25), 5, 4), (Octets{25, 0, 0, 255}));
+}
+
+TEST(Trame, ImageDoreeDUneSalle) {
+  // Every effect on RGB projectors, a lyre drawing a circle, a spider with dancing arms, a
+  // bar with a caterpillar of colour steps, a PAR breathing, a double head in figure eight
+  // and a dimmer flickering, at master 0.8: the bytes worked out from the formulas apart.
+  const std::vector<lampes::LampeLue> lampes{lampe("e0", "rgb3", 1), lampe("e1", "rgb3", 4), lampe("e2", "rgb3", 7), lampe("e3", "rgb3", 10), lampe("e4", "rgb3", 13), lampe("e5", "rgb3", 16), lampe("e6", "rgb3", 19), lampe("e7", "rgb3", 22), lampe("l", "lyre", 25), lampe("s", "mini4", 36), lampe("b", "barre", 52), lampe("w", "par", 76), lampe("d", "doubleHead", 84), lampe("g", "gradateur1", 99)};
+  const Scene scene{
+      {"e0", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::fixe, .vitesse = 2.0f, .passage = 0.6f}},
+      {"e1", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::respire, .vitesse = 3.0f, .passage = 0.6f}},
+      {"e2", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::clignote, .vitesse = 4.0f, .passage = 0.6f}},
+      {"e3", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::coeur, .vitesse = 5.0f, .passage = 0.6f}},
+      {"e4", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::bougie, .vitesse = 6.0f, .passage = 0.6f}},
+      {"e5", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::arcEnCiel, .vitesse = 7.0f, .passage = 0.6f}},
+      {"e6", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::orage, .vitesse = 8.0f, .passage = 0.6f}},
+      {"e7", Reglage{.allumee = true, .couleur = {200, 120, 40, 10}, .force = 90.0f, .effet = Effet::multicolore, .vitesse = 9.0f, .passage = 0.6f}},
+      {"l", Reglage{.allumee = true, .couleur = {0, 200, 255, 0}, .force = 70.0f, .mouvement = Mouvement::cercle, .x = 0.4f, .y = 0.6f, .ampleur = 0.8f, .vitesseMouvement = 7.0f, .motif = 4}},
+      {"s", Reglage{.allumee = true, .couleur = {255, 30, 120, 20}, .force = 100.0f, .mouvement = Mouvement::gaucheDroite, .y = 0.3f, .vitesseMouvement = 3.0f, .bras = Bras::vague}},
+      {"b", Reglage{.allumee = true, .couleur = {0, 0, 255, 0}, .force = 100.0f, .effet = Effet::multicolore, .vitesse = 8.0f, .dessin = Dessin::chenille}},
+      {"w", Reglage{.allumee = true, .couleur = {10, 200, 30, 180}, .force = 85.0f, .effet = Effet::respire}},
+      {"d", Reglage{.allumee = true, .couleur = {255, 255, 255, 255}, .force = 50.0f, .mouvement = Mouvement::huit, .vitesseMouvement = 9.0f, .sensInverse = true}},
+      {"g", Reglage{.allumee = true, .force = 100.0f, .effet = Effet::bougie}},
+  };
+  const std::array<std::uint8_t, 99> attendu{151, 94, 36, 29, 18, 7, 0, 0, 0, 12, 7, 3, 135, 84, 32, 0, 184, 79, 184, 184, 184, 0, 107, 0, 187, 23, 211, 39, 65, 40, 0, 143, 0, 0, 0, 102, 0, 106, 78, 150, 178, 204, 0, 255, 30, 120, 20, 0, 0, 0, 0, 0, 0, 190, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 27, 64, 0, 109, 22, 10, 200, 30, 180, 0, 0, 0, 107, 108, 128, 0, 102, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 126};
+  essai::Pendule p;
+  Moteur m = essai::moteur_de(lampes, scene, p);
+  m.regler_maitre(0.8);
+  essai::allumer(m, p, 7.0);
+  const Trame b = m.calculer_trame(7.3);
+  for (std::size_t c = 0; c < attendu.size(); ++c) EXPECT_EQ(b[c], attendu[c]) << "canal " << c + 1;
+  for (std::size_t c = attendu.size(); c < NOMBRE_CANAUX; ++c) EXPECT_EQ(b[c], 0) << "canal " << c + 1;
 }
