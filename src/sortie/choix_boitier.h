@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+
+#include "commun/fichiers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,16 +47,17 @@ inline constexpr std::string_view nom_fichier_choix = "boitier.json";
 // The text of "boitier.json": keys in byte order, empty texts left out except "modele",
 // "univers" only with an address, two-space indent, no final line break.
 std::string texte_choix_boitier(const ChoixBoitier& c);
-// Writes "boitier.json" safely (temporary file, flushed to disk, renamed, folder flushed).
-std::error_code ecrire_choix_boitier(const std::filesystem::path& dossier, const ChoixBoitier& c);
+// Writes "boitier.json" safely (temporary file, flushed to disk, renamed, folder flushed);
+// answers the system's message on a failure.
+commun::EchecFichier ecrire_choix_boitier(const std::filesystem::path& dossier, const ChoixBoitier& c);
 
 // "{prefixe}-{s}.json", or "{prefixe}-{s}-{n}.json" (n = 2, 3, …) when that name is taken.
 std::filesystem::path nom_date_libre(const std::filesystem::path& dossier, std::string_view prefixe);
 
 // Copies "boitier.json" to a free "boitier.avant-{s}.json" (never replacing a file). No file: nothing.
-std::error_code garder_choix_avant(const std::filesystem::path& dossier);
+commun::EchecFichier garder_choix_avant(const std::filesystem::path& dossier);
 // Moves "boitier.json" to a free "boitier.illisible-{s}.json" (never replacing a file).
-std::error_code mettre_choix_de_cote(const std::filesystem::path& dossier);
+commun::EchecFichier mettre_choix_de_cote(const std::filesystem::path& dossier);
 
 // The screen form: all nine keys in declaration order (compact JSON text appended).
 void ecrire_choix_boitier_vue(const ChoixBoitier& c, std::string& dans);

@@ -2,11 +2,35 @@
 // families, the first state, and the thread.
 #include <thread>
 
+#include "commun/fichiers.h"
+
 #include "sortie/boucle_sortie.h"
 #include "sortie/fabrique_usb.h"
 #include "sortie/sortie_boitier.h"
 
 namespace sortie {
+
+ChoixBoitier lire_choix_au_demarrage(const std::filesystem::path& dossier, bool aDesLampes) {
+  commun::FichierLu lu;
+  for (int lecture = 1; lecture <= 3; ++lecture) {
+    lu = commun::lire_fichier(dossier / nom_fichier_choix);
+    if (lu.etat != commun::FichierLu::Etat::Illisible) break;
+    if (lecture < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (lu.etat == commun::FichierLu::Etat::Absent) {
+    ChoixBoitier choix = nouveau_choix_boitier(aDesLampes ? "origine" : "");
+    (void)ecrire_choix_boitier(dossier, choix);  // used all the same when it cannot be written
+    return choix;
+  }
+  if (lu.etat == commun::FichierLu::Etat::Illisible) return nouveau_choix_boitier("");
+  try {
+    return lire_choix_boitier(std::string_view(lu.octets));
+  } catch (const std::exception&) {
+    ChoixBoitier vide = nouveau_choix_boitier("");
+    if (!mettre_choix_de_cote(dossier)) (void)ecrire_choix_boitier(dossier, vide);
+    return vide;
+  }
+}
 
 std::unique_ptr<SortieBoitier> demarrer_sortie(std::shared_ptr<SourceTrames> source, std::uint32_t vitesse,
                                                const std::filesystem::path& dossier, bool aDesLampes,
