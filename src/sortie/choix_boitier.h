@@ -11,9 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace json {
-struct Valeur;
-}
+#include "commun/json/valeur.h"
 
 namespace sortie {
 
