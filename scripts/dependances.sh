@@ -11,6 +11,7 @@ paquets=(
   libserialport-dev libsodium-dev
   xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11
   socat clang libclang-rt-14-dev
+  xdg-utils
   ola curl iproute2
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
