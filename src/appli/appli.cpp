@@ -5,7 +5,8 @@
 
 namespace appli {
 
-Appli::Appli(DepartAppli depart) : dossier_appli(std::move(depart.dossier_appli)) {}
+Appli::Appli(DepartAppli depart)
+    : dossier_appli(std::move(depart.dossier_appli)), sortie_boitier(std::move(depart.sortie_boitier)) {}
 
 void monter_revision(Appli& appli) { appli.compteur_revision.fetch_add(1); }
 

@@ -6,10 +6,16 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "commun/protege.h"
+
+namespace sortie {
+class SortieBoitier;
+class SourceTrames;
+}  // namespace sortie
 
 namespace appli {
 
@@ -18,6 +24,12 @@ namespace appli {
 // its step (preparation.cpp).
 struct DepartAppli {
   std::filesystem::path dossier_appli;  // the data folder (step 1)
+  // What the box output starts from (step 6): the engine as a frame source (step 4), and
+  // from the document (step 2) the serial speed and whether it holds any lamp.
+  std::shared_ptr<sortie::SourceTrames> source_trames;
+  std::uint32_t vitesse_boitier = 250000;
+  bool a_des_lampes = false;
+  std::shared_ptr<sortie::SortieBoitier> sortie_boitier;  // the box output handle (step 6)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -36,6 +48,8 @@ struct Appli {
 
   // ---- Fixed at start: read by any thread without a lock ----
   const std::filesystem::path dossier_appli;
+  // The box output handle, kept to the exit; none only while no engine feeds it.
+  const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in

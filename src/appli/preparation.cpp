@@ -6,10 +6,12 @@
 // Each step that produces something `Appli` keeps writes it into `DepartAppli`.
 #include "appli/preparation.h"
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "appli/appli.h"
+#include "sortie/sortie_boitier.h"
 
 namespace appli {
 namespace {
@@ -22,6 +24,22 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
   return std::nullopt;
 }
 
+// Step 6: the box output, fed by the engine. The Art-Net socket listens on the address that
+// FELTANES_ECOUTE gives (every interface when it is absent).
+std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& services, DepartAppli& depart) {
+  if (!depart.source_trames) return std::nullopt;  // no engine to feed it
+  sortie::ReglageArtnet reglage;
+  reglage.adresseEcoute = sortie::lire_adresse_ecoute(std::getenv("FELTANES_ECOUTE"));
+  try {
+    depart.sortie_boitier = sortie::demarrer_sortie(depart.source_trames, depart.vitesse_boitier, depart.dossier_appli,
+                                                    depart.a_des_lampes, reglage,
+                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale});
+  } catch (const sortie::ErreurFilSortie& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -31,9 +49,11 @@ void enregistrer_appli(Application& application, DepartAppli depart) {
 }  // namespace
 
 std::optional<std::string> preparer_appli(Application& application,
-                                          const std::filesystem::path& dossier_donnees) {
+                                          const std::filesystem::path& dossier_donnees,
+                                          const ServicesPlateforme& services) {
   DepartAppli depart;
   if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
+  if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

@@ -4,12 +4,14 @@
 #include "appli/programme.h"
 
 #include "appli/commandes_appli.h"
+#include "sortie/commandes_sortie.h"
 
 namespace appli {
 
 TableCommandes table_du_programme() {
   return TableCommandes({
       commandes_appli(),
+      sortie::commandes_sortie(),
   });
 }
 

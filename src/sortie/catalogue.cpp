@@ -1,4 +1,5 @@
 // Look-ups in the catalogue and its JSON forms.
+#include "commun/json/ecriture.h"
 #include "sortie/catalogue.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ nlohmann::json modele_en_valeur(const Modele& m) {
 }
 
 namespace {
-void texte_json(std::string_view s, std::string& dans) { dans += nlohmann::json(std::string(s)).dump(); }
+void texte_json(std::string_view s, std::string& dans) { json::ecrire_texte_json(dans, s); }
 void membre(std::string_view cle, std::string_view valeur, std::string& dans) {
   texte_json(cle, dans);
   dans += ':';

@@ -5,6 +5,7 @@
 
 #include "commun/fichiers.h"
 #include "commun/temps.h"
+#include "commun/json/ecriture.h"
 #include "sortie/choix_boitier.h"
 
 namespace sortie {
@@ -13,7 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string texte_json(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string t;
+  json::ecrire_texte_json(t, s);
+  return t;
 }
 
 std::string entier(std::uint64_t v) {
