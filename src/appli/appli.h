@@ -24,7 +24,8 @@ namespace appli {
 // its step (preparation.cpp).
 struct DepartAppli {
   std::filesystem::path dossier_appli;  // the data folder (step 1)
-  // What the box output starts from (step 6): the engine as a frame source (step 4), and
+  // What the box output starts from (step 6): the engine as a frame source (step 4, as
+  // `std::make_shared<sortie::SourceMoteur>(the shared engine)`), and
   // from the document (step 2) the serial speed and whether it holds any lamp.
   std::shared_ptr<sortie::SourceTrames> source_trames;
   std::uint32_t vitesse_boitier = 250000;

@@ -1,11 +1,11 @@
-// One DMX frame as the output hands it to a box: 512 channel values, channel 1 first.
+// One DMX frame as the output hands it to a box: the engine's frame, 512 channel values,
+// channel 1 first.
 #pragma once
-#include <array>
-#include <cstdint>
+#include "moteur/trame.h"
 
 namespace sortie {
 
-using Trame = std::array<std::uint8_t, 512>;
+using Trame = moteur::Trame;
 
 // The all-zero frame sent to a box being retired.
 inline constexpr Trame trame_noire{};

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <random>
 
 #include "plateforme/ports_serie_linux.h"
@@ -105,28 +106,59 @@ std::size_t BoitierPty::attendre_messages(std::size_t n, std::chrono::millisecon
   return messages_.size();
 }
 
+namespace {
+// The real port, with the instant of each write noted.
+class PortNote final : public sortie::PortOuvert {
+ public:
+  PortNote(std::unique_ptr<sortie::PortOuvert> port, std::shared_ptr<std::mutex> verrou,
+           std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures)
+      : port_(std::move(port)), verrou_(std::move(verrou)), ecritures_(std::move(ecritures)) {}
+  std::optional<std::string> ecrire(std::span<const std::uint8_t> octets) override {
+    {
+      std::lock_guard g(*verrou_);
+      ecritures_->push_back(std::chrono::steady_clock::now());
+    }
+    return port_->ecrire(octets);
+  }
+  void vider() override { port_->vider(); }
+
+ private:
+  std::unique_ptr<sortie::PortOuvert> port_;
+  std::shared_ptr<std::mutex> verrou_;
+  std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_;
+};
+}  // namespace
+
 void PortsEssai::poser(std::vector<sortie::PortUsb> ports) {
-  std::lock_guard g(verrou_);
+  std::lock_guard g(*verrou_);
   ports_ = std::move(ports);
 }
 
 std::vector<sortie::PortUsb> PortsEssai::lister() {
-  std::lock_guard g(verrou_);
+  std::lock_guard g(*verrou_);
   return ports_;
 }
 
 std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> PortsEssai::ouvrir(const std::string& nom,
                                                                                         std::uint32_t vitesse) {
   {
-    std::lock_guard g(verrou_);
+    std::lock_guard g(*verrou_);
     ouverts_.push_back(nom);
   }
-  return plateforme::ouvrir_port_serie(nom, vitesse);
+  auto r = plateforme::ouvrir_port_serie(nom, vitesse);
+  if (auto* port = std::get_if<std::unique_ptr<sortie::PortOuvert>>(&r))
+    return std::make_unique<PortNote>(std::move(*port), verrou_, ecritures_);
+  return r;
 }
 
 std::vector<std::string> PortsEssai::ouverts() {
-  std::lock_guard g(verrou_);
+  std::lock_guard g(*verrou_);
   return ouverts_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> PortsEssai::ecritures() {
+  std::lock_guard g(*verrou_);
+  return *ecritures_;
 }
 
 void SourceEssai::trame_du_moment(sortie::Trame& t) {
@@ -158,6 +190,13 @@ DossierTemporaire::DossierTemporaire() {
 DossierTemporaire::~DossierTemporaire() {
   std::error_code e;
   fs::remove_all(chemin_, e);
+}
+
+std::vector<std::string> fichiers(const fs::path& dossier) {
+  std::vector<std::string> noms;
+  for (auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  return noms;
 }
 
 bool entrer_espace_reseau_prive(std::string& raison) {

@@ -57,11 +57,15 @@ class PortsEssai final : public sortie::PortsSerie {
   std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> ouvrir(const std::string& nom,
                                                                               std::uint32_t vitesse) override;
   std::vector<std::string> ouverts();  // names opened so far, in order
+  // When each write to an opened port started, in order.
+  std::vector<std::chrono::steady_clock::time_point> ecritures();
 
  private:
-  std::mutex verrou_;
+  std::shared_ptr<std::mutex> verrou_ = std::make_shared<std::mutex>();
   std::vector<sortie::PortUsb> ports_;
   std::vector<std::string> ouverts_;
+  std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_ =
+      std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();
 };
 
 // Frames numbered in channels 1-2 (channel 3 = 0xAA); the dark frame has channel 512 = 0x5D.
@@ -85,6 +89,9 @@ class DossierTemporaire {
  private:
   std::filesystem::path chemin_;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> fichiers(const std::filesystem::path& dossier);
 
 // Enters a private network namespace holding only loopback (up). False when not permitted.
 bool entrer_espace_reseau_prive(std::string& raison);

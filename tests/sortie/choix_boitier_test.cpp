@@ -12,18 +12,13 @@
 
 using namespace sortie;
 namespace fs = std::filesystem;
+using essai::fichiers;
 
 namespace {
 void ecrire(const fs::path& p, std::string_view t) { std::ofstream(p, std::ios::binary) << t; }
 std::string lire(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-std::vector<std::string> fichiers(const fs::path& d) {
-  std::vector<std::string> n;
-  for (auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename().string());
-  std::sort(n.begin(), n.end());
-  return n;
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 using namespace sortie;
 namespace fs = std::filesystem;
+using essai::fichiers;
 
 namespace {
 
@@ -50,12 +51,6 @@ ChoixBoitier choix(std::string modele, std::string port = "", std::string adress
   return c;
 }
 
-std::vector<std::string> fichiers(const fs::path& d) {
-  std::vector<std::string> n;
-  for (auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename().string());
-  std::sort(n.begin(), n.end());
-  return n;
-}
 
 }  // namespace
 

@@ -100,8 +100,11 @@ TEST(FilSortie, MessagesExactsPuisTroisTramesSombresALaFin) {
     EXPECT_TRUE(cadre_valide(recus[i].message));
     EXPECT_EQ(contenu(recus[i].message), essai::trame_eteinte_essai()) << i;
   }
-  EXPECT_GE(recus[recus.size() - 2].quand - recus[recus.size() - 3].quand, 25ms);
-  EXPECT_GE(recus[recus.size() - 1].quand - recus[recus.size() - 2].quand, 25ms);
+  // The thread sleeps 33 ms after each of them before the next (seen from the sending side).
+  auto ecritures = banc.ports->ecritures();
+  ASSERT_EQ(ecritures.size(), recus.size());
+  EXPECT_GE(ecritures[ecritures.size() - 2] - ecritures[ecritures.size() - 3], 33ms);
+  EXPECT_GE(ecritures[ecritures.size() - 1] - ecritures[ecritures.size() - 2], 33ms);
 }
 
 TEST(FilSortie, RouvreApresDebranchement) {
@@ -231,4 +234,25 @@ TEST(FilSortie, PiloteQuiLeveEstRepris) {
   EXPECT_GE(comptes.ouvertures.load(), 3);
   EXPECT_EQ(comptes.fermetures.load(), 0);  // a driver dropped after a failure is not closed
   banc.sortie->arreter();
+}
+
+#include "moteur/moteur_partage.h"
+#include "sortie/source_moteur.h"
+
+TEST(FilSortie, MoteurReelSansLampesPuisNoirALaFin) {
+  // An engine of an empty room: its frames and its forced-dark frame are all zero.
+  auto partage = std::make_shared<moteur::MoteurPartage>(
+      moteur::Moteur({}, {}, 1.0, [] { return 0.5; }));
+  {
+    auto m = partage->verrouiller();
+    m->eteindre(false);
+  }
+  SourceMoteur source(partage);
+  Trame t{};
+  t[0] = 9;
+  source.trame_du_moment(t);
+  EXPECT_EQ(t, trame_noire);
+  source.trame_eteinte(t);
+  EXPECT_EQ(t, trame_noire);
+  EXPECT_TRUE(partage->verrouiller()->noir() >= 1.0);  // forced dark at once
 }
