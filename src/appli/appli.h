@@ -17,6 +17,11 @@
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
 
+namespace sortie {
+class SortieBoitier;
+class SourceTrames;
+}  // namespace sortie
+
 namespace appli {
 
 // What the setup routine hands to `Appli` when it assembles it: the results of its steps.
@@ -28,6 +33,13 @@ struct DepartAppli {
   bool donnees_a_proteger = false;      // "donnees.json" left unread in place (step 2)
   lampes::BibliothequePartagee bibliotheque{};  // the lamp-type library (step 3)
   moteur::MoteurPartagePtr moteur_salle{};      // the live engine (steps 4 and 5)
+  // What the box output starts from (step 6): the engine as a frame source (step 4, as
+  // `std::make_shared<sortie::SourceMoteur>(the shared engine)`), and
+  // from the document (step 2) the serial speed and whether it holds any lamp.
+  std::shared_ptr<sortie::SourceTrames> source_trames;
+  std::uint32_t vitesse_boitier = 250000;
+  bool a_des_lampes = false;
+  std::shared_ptr<sortie::SortieBoitier> sortie_boitier;  // the box output handle (step 6)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -49,6 +61,8 @@ struct Appli {
   // The live room's engine, shared with the box output thread; every call on it goes through
   // its own lock (level 4), held only for the call.
   const moteur::MoteurPartagePtr moteur_salle;
+  // The box output handle, kept to the exit; none only while no engine feeds it.
+  const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in

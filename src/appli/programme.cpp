@@ -6,6 +6,7 @@
 #include "appli/commandes_appli.h"
 #include "donnees/commandes_donnees.h"
 #include "lampes/commandes_lampes.h"
+#include "sortie/commandes_sortie.h"
 
 namespace appli {
 
@@ -14,6 +15,7 @@ TableCommandes table_du_programme() {
       commandes_appli(),
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
+      sortie::commandes_sortie(),
   });
 }
 
