@@ -12,6 +12,7 @@ paquets=(
   xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils
   socat clang libclang-rt-14-dev
   xdg-utils
+  ola curl iproute2
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

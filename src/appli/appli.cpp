@@ -5,8 +5,16 @@
 
 namespace appli {
 
-Appli::Appli(DepartAppli depart) : dossier_appli(std::move(depart.dossier_appli)) {}
+Appli::Appli(DepartAppli depart)
+    : dossier_appli(std::move(depart.dossier_appli)),
+      moteur_salle(std::move(depart.moteur_salle)),
+      sortie_boitier(std::move(depart.sortie_boitier)),
+      donnees_a_proteger(depart.donnees_a_proteger),
+      donnees_courantes(std::move(depart.donnees)),
+      bibliotheque_fiches(std::move(depart.bibliotheque)) {}
 
 void monter_revision(Appli& appli) { appli.compteur_revision.fetch_add(1); }
+
+lampes::BibliothequePartagee bibliotheque_courante(Appli& appli) { return *appli.bibliotheque_fiches.verrouiller(); }
 
 }  // namespace appli

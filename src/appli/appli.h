@@ -6,10 +6,21 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "appli/en_jeu.h"
+#include "appli/etat_ecoute.h"
 #include "commun/protege.h"
+#include "donnees/donnees.h"
+#include "lampes/bibliotheque_fiches.h"
+#include "moteur/moteur_partage.h"
+
+namespace sortie {
+class SortieBoitier;
+class SourceTrames;
+}  // namespace sortie
 
 namespace appli {
 
@@ -18,6 +29,17 @@ namespace appli {
 // its step (preparation.cpp).
 struct DepartAppli {
   std::filesystem::path dossier_appli;  // the data folder (step 1)
+  donnees::Donnees donnees{};           // the document loaded (step 2)
+  bool donnees_a_proteger = false;      // "donnees.json" left unread in place (step 2)
+  lampes::BibliothequePartagee bibliotheque{};  // the lamp-type library (step 3)
+  moteur::MoteurPartagePtr moteur_salle{};      // the live engine (steps 4 and 5)
+  // What the box output starts from (step 6): the engine as a frame source (step 4, as
+  // `std::make_shared<sortie::SourceMoteur>(the shared engine)`), and
+  // from the document (step 2) the serial speed and whether it holds any lamp.
+  std::shared_ptr<sortie::SourceTrames> source_trames;
+  std::uint32_t vitesse_boitier = 250000;
+  bool a_des_lampes = false;
+  std::shared_ptr<sortie::SortieBoitier> sortie_boitier;  // the box output handle (step 6)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -36,6 +58,11 @@ struct Appli {
 
   // ---- Fixed at start: read by any thread without a lock ----
   const std::filesystem::path dossier_appli;
+  // The live room's engine, shared with the box output thread; every call on it goes through
+  // its own lock (level 4), held only for the call.
+  const moteur::MoteurPartagePtr moteur_salle;
+  // The box output handle, kept to the exit; none only while no engine feeds it.
+  const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
@@ -43,20 +70,40 @@ struct Appli {
   // Readers only compare it for change.
   std::atomic<std::uint32_t> compteur_revision{0};
 
+  // ---- Synchronous commands' thread only (saving and restoring) ----
+  // "donnees.json" could not be read at start and could not be moved aside: it must be moved
+  // aside before anything replaces it.
+  std::atomic<bool> donnees_a_proteger{false};
+
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.
   commun::VerrouSeul verrou_fichiers;
   // The current ambiance id (leaf lock); set by applying a scene, never saved.
   commun::Protege<std::optional<std::string>> ambiance_courante;
+  // The document held by the shell (level 2); replaced whole by saving and restoring only.
+  commun::Protege<donnees::Donnees> donnees_courantes;
+  // The lamp-type library reference (leaf lock): take a copy of the handle and release the
+  // lock at once; the library itself never changes, it is replaced whole.
+  commun::Protege<lampes::BibliothequePartagee> bibliotheque_fiches;
+  // The evening in play (lock order 2); none until an evening plays.
+  commun::Protege<std::unique_ptr<SoireeEnJeu>> soiree_en_jeu;
+  // The open act (lock order 3, before the engine); none until an act is opened.
+  commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
+  // The listening status (leaf lock), shared with the listening thread that publishes it;
+  // none until a status is published.
+  const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
+      std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the engine (shared with the output thread), the box output handle, the document, the
-  // lamp-type library reference, the audio output link, the act in play, the listening
+  // the engine (shared with the output thread), the box output handle, the audio output link, the act in play, the listening
   // channel and status, the pending music drop, the rehearsal, the evening in play and its
   // condition variable, the evening preparation queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.
 void monter_revision(Appli& appli);
+
+// A handle to the current lamp-type library, taken under its lock. Any thread.
+lampes::BibliothequePartagee bibliotheque_courante(Appli& appli);
 
 }  // namespace appli

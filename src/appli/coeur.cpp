@@ -6,24 +6,27 @@
 #include <memory>
 #include <utility>
 
+#include "appli/appli.h"
 #include "appli/application.h"
 #include "appli/preparation.h"
 #include "appli/programme.h"
 #include "appli/repartiteur.h"
+#include "sortie/sortie_boitier.h"
 
 namespace appli {
 namespace {
 
 class CoeurOrvanel final : public Coeur {
  public:
-  CoeurOrvanel()
-      : application_(std::make_shared<Application>()),
+  explicit CoeurOrvanel(ServicesPlateforme services)
+      : services_(std::move(services)),
+        application_(std::make_shared<Application>()),
         repartiteur_(table_du_programme(), application_) {}
 
   std::optional<std::string> preparer(Hote& hote, const std::filesystem::path& dossier) override {
     if (prepare_.exchange(true)) return std::nullopt;  // the setup runs once
     application_->poser_hote(hote);
-    return preparer_appli(*application_, dossier);
+    return preparer_appli(*application_, dossier, services_);
   }
 
   bool repondre_commande(std::string_view nom, std::string_view arguments_json,
@@ -39,9 +42,11 @@ class CoeurOrvanel final : public Coeur {
   // dark frames), then the listening thread. Runs once, whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
+    if (auto appli = application_->trouver_appli(); appli && appli->sortie_boitier) appli->sortie_boitier->arreter();
   }
 
  private:
+  ServicesPlateforme services_;
   std::shared_ptr<Application> application_;
   Repartiteur repartiteur_;
   std::atomic<bool> prepare_{false};
@@ -50,6 +55,8 @@ class CoeurOrvanel final : public Coeur {
 
 }  // namespace
 
-std::unique_ptr<Coeur> creer_coeur() { return std::make_unique<CoeurOrvanel>(); }
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services) {
+  return std::make_unique<CoeurOrvanel>(std::move(services));
+}
 
 }  // namespace appli

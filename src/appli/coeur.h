@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "appli/services_plateforme.h"
+
 namespace appli {
 
 // What the core needs of the host. Every method may be called from any thread: the host
@@ -52,7 +54,8 @@ class Coeur {
   virtual void traiter_fin() = 0;
 };
 
-// Builds the program's core; the host calls it once at start.
-std::unique_ptr<Coeur> creer_coeur();
+// Builds the program's core; the host calls it once at start with its platform services
+// (`plateforme::services_plateforme()`); a service left empty is one the core goes without.
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services = {});
 
 }  // namespace appli

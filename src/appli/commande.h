@@ -33,12 +33,21 @@ class Resultat {
     r.phrase_ = std::move(phrase);
     return r;
   }
+  // An answer already written as compact JSON text, for answers whose keys keep a declared
+  // order rather than the byte order of a value tree.
+  static Resultat ecrit(std::string texte_json) {
+    Resultat r;
+    r.texte_json_ = std::move(texte_json);
+    return r;
+  }
   bool reussi() const { return !phrase_.has_value(); }
   const nlohmann::json& valeur() const { return valeur_; }
+  const std::optional<std::string>& texte_json() const { return texte_json_; }
   const std::string& phrase() const { return *phrase_; }
 
  private:
   nlohmann::json valeur_;
+  std::optional<std::string> texte_json_;
   std::optional<std::string> phrase_;
 };
 

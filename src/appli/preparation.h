@@ -7,11 +7,13 @@
 #include <string>
 
 #include "appli/application.h"
+#include "appli/services_plateforme.h"
 
 namespace appli {
 
 // Answers the text that stops the start (a data folder that cannot be located), or nothing.
 std::optional<std::string> preparer_appli(Application& application,
-                                          const std::filesystem::path& dossier_donnees);
+                                          const std::filesystem::path& dossier_donnees,
+                                          const ServicesPlateforme& services = {});
 
 }  // namespace appli

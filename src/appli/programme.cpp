@@ -4,12 +4,18 @@
 #include "appli/programme.h"
 
 #include "appli/commandes_appli.h"
+#include "donnees/commandes_donnees.h"
+#include "lampes/commandes_lampes.h"
+#include "sortie/commandes_sortie.h"
 
 namespace appli {
 
 TableCommandes table_du_programme() {
   return TableCommandes({
       commandes_appli(),
+      donnees::commandes_donnees(),
+      lampes::commandes_lampes(),
+      sortie::commandes_sortie(),
   });
 }
 

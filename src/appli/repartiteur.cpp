@@ -56,7 +56,7 @@ void executer(const Commande& commande, std::string_view arguments_json, Reponse
     Appel appel(commande.nom, arguments, std::move(application), std::move(bloquants));
     const Resultat r = commande.corps(appel);
     if (r.reussi())
-      reponse.succes(json::ecrire_compact(r.valeur()));
+      reponse.succes(r.texte_json() ? *r.texte_json() : json::ecrire_compact(r.valeur()));
     else
       reponse.echec(r.phrase());
   } catch (const ErreurPont& e) {

@@ -94,8 +94,11 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 4u);
-  for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees"})
+  EXPECT_EQ(table.taille(), 17u);
+  for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
+                               "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
+                               "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
+                               "boitier_catalogue", "boitier_reseau", "boitier_resume"})
     EXPECT_NE(table.trouver(nom), nullptr) << nom;
 }
 

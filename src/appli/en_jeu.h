@@ -1,0 +1,72 @@
+// What the shell reads of the act and of the evening in play, whatever plays them: the open
+// act's name, lengths and music output, and the evening's current piece. The show and the
+// evenings provide the implementations; `Appli` holds one of each, or none.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace json {
+class EcrivainCompact;
+}
+
+namespace appli {
+
+// The music output of the open act, read at one moment.
+struct LectureMusique {
+  double position = 0;          // seconds played (whole seconds + nanoseconds / 10^9)
+  bool en_pause = true;
+  bool son_en_attente = false;  // sound still queued to play
+};
+
+// The open act. Its methods are called with `Appli::acte_en_jeu` locked; `lecture` takes the
+// music output's own lock for the time of the reading.
+class ActeEnJeu {
+ public:
+  virtual ~ActeEnJeu() = default;
+  virtual const std::string& id() const = 0;
+  virtual const std::string& nom() const = 0;
+  virtual double fin() const = 0;    // end of lights in seconds, 0 when none
+  virtual double duree() const = 0;  // as opened
+  virtual LectureMusique lecture() const = 0;
+};
+
+// The play state of the open act as the snapshot and the rehearsal write it.
+struct EtatSpectacle {
+  std::string id;
+  std::string nom;
+  double fin = 0;
+  double position = 0;
+  double duree = 0;
+  bool joue = false;      // not paused and sound queued
+  bool finie = false;     // no sound queued
+  bool feltanes = false;  // the engine holds an act, so the lamps follow it
+  bool operator==(const EtatSpectacle&) const = default;
+};
+
+// Compact object, keys id, nom, fin, position, duree, joue, finie, feltanes.
+void ecrire_etat_spectacle(json::EcrivainCompact& e, const EtatSpectacle& s);
+
+// The evening in play as the snapshot shows it.
+struct SoireeEnCours {
+  std::string id;
+  std::string nom;
+  std::size_t rang = 0;    // the current piece in the playlist, from 0
+  std::size_t total = 0;   // entries of the playlist
+  std::string acte;        // the current piece's act id, empty when none
+  std::string titre;       // the current piece's title, empty when none
+  std::optional<std::string> suivant;  // the title of the next playable piece
+  bool finie = false;
+  bool operator==(const SoireeEnCours&) const = default;
+};
+
+// The evening in play. Its methods are called with `Appli::soiree_en_jeu` locked.
+class SoireeEnJeu {
+ public:
+  virtual ~SoireeEnJeu() = default;
+  virtual SoireeEnCours en_cours() const = 0;
+  // The evening has ended: its last piece's music is over and the engine let go of its act.
+  virtual bool finie() const = 0;
+};
+
+}  // namespace appli

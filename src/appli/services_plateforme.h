@@ -1,0 +1,22 @@
+// The platform services the core uses and cannot make itself (they live in the Linux host
+// layer): serial ports, UDP sockets, the PC's address on the route to the Internet.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sortie {
+class PortsSerie;
+class ReseauUdp;
+}  // namespace sortie
+
+namespace appli {
+
+struct ServicesPlateforme {
+  std::shared_ptr<sortie::PortsSerie> ports_serie;
+  std::shared_ptr<sortie::ReseauUdp> reseau_udp;
+  std::function<std::optional<std::string>()> adresse_locale;
+};
+
+}  // namespace appli

@@ -1,0 +1,30 @@
+// Saving the document the screen sends: every lamp type checked, built-in and repeated ids
+// dropped, version 2, plan pruned, written safely, then applied to the running state.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appli/commande.h"
+#include "donnees/donnees.h"
+
+namespace appli {
+struct Appli;
+}
+
+namespace donnees {
+
+// The body of `enregistrer` once its argument has been read. Answers nothing, or refuses with
+// the check's sentence for the first refused lamp type, or "Enregistrement impossible : " and
+// the system's message when the file cannot be written; a refusal changes nothing.
+appli::Resultat enregistrer(appli::Appli& appli, Donnees d);
+
+// The lamp types kept by a save: each checked in order (the first refusal is answered), the
+// built-in ids and the ids already kept dropped silently.
+struct FichesGardees {
+  std::vector<lampes::Profil> fiches;
+  std::optional<std::string> refus;  // the check's sentence for the first refused type
+};
+FichesGardees garder_fiches_du_document(std::vector<lampes::Profil> fiches);
+
+}  // namespace donnees

@@ -1,0 +1,47 @@
+// The live engine behind its one mutex, shared by counted reference between the
+// application state and the output thread. Rule: every call on the engine is made through
+// an `Acces`, which holds the mutex for as long as it lives; hold it only for the call (or
+// the few calls) that must see one state, never while talking to a driver, a file or
+// another thread. When a caller also needs the open-act slot, it locks that slot first.
+#pragma once
+#include <memory>
+#include <mutex>
+
+#include "moteur/moteur.h"
+
+namespace moteur {
+
+class MoteurPartage {
+ public:
+  explicit MoteurPartage(Moteur moteur) : moteur_(std::move(moteur)) {}
+  MoteurPartage(const MoteurPartage&) = delete;
+  MoteurPartage& operator=(const MoteurPartage&) = delete;
+
+  // The engine, locked until this object is dropped.
+  class Acces {
+   public:
+    explicit Acces(MoteurPartage& p) : verrou_(p.verrou_), moteur_(p.moteur_) {}
+    Moteur& operator*() const { return moteur_; }
+    Moteur* operator->() const { return &moteur_; }
+
+   private:
+    std::unique_lock<std::mutex> verrou_;
+    Moteur& moteur_;
+  };
+
+  Acces verrouiller() { return Acces(*this); }
+
+  // The output thread's cycle: the frame of the engine's present moment, under the lock.
+  Trame calculer_trame_maintenant() {
+    Acces m = verrouiller();
+    return m->calculer_trame(m->maintenant());
+  }
+
+ private:
+  std::mutex verrou_;  // guards moteur_
+  Moteur moteur_;
+};
+
+using MoteurPartagePtr = std::shared_ptr<MoteurPartage>;
+
+}  // namespace moteur

@@ -1,0 +1,13 @@
+// The Linux serial ports, UDP sockets and local-address finder handed to the core.
+#include "plateforme/services_plateforme.h"
+
+#include "plateforme/ports_serie_linux.h"
+#include "plateforme/reseau_udp_linux.h"
+
+namespace plateforme {
+
+appli::ServicesPlateforme services_plateforme() {
+  return {std::make_shared<PortsSerieLinux>(), std::make_shared<ReseauUdpLinux>(), adresse_locale};
+}
+
+}  // namespace plateforme

@@ -1,0 +1,223 @@
+// The output loop. It allocates nothing and logs nothing in a steady cycle; a driver or family
+// that throws is dropped or ignored, never allowed to end the thread.
+#include "sortie/boucle_sortie.h"
+
+#include <pthread.h>
+
+#include <thread>
+
+namespace sortie {
+
+FilSortie::FilSortie(std::vector<std::unique_ptr<FabriquePilote>> familles, std::shared_ptr<PartageSortie> partage,
+                     std::shared_ptr<SourceTrames> source, std::shared_ptr<std::atomic<bool>> arret,
+                     std::uint64_t generationVue)
+    : familles_(std::move(familles)), partage_(std::move(partage)), source_(std::move(source)),
+      arret_(std::move(arret)), generationVue_(generationVue) {}
+
+void FilSortie::executer() {
+  while (!arret_->load()) {
+    Instant t0 = Horloge::now();
+    try {
+      cycle();
+    } catch (...) {
+      // Only an exhausted memory can land here; the next cycle starts afresh.
+    }
+    Instant fin = t0 + periode_sortie;
+    if (Horloge::now() < fin) std::this_thread::sleep_until(fin);
+  }
+  arreter();
+}
+
+void FilSortie::cycle() {
+  Instant t1 = Horloge::now();
+  calculer_trame();
+  suivre_generation();
+  if (pilotePartant_) {
+    retirer_partant();
+  } else {
+    if (!pilote_) tenter_ouverture(t1);
+    if (pilote_) envoyer();
+  }
+  veiller(t1);
+}
+
+void FilSortie::calculer_trame() {
+  // A failure inside the engine must not freeze the lamps on the last frame: send dark instead.
+  try {
+    source_->trame_du_moment(trame_);
+  } catch (...) {
+    trame_ = trame_noire;
+  }
+}
+
+void FilSortie::suivre_generation() {
+  std::unique_lock verrou(partage_->verrou_choix, std::try_to_lock);
+  if (!verrou.owns_lock()) return;
+  std::uint64_t g = partage_->choix.generation;
+  verrou.unlock();
+  if (g == generationVue_) return;
+  generationVue_ = g;
+  if (pilote_) {
+    pilotePartant_ = std::move(pilote_);
+    tramesRestantes_ = trames_de_retrait;
+  }
+  derniereOuverture_.reset();
+}
+
+void FilSortie::retirer_partant() {
+  bool reussi;
+  try {
+    reussi = !pilotePartant_->envoyer(trame_noire);
+  } catch (...) {
+    reussi = false;
+  }
+  --tramesRestantes_;
+  if (reussi && tramesRestantes_ > 0) return;
+  if (reussi) {
+    try {
+      pilotePartant_->fermer();
+    } catch (...) {
+    }
+  }
+  pilotePartant_.reset();
+}
+
+void FilSortie::tenter_ouverture(Instant t1) {
+  if (derniereOuverture_ && t1 - *derniereOuverture_ < delai_reouverture) return;
+  std::unique_lock verrou(partage_->verrou_choix, std::try_to_lock);
+  if (!verrou.owns_lock()) return;
+  std::uint64_t g = partage_->choix.generation;
+  ChoixBoitier copie = partage_->choix.effectif();
+  verrou.unlock();
+  if (g != generationVue_) return;
+  derniereOuverture_ = t1;
+
+  EtatBoitier resultat;
+  auto choix = choisir_pilote(copie, *partage_->catalogue, partage_->vitesse);
+  if (auto* etat = std::get_if<EtatBoitier>(&choix)) {
+    resultat = std::move(*etat);
+  } else {
+    const auto& demande = std::get<DemandeOuverture>(choix);
+    FabriquePilote* famille = nullptr;
+    for (auto& f : familles_)
+      if (f->nom() == demande.famille) { famille = f.get(); break; }
+    if (!famille) {
+      resultat = EtatBoitier::inconnu();
+    } else {
+      ResultatOuverture ouverture = EtatBoitier::erreur(std::string(texte_pilote_arrete));
+      try {
+        ouverture = famille->ouvrir(demande);
+      } catch (...) {
+      }
+      if (auto* etat = std::get_if<EtatBoitier>(&ouverture)) {
+        resultat = std::move(*etat);
+      } else {
+        auto pilote = std::move(std::get<std::unique_ptr<Pilote>>(ouverture));
+        try {
+          if (!pilote->etat(resultat)) resultat = EtatBoitier::branche(pilote->lieu());
+          pilote_ = std::move(pilote);
+        } catch (...) {
+          resultat = EtatBoitier::erreur(std::string(texte_pilote_arrete));
+        }
+      }
+    }
+  }
+  publier_ouverture(resultat, g);
+}
+
+void FilSortie::envoyer() {
+  std::optional<std::string> erreur;
+  try {
+    erreur = pilote_->envoyer(trame_);
+  } catch (...) {
+    pilote_.reset();
+    publier(EtatBoitier::erreur(std::string(texte_pilote_arrete)));
+    return;
+  }
+  if (erreur) {
+    pilote_.reset();
+    publier(EtatBoitier::erreur("envoi coupé (" + *erreur + ")"));
+    return;
+  }
+  try {
+    if (pilote_->etat(etat_pilote_)) publier(etat_pilote_);
+  } catch (...) {
+  }
+}
+
+void FilSortie::veiller(Instant t1) {
+  for (auto& f : familles_) {
+    try {
+      f->veiller(t1);
+    } catch (...) {
+    }
+  }
+}
+
+void FilSortie::publier(const EtatBoitier& etat) {
+  std::lock_guard garde(partage_->verrou_etat);
+  if (!(partage_->publie.etat == etat)) partage_->publie.etat = etat;
+}
+
+void FilSortie::publier_ouverture(const EtatBoitier& etat, std::uint64_t generation) {
+  std::lock_guard garde(partage_->verrou_etat);
+  partage_->publie.etat = etat;
+  partage_->publie.generationEtat = generation;
+}
+
+void FilSortie::arreter() {
+  auto envoyer_sans_faute = [](Pilote& p, const Trame& t) {
+    try {
+      (void)p.envoyer(t);
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(periode_sortie);
+  };
+  auto fermer_sans_faute = [](Pilote& p) {
+    try {
+      p.fermer();
+    } catch (...) {
+    }
+  };
+  if (pilotePartant_) {
+    for (; tramesRestantes_ > 0; --tramesRestantes_) envoyer_sans_faute(*pilotePartant_, trame_noire);
+    fermer_sans_faute(*pilotePartant_);
+    pilotePartant_.reset();
+  }
+  if (pilote_) {
+    Trame finale;
+    try {
+      source_->trame_eteinte(finale);
+    } catch (...) {
+      finale = trame_noire;
+    }
+    for (std::uint32_t i = 0; i < trames_de_retrait; ++i) envoyer_sans_faute(*pilote_, finale);
+    fermer_sans_faute(*pilote_);
+    pilote_.reset();
+  }
+}
+
+std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
+                                             std::vector<std::unique_ptr<FabriquePilote>> familles,
+                                             std::shared_ptr<SourceTrames> source) {
+  auto sortie = std::make_unique<SortieBoitier>();
+  sortie->partage = partage;
+  sortie->arret = std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t generation;
+  {
+    std::lock_guard garde(partage->verrou_choix);
+    generation = partage->choix.generation;
+  }
+  auto fil = std::make_shared<FilSortie>(std::move(familles), partage, std::move(source), sortie->arret, generation);
+  try {
+    sortie->demarrer_fil([fil] {
+      pthread_setname_np(pthread_self(), "boitier-dmx");
+      fil->executer();
+    });
+  } catch (const std::system_error& e) {
+    throw ErreurFilSortie(std::string("fil du boîtier (") + e.what() + ")");
+  }
+  return sortie;
+}
+
+}  // namespace sortie

@@ -1,0 +1,17 @@
+// The real core driven as the window host drives it.
+#include "aide_coeur.h"
+
+#include <stdexcept>
+
+CoeurEssai::CoeurEssai(const std::filesystem::path& dossier) : coeur_(appli::creer_coeur()) {
+  if (auto erreur = coeur_->preparer(*this, dossier)) throw std::runtime_error(*erreur);
+}
+
+Reponse CoeurEssai::appeler(std::string_view nom, std::string_view arguments) {
+  Reponse r{false, "<pas de réponse>"};
+  const bool connue = coeur_->repondre_commande(nom, arguments, [&r](bool succes, std::string texte) {
+    r = Reponse{succes, std::move(texte)};
+  });
+  if (!connue) return Reponse{false, "<commande inconnue>"};
+  return r;
+}

@@ -1,0 +1,218 @@
+// Test helpers of the output (pty box, port listing, frame source, folders, network namespace).
+#include "aide_sortie.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <random>
+
+#include "plateforme/ports_serie_linux.h"
+
+namespace essai {
+namespace fs = std::filesystem;
+
+BoitierPty::BoitierPty(fs::path chemin) : chemin_(std::move(chemin)) {
+  brancher();
+  lecteur_ = std::thread([this] { lire(); });
+}
+
+BoitierPty::~BoitierPty() {
+  fin_ = true;
+  lecteur_.join();
+  debrancher();
+}
+
+void BoitierPty::brancher() {
+  int maitre, esclave;
+  char nom[128];
+  if (openpty(&maitre, &esclave, nom, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  termios t;
+  tcgetattr(maitre, &t);
+  cfmakeraw(&t);
+  tcsetattr(maitre, TCSANOW, &t);
+  close(esclave);  // the driver opens it by its name
+  fcntl(maitre, F_SETFL, O_NONBLOCK);
+  std::error_code e;
+  fs::remove(chemin_, e);
+  fs::create_symlink(nom, chemin_);
+  std::lock_guard g(verrou_);
+  maitre_ = maitre;
+}
+
+void BoitierPty::debrancher() {
+  std::lock_guard g(verrou_);
+  if (maitre_ >= 0) close(maitre_);
+  maitre_ = -1;
+  std::error_code e;
+  fs::remove(chemin_, e);
+}
+
+void BoitierPty::lire() {
+  std::uint8_t tampon[4096];
+  while (!fin_) {
+    int fd;
+    {
+      std::lock_guard g(verrou_);
+      fd = maitre_;
+    }
+    if (fd < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0) continue;
+    std::lock_guard g(verrou_);
+    if (maitre_ != fd) continue;
+    ssize_t n = read(fd, tampon, sizeof tampon);
+    if (n <= 0) {
+      if (n < 0 && errno == EIO) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    auto quand = std::chrono::steady_clock::now();
+    octets_.insert(octets_.end(), tampon, tampon + n);
+    while (octets_.size() >= sortie::taille_message_usb_pro) {
+      Recu r{quand, {}};
+      std::copy_n(octets_.begin(), sortie::taille_message_usb_pro, r.message.begin());
+      octets_.erase(octets_.begin(), octets_.begin() + sortie::taille_message_usb_pro);
+      messages_.push_back(r);
+    }
+    signal_.notify_all();
+  }
+}
+
+std::vector<Recu> BoitierPty::messages() {
+  std::lock_guard g(verrou_);
+  return messages_;
+}
+
+std::size_t BoitierPty::octets_recus() {
+  std::lock_guard g(verrou_);
+  return messages_.size() * sortie::taille_message_usb_pro + octets_.size();
+}
+
+std::size_t BoitierPty::attendre_messages(std::size_t n, std::chrono::milliseconds delai) {
+  std::unique_lock g(verrou_);
+  signal_.wait_for(g, delai, [&] { return messages_.size() >= n; });
+  return messages_.size();
+}
+
+namespace {
+// The real port, with the instant of each write noted.
+class PortNote final : public sortie::PortOuvert {
+ public:
+  PortNote(std::unique_ptr<sortie::PortOuvert> port, std::shared_ptr<std::mutex> verrou,
+           std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures)
+      : port_(std::move(port)), verrou_(std::move(verrou)), ecritures_(std::move(ecritures)) {}
+  std::optional<std::string> ecrire(std::span<const std::uint8_t> octets) override {
+    {
+      std::lock_guard g(*verrou_);
+      ecritures_->push_back(std::chrono::steady_clock::now());
+    }
+    return port_->ecrire(octets);
+  }
+  void vider() override { port_->vider(); }
+
+ private:
+  std::unique_ptr<sortie::PortOuvert> port_;
+  std::shared_ptr<std::mutex> verrou_;
+  std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_;
+};
+}  // namespace
+
+void PortsEssai::poser(std::vector<sortie::PortUsb> ports) {
+  std::lock_guard g(*verrou_);
+  ports_ = std::move(ports);
+}
+
+std::vector<sortie::PortUsb> PortsEssai::lister() {
+  std::lock_guard g(*verrou_);
+  return ports_;
+}
+
+std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> PortsEssai::ouvrir(const std::string& nom,
+                                                                                        std::uint32_t vitesse) {
+  {
+    std::lock_guard g(*verrou_);
+    ouverts_.push_back(nom);
+  }
+  auto r = plateforme::ouvrir_port_serie(nom, vitesse);
+  if (auto* port = std::get_if<std::unique_ptr<sortie::PortOuvert>>(&r))
+    return std::make_unique<PortNote>(std::move(*port), verrou_, ecritures_);
+  return r;
+}
+
+std::vector<std::string> PortsEssai::ouverts() {
+  std::lock_guard g(*verrou_);
+  return ouverts_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> PortsEssai::ecritures() {
+  std::lock_guard g(*verrou_);
+  return *ecritures_;
+}
+
+void SourceEssai::trame_du_moment(sortie::Trame& t) {
+  if (lever) throw std::runtime_error("calcul impossible");
+  int n = ++calculs;
+  t = sortie::trame_noire;
+  t[0] = static_cast<std::uint8_t>(n >> 8);
+  t[1] = static_cast<std::uint8_t>(n);
+  t[2] = 0xAA;
+}
+
+sortie::Trame trame_eteinte_essai() {
+  sortie::Trame t{};
+  t[511] = 0x5D;
+  return t;
+}
+
+void SourceEssai::trame_eteinte(sortie::Trame& t) {
+  ++eteintes;
+  t = trame_eteinte_essai();
+}
+
+DossierTemporaire::DossierTemporaire() {
+  std::random_device alea;
+  chemin_ = fs::temp_directory_path() / ("orvanel-sortie-" + std::to_string(alea()) + std::to_string(getpid()));
+  fs::create_directories(chemin_);
+}
+
+DossierTemporaire::~DossierTemporaire() {
+  std::error_code e;
+  fs::remove_all(chemin_, e);
+}
+
+std::vector<std::string> fichiers(const fs::path& dossier) {
+  std::vector<std::string> noms;
+  for (auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  return noms;
+}
+
+bool entrer_espace_reseau_prive(std::string& raison) {
+  if (unshare(CLONE_NEWNET) != 0) {
+    raison = std::string("unshare(CLONE_NEWNET) refusé : ") + std::strerror(errno);
+    return false;
+  }
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  bool ok = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+  ifr.ifr_flags |= IFF_UP;
+  ok = ok && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+  if (s >= 0) close(s);
+  if (!ok) raison = "impossible d'allumer lo";
+  return ok;
+}
+
+}  // namespace essai

@@ -1,0 +1,99 @@
+// Test helpers of the output: a pseudo-terminal standing for a USB box (its other end read
+// continuously), a port listing the tests control, a frame source, a temporary folder.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sortie/catalogue.h"
+#include "sortie/message_usb_pro.h"
+#include "sortie/ports_serie.h"
+#include "sortie/source_trames.h"
+
+namespace essai {
+
+struct Recu {
+  std::chrono::steady_clock::time_point quand;
+  sortie::MessageUsbPro message;
+};
+
+// A box on a pty: `chemin` is a link to the pty's slave side; everything written there is
+// read back and cut into 518-byte messages.
+class BoitierPty {
+ public:
+  explicit BoitierPty(std::filesystem::path chemin);
+  ~BoitierPty();
+  const std::filesystem::path& chemin() const { return chemin_; }
+  void debrancher();  // closes the pty and removes the link
+  void brancher();    // a new pty behind the same link
+  std::vector<Recu> messages();
+  std::size_t octets_recus();
+  // Waits until at least `n` messages came (or the delay passed); answers the count.
+  std::size_t attendre_messages(std::size_t n, std::chrono::milliseconds delai);
+
+ private:
+  void lire();
+  std::filesystem::path chemin_;
+  int maitre_ = -1;
+  std::thread lecteur_;
+  std::atomic<bool> fin_{false};
+  std::mutex verrou_;
+  std::condition_variable signal_;
+  std::vector<std::uint8_t> octets_;
+  std::vector<Recu> messages_;
+};
+
+// A listing the test sets; opening goes to the real termios code.
+class PortsEssai final : public sortie::PortsSerie {
+ public:
+  void poser(std::vector<sortie::PortUsb> ports);
+  std::vector<sortie::PortUsb> lister() override;
+  std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> ouvrir(const std::string& nom,
+                                                                              std::uint32_t vitesse) override;
+  std::vector<std::string> ouverts();  // names opened so far, in order
+  // When each write to an opened port started, in order.
+  std::vector<std::chrono::steady_clock::time_point> ecritures();
+
+ private:
+  std::shared_ptr<std::mutex> verrou_ = std::make_shared<std::mutex>();
+  std::vector<sortie::PortUsb> ports_;
+  std::vector<std::string> ouverts_;
+  std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_ =
+      std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();
+};
+
+// Frames numbered in channels 1-2 (channel 3 = 0xAA); the dark frame has channel 512 = 0x5D.
+class SourceEssai final : public sortie::SourceTrames {
+ public:
+  void trame_du_moment(sortie::Trame& t) override;
+  void trame_eteinte(sortie::Trame& t) override;
+  std::atomic<bool> lever{false};      // the next computations throw
+  std::atomic<int> calculs{0};
+  std::atomic<int> eteintes{0};
+};
+sortie::Trame trame_eteinte_essai();
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class DossierTemporaire {
+ public:
+  DossierTemporaire();
+  ~DossierTemporaire();
+  const std::filesystem::path& chemin() const { return chemin_; }
+
+ private:
+  std::filesystem::path chemin_;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> fichiers(const std::filesystem::path& dossier);
+
+// Enters a private network namespace holding only loopback (up). False when not permitted.
+bool entrer_espace_reseau_prive(std::string& raison);
+
+}  // namespace essai
