@@ -11,6 +11,7 @@ paquets=(
   libserialport-dev libsodium-dev
   xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils
   socat clang libclang-rt-14-dev
+  xdg-utils
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

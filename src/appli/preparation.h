@@ -1,0 +1,17 @@
+// The setup routine: run once on the event-loop thread before any command; assembles `Appli`
+// from its steps and registers it in the state table.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "appli/application.h"
+
+namespace appli {
+
+// Answers the text that stops the start (a data folder that cannot be located), or nothing.
+std::optional<std::string> preparer_appli(Application& application,
+                                          const std::filesystem::path& dossier_donnees);
+
+}  // namespace appli

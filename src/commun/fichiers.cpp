@@ -1,0 +1,171 @@
+// Safe writing, private folders, non-replacing moves, free names, whole-file reading and
+// path-component checks, on the POSIX calls.
+#include "commun/fichiers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "commun/texte.h"
+
+namespace commun {
+
+namespace {
+
+std::string message_systeme(int numero) { return std::generic_category().message(numero); }
+
+// A file descriptor closed when it goes out of scope.
+class Descripteur {
+ public:
+  explicit Descripteur(int fd) : fd_(fd) {}
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  ~Descripteur() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  bool ouvert() const { return fd_ >= 0; }
+  // Closes now, answering the errno of a failed close (0 on success).
+  int fermer() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int ecrire_tout(int fd, std::string_view contenu) {
+  while (!contenu.empty()) {
+    const ssize_t n = ::write(fd, contenu.data(), contenu.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    contenu.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int synchroniser_dossier(const std::filesystem::path& dossier) {
+  Descripteur d(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d.ouvert()) return errno;
+  if (::fsync(d.fd()) != 0) return errno;
+  return d.fermer();
+}
+
+// The errno of a move that never replaces (0 on success).
+int deplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without non-replacing renames: a new link fails when the name is taken.
+  if (::link(source.c_str(), destination.c_str()) != 0) return errno;
+  if (::unlink(source.c_str()) != 0) return errno;
+  return 0;
+}
+
+std::string nom_numero(std::string_view debut, std::string_view fin, int numero) {
+  std::string nom(debut);
+  if (numero > 1) nom += "-" + std::to_string(numero);
+  nom += fin;
+  return nom;
+}
+
+constexpr int numeros_essayes = 100000;
+
+}  // namespace
+
+EchecFichier creer_dossiers(const std::filesystem::path& dossier) {
+  std::filesystem::path partiel;
+  for (const auto& composant : dossier) {
+    partiel /= composant;
+    if (composant.empty() || composant == "/") continue;
+    if (::mkdir(partiel.c_str(), 0700) == 0) continue;
+    const int numero = errno;
+    if (numero != EEXIST) return message_systeme(numero);
+    struct stat etat;
+    if (::stat(partiel.c_str(), &etat) != 0) return message_systeme(errno);
+    if (!S_ISDIR(etat.st_mode)) return message_systeme(ENOTDIR);
+  }
+  return std::nullopt;
+}
+
+EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu) {
+  std::filesystem::path temporaire = chemin;
+  temporaire += ".nouveau";
+  Descripteur f(::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!f.ouvert()) return message_systeme(errno);
+  if (const int e = ecrire_tout(f.fd(), contenu)) return message_systeme(e);
+  if (::fsync(f.fd()) != 0) return message_systeme(errno);
+  if (const int e = f.fermer()) return message_systeme(e);
+  if (::rename(temporaire.c_str(), chemin.c_str()) != 0) return message_systeme(errno);
+  if (const int e = synchroniser_dossier(chemin.parent_path())) return message_systeme(e);
+  return std::nullopt;
+}
+
+EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  if (const int e = deplacer(source, destination)) return message_systeme(e);
+  return std::nullopt;
+}
+
+std::filesystem::path nom_libre(const std::filesystem::path& dossier, std::string_view debut, std::string_view fin) {
+  for (int numero = 1;; ++numero) {
+    const auto chemin = dossier / nom_numero(debut, fin, numero);
+    struct stat etat;
+    if ((::lstat(chemin.c_str(), &etat) != 0 && errno == ENOENT) || numero == numeros_essayes) return chemin;
+  }
+}
+
+MiseDeCote mettre_de_cote(const std::filesystem::path& source, const std::filesystem::path& dossier,
+                          std::string_view debut, std::string_view fin) {
+  for (int numero = 1; numero <= numeros_essayes; ++numero) {
+    auto chemin = dossier / nom_numero(debut, fin, numero);
+    const int e = deplacer(source, chemin);
+    if (e == 0) return MiseDeCote{std::move(chemin), std::nullopt};
+    if (e != EEXIST) return MiseDeCote{{}, message_systeme(e)};
+  }
+  return MiseDeCote{{}, message_systeme(EEXIST)};
+}
+
+FichierLu lire_fichier(const std::filesystem::path& chemin) {
+  FichierLu lu;
+  Descripteur f(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.ouvert()) {
+    if (errno == ENOENT) return lu;
+    lu.etat = FichierLu::Etat::Illisible;
+    lu.erreur = message_systeme(errno);
+    return lu;
+  }
+  char tampon[65536];
+  for (;;) {
+    const ssize_t n = ::read(f.fd(), tampon, sizeof tampon);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      lu.etat = FichierLu::Etat::Illisible;
+      lu.erreur = message_systeme(errno);
+      lu.octets.clear();
+      return lu;
+    }
+    lu.octets.append(tampon, static_cast<std::size_t>(n));
+  }
+  lu.etat = FichierLu::Etat::Lu;
+  return lu;
+}
+
+bool composant_sur(std::string_view nom) {
+  if (nom.empty() || nom == "." || nom == "..") return false;
+  for (std::size_t i = 0; i < nom.size();) {
+    const auto lu = decoder_utf8(nom, i);
+    const char32_t p = lu ? lu->point : static_cast<unsigned char>(nom[i]);
+    if (p == '/' || p == '\\' || p < 0x20 || p == 0x7F || (lu && p >= 0x80 && p <= 0x9F)) return false;
+    i += lu ? lu->longueur : 1;
+  }
+  return true;
+}
+
+}  // namespace commun

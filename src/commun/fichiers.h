@@ -1,0 +1,55 @@
+// Files of the data folder: safe writing (temporary file, flushed, moved over the old one),
+// folders created private, moves that never replace anything, free names for files set
+// aside, whole-file reading, and the check of names that become part of a path.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace commun {
+
+// The outcome of a file operation: nothing when it succeeded, else the system's message
+// for the failure (as strerror words it).
+using EchecFichier = std::optional<std::string>;
+
+// Creates the folder and every missing folder above it, each with mode 0700. A folder that
+// already exists is no failure; something else in its place is.
+EchecFichier creer_dossiers(const std::filesystem::path& dossier);
+
+// Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first), flushes it
+// to the disk, moves it over `chemin` and flushes the folder. On a failure `chemin` is left
+// as it was; whatever was written of the temporary file stays.
+EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Moves `source` to `destination` only if nothing has that name: never replaces anything.
+EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// The first name not taken in `dossier` among "<debut><fin>", "<debut>-2<fin>",
+// "<debut>-3<fin>"… (as in "donnees.illisible-1797206400.json", then
+// "donnees.illisible-1797206400-2.json").
+std::filesystem::path nom_libre(const std::filesystem::path& dossier, std::string_view debut, std::string_view fin);
+
+// Moves `source` into `dossier` under the first free name of the form above, without any
+// window in which another file of that name could be replaced.
+struct MiseDeCote {
+  std::filesystem::path chemin;  // the name it now has, on success
+  EchecFichier echec;
+};
+MiseDeCote mettre_de_cote(const std::filesystem::path& source, const std::filesystem::path& dossier,
+                          std::string_view debut, std::string_view fin);
+
+// A whole file read as bytes.
+struct FichierLu {
+  enum class Etat { Lu, Absent, Illisible };
+  Etat etat = Etat::Absent;
+  std::string octets;   // when Lu
+  std::string erreur;   // the system's message, when Illisible
+};
+FichierLu lire_fichier(const std::filesystem::path& chemin);
+
+// True when an id or name may become one component of a path: not empty, not "." or "..",
+// and without '/', '\\', NUL or any control character.
+bool composant_sur(std::string_view nom);
+
+}  // namespace commun

@@ -1,0 +1,40 @@
+// Compact JSON text with keys in the order they are given (records written straight to
+// text in their declaration order): the same calls as Ecrivain, no whitespace at all.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+class EcrivainCompact {
+ public:
+  void debut_objet();
+  void fin_objet();
+  void debut_tableau();
+  void fin_tableau();
+  void cle(std::string_view cle);
+
+  void texte(std::string_view t);
+  void f32(float f);
+  void f64(double d);
+  void entier(std::uint64_t n);
+  void entier_signe(std::int64_t n);
+  void booleen(bool b);
+  void nul();
+  void couleur(const std::array<std::uint8_t, 4>& c);  // [r,g,b,w]
+
+  const std::string& resultat() const { return sortie_; }
+
+ private:
+  void avant_valeur();
+  void scalaire(std::string_view ecrit);
+
+  std::vector<std::size_t> nombres_;  // members or elements written, per open level
+  bool apres_cle_ = false;
+  std::string sortie_;
+};
+
+}  // namespace json

@@ -1,0 +1,193 @@
+// The core as the host sees it: the setup, the program's table and the shell's own commands.
+#include "appli/coeur.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "aide_reponses.h"
+#include "appli/commandes_appli.h"
+#include "appli/programme.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh temporary folder, removed at the end.
+struct DossierTemporaire {
+  fs::path chemin;
+  DossierTemporaire() {
+    std::string modele = (fs::temp_directory_path() / "orvanel-appli-XXXXXX").string();
+    chemin = ::mkdtemp(modele.data());
+  }
+  ~DossierTemporaire() {
+    std::error_code e;
+    fs::remove_all(chemin, e);
+  }
+};
+
+class Coeur : public ::testing::Test {
+ protected:
+  essai::Reponse appeler(std::string_view nom, std::string_view arguments = "{}") {
+    const std::size_t avant = reponses.total();
+    EXPECT_TRUE(coeur->repondre_commande(nom, arguments, reponses.canal())) << nom;
+    EXPECT_EQ(reponses.total(), avant + 1) << nom << " answers before returning";
+    const auto r = reponses.de(appels++);
+    return r.empty() ? essai::Reponse{false, "<none>"} : r.back();
+  }
+  void preparer(const fs::path& dossier) { ASSERT_EQ(coeur->preparer(hote, dossier), std::nullopt); }
+
+  essai::Reponses reponses;
+  essai::HoteEssai hote;
+  std::unique_ptr<appli::Coeur> coeur = appli::creer_coeur();
+  std::size_t appels = 0;
+  DossierTemporaire temporaire;
+};
+
+TEST_F(Coeur, SansDossierDeDonneesLeDemarrageEchoue) {
+  const auto erreur = coeur->preparer(hote, fs::path());
+  ASSERT_TRUE(erreur.has_value());
+  EXPECT_EQ(*erreur, "Le dossier des données de Orvanel est introuvable.");
+  EXPECT_EQ(appeler("dossier_donnees").texte,
+            "state not managed for field `state` on command `dossier_donnees`");
+}
+
+TEST_F(Coeur, LaPreparationNeSeFaitQuUneFois) {
+  preparer(temporaire.chemin / "premier");
+  preparer(temporaire.chemin / "second");
+  EXPECT_EQ(nlohmann::json::parse(appeler("dossier_donnees").texte),
+            (temporaire.chemin / "premier").string());
+}
+
+TEST_F(Coeur, VersionRepondMemeAvantLaPreparation) {
+  const auto r = appeler("version");
+  EXPECT_TRUE(r.succes);
+  EXPECT_EQ(r.texte, R"("0.14.5")");
+}
+
+TEST_F(Coeur, QuitterDemandeLaFinAvecLeCodeZeroEtRepondNull) {
+  preparer(temporaire.chemin);
+  const auto r = appeler("quitter", R"({"ignore":1})");
+  EXPECT_TRUE(r.succes);
+  EXPECT_EQ(r.texte, "null");
+  EXPECT_EQ(hote.codes_fin, std::vector<int>{0});
+  coeur->traiter_fin();
+  coeur->traiter_fin();  // runs once, whichever way the run ends
+}
+
+TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
+  for (std::string_view nom :
+       {"quitte", "quitterr", "versio", "versions", "dossier_donnee", "dossier_donneesx",
+        "ouvrir_dossier_donnee", "ouvrir_dossier_donneess", "QUITTER", "plugin:quitter"}) {
+    EXPECT_FALSE(coeur->repondre_commande(nom, "{}", reponses.canal())) << nom;
+  }
+  EXPECT_EQ(reponses.total(), 0u);
+}
+
+TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
+  const auto table = appli::table_du_programme();
+  EXPECT_EQ(table.taille(), 4u);
+  for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees"})
+    EXPECT_NE(table.trouver(nom), nullptr) << nom;
+}
+
+TEST_F(Coeur, DossierDonneesRendLeCheminEntierEnTexte) {
+  const fs::path dossier = temporaire.chemin / "Données de Zoé  (été)";
+  preparer(dossier);
+  const auto r = appeler("dossier_donnees");
+  ASSERT_TRUE(r.succes) << r.texte;
+  EXPECT_EQ(nlohmann::json::parse(r.texte), dossier.string());
+}
+
+TEST_F(Coeur, UnCheminQuiNEstPasDuTexteEstMontreAvecLeCaractereDeRemplacement) {
+  EXPECT_EQ(appli::texte_du_chemin("/home/a\xE9" "b/\xFF"), "/home/a\xEF\xBF\xBD" "b/\xEF\xBF\xBD");
+  preparer(temporaire.chemin / "caf\xE9");
+  const auto r = appeler("dossier_donnees");
+  ASSERT_TRUE(r.succes) << r.texte;
+  EXPECT_EQ(nlohmann::json::parse(r.texte), temporaire.chemin.string() + "/caf\xEF\xBF\xBD");
+}
+
+// Puts a directory first on PATH for the length of a test.
+struct CheminProgrammes {
+  std::string ancien = std::getenv("PATH") ? std::getenv("PATH") : "";
+  explicit CheminProgrammes(const fs::path& premier) {
+    ::setenv("PATH", (premier.string() + ":" + ancien).c_str(), 1);
+  }
+  ~CheminProgrammes() { ::setenv("PATH", ancien.c_str(), 1); }
+};
+
+// The arguments of each run of the fake file manager, once `n` runs have ended (20 s at most).
+std::vector<std::vector<std::string>> lancements(const fs::path& journaux, std::size_t n) {
+  std::vector<std::vector<std::string>> runs;
+  for (int essai = 0; essai < 2000 && runs.size() < n; ++essai) {
+    std::this_thread::sleep_for(10ms);
+    runs.clear();
+    for (const auto& f : fs::directory_iterator(journaux)) {
+      if (f.path().extension() == ".tmp") continue;
+      std::ifstream lu(f.path());
+      std::vector<std::string> lignes;
+      for (std::string l; std::getline(lu, l);) lignes.push_back(l);
+      runs.push_back(lignes);
+    }
+  }
+  return runs;
+}
+
+TEST_F(Coeur, OuvrirDossierDonneesLanceLeGestionnaireAvecLeDossierPourSeulArgument) {
+  const fs::path bin = temporaire.chemin / "bin";
+  const fs::path journaux = temporaire.chemin / "journaux";
+  fs::create_directory(bin);
+  fs::create_directory(journaux);
+  // A descriptor of this program that the file manager must not inherit.
+  const int temoin = ::open(journaux.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(temoin, 3);
+  {
+    // Writes its arguments, one per line, to a file of its own, then moves it into place;
+    // the line "fd-herite" tells that it got the descriptor above.
+    std::ofstream s(bin / "xdg-open");
+    s << "#!/bin/sh\n"
+         "f='" << journaux.string() << "/run.'$$\n"
+         "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+         "  [ -e /proc/$$/fd/" << temoin << " ] && echo fd-herite; } > \"$f.tmp\"\n"
+         "mv \"$f.tmp\" \"$f\"\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const CheminProgrammes chemin(bin);
+
+  const fs::path dossier = temporaire.chemin / "Mes données  d'été; $(echo non) *";
+  preparer(dossier);
+  for (int i = 0; i < 2; ++i) {
+    const auto r = appeler("ouvrir_dossier_donnees");
+    EXPECT_TRUE(r.succes) << r.texte;
+    EXPECT_EQ(r.texte, "null");
+  }
+  const auto runs = lancements(journaux, 2);
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& arguments : runs) EXPECT_EQ(arguments, std::vector<std::string>{dossier.string()});
+  ::close(temoin);
+}
+
+TEST_F(Coeur, SansGestionnaireDeFichiersLaCommandeEchoueAvecLaCauseDuSysteme) {
+  const fs::path vide = temporaire.chemin / "vide";
+  fs::create_directory(vide);
+  const std::string ancien = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", vide.c_str(), 1);
+  preparer(temporaire.chemin);
+  const auto r = appeler("ouvrir_dossier_donnees");
+  ::setenv("PATH", ancien.c_str(), 1);
+  EXPECT_FALSE(r.succes);
+  const std::string debut = "Le dossier ne s'ouvre pas (", fin = ").";
+  ASSERT_GT(r.texte.size(), debut.size() + fin.size()) << r.texte;
+  EXPECT_EQ(r.texte.substr(0, debut.size()), debut);
+  EXPECT_EQ(r.texte.substr(r.texte.size() - fin.size()), fin);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "commun/fichiers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Fichiers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string modele = (fs::temp_directory_path() / "orvanel-fichiers-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+    dossier_ = modele;
+  }
+  void TearDown() override { fs::remove_all(dossier_); }
+
+  static std::string contenu(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void poser(const fs::path& p, const std::string& texte) { std::ofstream(p, std::ios::binary) << texte; }
+
+  fs::path dossier_;
+};
+
+}  // namespace
+
+TEST_F(Fichiers, EcrireSurRemplaceSansLaisserLeTemporaire) {
+  const auto chemin = dossier_ / "donnees.json";
+  EXPECT_EQ(commun::ecrire_sur(chemin, "premier"), std::nullopt);
+  EXPECT_EQ(commun::ecrire_sur(chemin, std::string("second\0!", 8)), std::nullopt);
+  EXPECT_EQ(contenu(chemin), std::string("second\0!", 8));
+  EXPECT_FALSE(fs::exists(dossier_ / "donnees.json.nouveau"));
+  // A temporary file left by an earlier failure is emptied and used again.
+  poser(dossier_ / "donnees.json.nouveau", "reste d'un essai beaucoup plus long");
+  EXPECT_EQ(commun::ecrire_sur(chemin, "trois"), std::nullopt);
+  EXPECT_EQ(contenu(chemin), "trois");
+  EXPECT_FALSE(fs::exists(dossier_ / "donnees.json.nouveau"));
+}
+
+TEST_F(Fichiers, EcrireSurQuiEchoueLaisseLeFichier) {
+  const auto chemin = dossier_ / "donnees.json";
+  poser(chemin, "ancien");
+  fs::create_directory(dossier_ / "donnees.json.nouveau");
+  EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), "Is a directory");
+  EXPECT_EQ(contenu(chemin), "ancien");
+
+  // A link planted under the temporary name is not followed.
+  fs::remove(dossier_ / "donnees.json.nouveau");
+  poser(dossier_ / "cible", "cible");
+  fs::create_symlink(dossier_ / "cible", dossier_ / "donnees.json.nouveau");
+  EXPECT_TRUE(commun::ecrire_sur(chemin, "nouveau").has_value());
+  EXPECT_EQ(contenu(dossier_ / "cible"), "cible");
+  EXPECT_EQ(contenu(chemin), "ancien");
+
+  EXPECT_EQ(commun::ecrire_sur(dossier_ / "absent" / "x.json", "x"), "No such file or directory");
+}
+
+TEST_F(Fichiers, CreerDossiersPrives) {
+  const mode_t ancien = ::umask(022);
+  const auto profond = dossier_ / "a" / "b" / "c";
+  EXPECT_EQ(commun::creer_dossiers(profond), std::nullopt);
+  EXPECT_EQ(commun::creer_dossiers(profond / ""), std::nullopt);  // already there
+  ::umask(ancien);
+  for (const auto& d : {dossier_ / "a", dossier_ / "a" / "b", profond}) {
+    struct stat etat;
+    ASSERT_EQ(::stat(d.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0700u) << d;
+  }
+  poser(dossier_ / "fichier", "x");
+  EXPECT_EQ(commun::creer_dossiers(dossier_ / "fichier" / "d"), "Not a directory");
+}
+
+TEST_F(Fichiers, DeplacerNeRemplaceJamais) {
+  poser(dossier_ / "a", "A");
+  poser(dossier_ / "b", "B");
+  EXPECT_EQ(commun::deplacer_sans_remplacer(dossier_ / "a", dossier_ / "b"), "File exists");
+  EXPECT_EQ(contenu(dossier_ / "a"), "A");
+  EXPECT_EQ(contenu(dossier_ / "b"), "B");
+  EXPECT_EQ(commun::deplacer_sans_remplacer(dossier_ / "a", dossier_ / "c"), std::nullopt);
+  EXPECT_FALSE(fs::exists(dossier_ / "a"));
+  EXPECT_EQ(contenu(dossier_ / "c"), "A");
+}
+
+TEST_F(Fichiers, MiseDeCoteSousLePremierNomLibre) {
+  poser(dossier_ / "donnees.illisible-1797206400.json", "ancien");
+  EXPECT_EQ(commun::nom_libre(dossier_, "donnees.illisible-1797206400", ".json"),
+            dossier_ / "donnees.illisible-1797206400-2.json");
+  EXPECT_EQ(commun::nom_libre(dossier_, "donnees.illisible-1", ".json"), dossier_ / "donnees.illisible-1.json");
+
+  for (const char* attendu : {"donnees.illisible-1797206400-2.json", "donnees.illisible-1797206400-3.json"}) {
+    poser(dossier_ / "donnees.json", attendu);
+    const auto r = commun::mettre_de_cote(dossier_ / "donnees.json", dossier_, "donnees.illisible-1797206400", ".json");
+    ASSERT_EQ(r.echec, std::nullopt);
+    EXPECT_EQ(r.chemin, dossier_ / attendu);
+    EXPECT_EQ(contenu(r.chemin), attendu);
+  }
+  EXPECT_EQ(contenu(dossier_ / "donnees.illisible-1797206400.json"), "ancien");
+  EXPECT_FALSE(fs::exists(dossier_ / "donnees.json"));
+
+  const auto absent = commun::mettre_de_cote(dossier_ / "absent", dossier_, "x", ".json");
+  EXPECT_EQ(absent.echec, "No such file or directory");
+}
+
+TEST_F(Fichiers, LireFichierDistingueAbsentEtIllisible) {
+  const auto absent = commun::lire_fichier(dossier_ / "donnees.json");
+  EXPECT_EQ(absent.etat, commun::FichierLu::Etat::Absent);
+
+  const std::string octets("\xEF\xBB\xBF{}\0\xFF", 6);
+  poser(dossier_ / "donnees.json", octets);
+  const auto lu = commun::lire_fichier(dossier_ / "donnees.json");
+  EXPECT_EQ(lu.etat, commun::FichierLu::Etat::Lu);
+  EXPECT_EQ(lu.octets, octets);
+
+  fs::create_directory(dossier_ / "dossier");
+  const auto illisible = commun::lire_fichier(dossier_ / "dossier");
+  EXPECT_EQ(illisible.etat, commun::FichierLu::Etat::Illisible);
+  EXPECT_EQ(illisible.erreur, "Is a directory");
+}
+
+TEST(CheminsSurs, ComposantsRefuses) {
+  struct Cas {
+    std::string nom;
+    bool sur;
+  };
+  const Cas cas[] = {
+      {"l1a2b3", true},
+      {"perso-kx9", true},
+      {"Ma lampe été", true},
+      {"...", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"/", false},
+      {"a\\b", false},
+      {std::string("a\0b", 3), false},
+      {"a\nb", false},
+      {"a\x7f", false},
+      {"a\xC2\x85", false},  // a control character beyond ASCII
+  };
+  for (const auto& c : cas) EXPECT_EQ(commun::composant_sur(c.nom), c.sur) << c.nom;
+}
