@@ -165,11 +165,15 @@ function champsLampe({ fiche, autres, nom, adresse, exemplaires }) {
   };
 }
 
-// The header of the three steps of adding a lamp.
-function etapesAjout(courante) {
-  return el('ol', { classe: 'etapes-fenetre' }, ['Son modèle', 'Son nom et son adresse', 'L’essai'].map((mot, i) => el('li', {
+// A header of steps: done steps show a tick, the current one is marked.
+function enteteEtapes(mots, courante) {
+  return el('ol', { classe: 'etapes-fenetre' }, mots.map((mot, i) => el('li', {
     classe: i + 1 < courante ? 'faite' : i + 1 === courante ? 'courante' : '', 'aria-current': i + 1 === courante ? 'step' : null,
   }, el('span', { classe: 'etape-numero', texte: i + 1 < courante ? '✓' : String(i + 1) }), el('span', { texte: mot }))));
+}
+
+function etapesAjout(courante) {
+  return enteteEtapes(['Son modèle', 'Son nom et son adresse', 'L’essai'], courante);
 }
 
 // After a change of the lamps: the lamp types reloaded and every page redrawn.
