@@ -66,7 +66,7 @@ function carteBoitier(w, id, ic, lignes, extra, allerPlusLoin) {
       w.choisi = id;
       allerPlusLoin();
     },
-  }, icone(ic), el('span', { classe: 'carte-boitier-texte' }, lignes), extra.puce || null);
+  }, icone(ic), el('span', { classe: 'carte-boitier-texte' }, lignes, extra.puce || null));
 }
 
 function etapeChoixBoitier(w) {

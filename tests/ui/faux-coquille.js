@@ -56,7 +56,7 @@
   ].map(([id, marque, nom, court, famille, liaison, statut, reconnaitre, raison]) => ({
     id, marque, nom, court, famille, liaison, statut, reconnaitre, raison, usb: liaison === 'usb' ? ['0403:6001'] : [], essaye: null, note: '', source: '',
   }));
-  let choixBoitier = { version: 1, modele: params.get('boitier') || 'enttec-dmx-usb-pro', port: '/dev/ttyUSB0', serie: '', adresse: '', univers: 0, nom: '', identite: '', confirme: '' };
+  let choixBoitier = { version: 1, modele: params.has('boitier') ? params.get('boitier') : 'enttec-dmx-usb-pro', port: '/dev/ttyUSB0', serie: '', adresse: '', univers: 0, nom: '', identite: '', confirme: '' };
   let essaiChoix = null;
   function vueBoitier() {
     const c = essaiChoix || choixBoitier;
