@@ -168,22 +168,6 @@ function vitesseCommune(valeurs) {
   return v === 0 ? 4 : v;
 }
 
-function vitesseTexte(v, arret = 'arrêté') {
-  if (!(v > 0)) return arret;
-  if (v < 2.5) return 'très lent';
-  if (v < 4.5) return 'lent';
-  if (v < 6.5) return 'moyen';
-  if (v < 8.5) return 'rapide';
-  return 'très rapide';
-}
-
-function passageTexte(p) {
-  if (!(p > 0)) return 'd’un coup';
-  if (p < 0.35) return 'fondu court';
-  if (p < 0.7) return 'fondu moyen';
-  return 'fondu lent';
-}
-
 // A new order of lamp ids is taken only when it holds exactly the current lamps and
 // differs from the current order.
 function ordreAcceptable(actuel, nouveau) {

@@ -279,6 +279,134 @@ const appels = (p, nom) => p.evaluate((n) => window.__appels.filter((a) => a[0] 
   await p.context().close();
 }
 
+// 5. Ambiances, motors, declaring a lamp, the settings page, the type editor and the box.
+{
+  const p = await page();
+  const texte = (sel) => p.textContent(sel);
+  await p.click('#ambiances .bouton.principal');
+  await p.waitForTimeout(200);
+  verifier((await p.locator('#ambiances .ambiance').count()) === 2, 'ambiances de départ ajoutées');
+  verifier((await texte('#message')).startsWith('2 ambiances de départ'), 'message des ambiances ajoutées');
+  await p.keyboard.press('2');
+  await p.waitForTimeout(100);
+  const lancee = (await appels(p, 'appliquer')).pop();
+  verifier(lancee && lancee[1].ambiance === 'depart-fete' && lancee[1].fondu === 2, 'la touche 2 lance la 2e ambiance');
+  verifier((await p.locator('#ambiances .ambiance.en-cours').count()) === 1, 'l’ambiance lancée est marquée');
+  await p.click('#garder');
+  await p.fill('#fenetre input', 'Entrée');
+  await p.keyboard.press('3');
+  verifier((await p.inputValue('#fenetre input')) === 'Entrée3', 'un chiffre tapé dans un nom ne lance rien');
+  await p.keyboard.press('Enter');
+  await p.waitForTimeout(200);
+  verifier((await p.locator('#ambiances .ambiance').count()) === 3, 'Garder cette ambiance ajoute une ambiance');
+  await p.screenshot({ path: path.join(sortie, 'ambiances.png') });
+
+  await p.click('.carte-lampe[data-id="l5"]');
+  verifier((await p.locator('#panneau .bascule-moteur').count()) === 5, 'la section Moteurs montre moteurs, figures et boutons');
+  await p.click('#panneau .bascule-moteur[data-rotation="bras1"]');
+  await p.waitForTimeout(150);
+  await p.click('#panneau .bascule-moteur[data-rotation="brasVague"]');
+  await p.waitForTimeout(200);
+  verifier((await p.getAttribute('#panneau .bascule-moteur[data-rotation="bras1"]', 'aria-pressed')) === 'false', 'une danse arrête le moteur du bras');
+  verifier((await p.getAttribute('#panneau .bascule-moteur[data-rotation="brasVague"]', 'aria-pressed')) === 'true', 'la danse tourne');
+  verifier((await appels(p, 'rotation')).length === 2, 'deux appels de rotation');
+  await p.evaluate(() => document.querySelector('#panneau .section').scrollIntoView());
+  await p.screenshot({ path: path.join(sortie, 'moteurs.png') });
+
+  await p.click('.carte-ajouter');
+  await p.fill('#fenetre input[type="search"]', 'LYRE');
+  verifier((await p.locator('#fenetre .carte-fiche[data-fiche]').count()) === 1, 'la recherche de fiche ignore la casse');
+  await p.screenshot({ path: path.join(sortie, 'ajouter-etape1.png') });
+  await p.click('#fenetre .carte-fiche[data-fiche="lyre"]');
+  await p.click('#fenetre [data-role="suivant"]');
+  await p.waitForTimeout(200);
+  verifier((await p.inputValue('#fenetre .champ-adresse')) === '110', 'adresse libre proposée');
+  verifier((await p.inputValue('#fenetre input[type="text"]')) === 'Lyre spot 2', 'nom proposé avec le rang');
+  await p.fill('#fenetre .champ-adresse', '257');
+  verifier((await p.locator('#fenetre .levier.leve').count()) === 2, 'adresse 257 : deux interrupteurs levés');
+  await p.fill('#fenetre .champ-adresse', '503');
+  verifier((await texte('#fenetre .alerte-texte')) === 'L’adresse va de 1 à 502 (la lampe prend 11 canaux).', 'adresse hors de l’univers');
+  verifier(await p.locator('#fenetre [data-role="suivant"]').isDisabled(), 'bouton suivant désactivé');
+  await p.fill('#fenetre .champ-adresse', '25');
+  verifier((await texte('#fenetre .avertissement')).startsWith('Chevauche Lyre cour'), 'avertissement de chevauchement');
+  await p.screenshot({ path: path.join(sortie, 'ajouter-etape2.png') });
+  await p.fill('#fenetre .champ-adresse', '300');
+  await p.click('#fenetre [data-role="suivant"]');
+  await p.waitForTimeout(300);
+  verifier((await texte('#fenetre h2')) === 'Lyre spot 2 est ajoutée', 'étape 3 : la lampe est ajoutée');
+  verifier((await appels(p, 'reperer')).some((a) => a[1].id && a[1].id.startsWith('l')), 'la nouvelle lampe clignote');
+  await p.screenshot({ path: path.join(sortie, 'ajouter-etape3.png') });
+  await p.click('#fenetre .principal');
+  verifier((await p.locator('.carte-lampe').count()) === 7, 'la lampe ajoutée a sa carte');
+
+  await p.click('.rail-lien[data-vue="reglages"]');
+  await p.waitForTimeout(200);
+  verifier((await texte('.compte-canaux')) === '65 canaux pris sur 512', 'canaux pris comptés une fois par lampe : ' + (await texte('.compte-canaux')));
+  await p.screenshot({ path: path.join(sortie, 'reglages-lampes.png') });
+  await p.click('.ligne-reglages >> nth=0 >> text=Essayer');
+  await p.waitForTimeout(100);
+  verifier((await appels(p, 'essai')).pop()[1].valeurs.length === 7, 'essai : une valeur par canal');
+  await p.evaluate(() => window.__emettre('telecommande', { quoi: 'essai-arrete' }));
+  verifier(await p.locator('#fenetre').isHidden(), 'un téléphone ferme la fenêtre d’essai');
+  await p.click('text=Créer une fiche');
+  await p.waitForTimeout(100);
+  const roles = p.locator('#fenetre .lignes-canaux select');
+  await roles.nth(0).selectOption('pan');
+  await roles.nth(1).selectOption('pan');
+  await p.waitForTimeout(400);
+  verifier((await p.locator('#fenetre .ligne-canal.souci').count()) === 2, 'deux pan sur la zone 0 : bordures rouges');
+  verifier((await texte('#fenetre .resume-fiche')).includes('deux canaux'), 'le refus du shell dans le résumé');
+  verifier((await p.inputValue('#fenetre .lignes-canaux input[type="text"] >> nth=0')) === 'Pan', 'le nom suit le rôle');
+  await p.screenshot({ path: path.join(sortie, 'fiche.png') });
+  await p.click('#fenetre .boite-boutons >> text=Annuler');
+
+  await p.click('.menu-reglages >> text=Boîtier DMX');
+  await p.waitForTimeout(300);
+  await p.screenshot({ path: path.join(sortie, 'reglages-boitier.png') });
+  await p.click('text=Changer de boîtier');
+  await p.waitForTimeout(300);
+  await p.screenshot({ path: path.join(sortie, 'boitier-choix.png') });
+  await p.click('#fenetre .carte-boitier[data-boitier="+reseau"]');
+  await p.click('#fenetre [data-role="suivant"]');
+  await p.waitForTimeout(300);
+  verifier((await texte('#fenetre .noeud-nom')) === '<b>Nœud</b> — adresse 127.0.0.9', 'le nom d’un nœud est du texte brut');
+  await p.screenshot({ path: path.join(sortie, 'boitier-reseau.png') });
+  await p.click('#fenetre .carte-noeud .principal');
+  await p.waitForTimeout(400);
+  verifier((await appels(p, 'boitier_essayer')).pop()[1].choix.univers === 0, 'le nœud est mis à l’essai sur sa 1re sortie');
+  await p.screenshot({ path: path.join(sortie, 'boitier-essai.png') });
+  await p.click('#fenetre .boite-boutons >> text=Annuler');
+  await p.waitForTimeout(200);
+  verifier((await appels(p, 'boitier_essayer')).pop()[1].choix === null, 'fermer la fenêtre finit l’essai');
+  await p.click('text=Trouver ce qui ne va pas');
+  await p.waitForTimeout(300);
+  await p.click('#fenetre >> text=Je n’y arrive pas');
+  await p.waitForTimeout(200);
+  verifier((await p.inputValue('#fenetre textarea')).startsWith('Orvanel 0.14.5'), 'le résumé du boîtier');
+  await p.screenshot({ path: path.join(sortie, 'boitier-resume.png') });
+  await p.click('#fenetre .principal');
+
+  await p.click('.menu-reglages >> text=Sauvegardes');
+  await p.waitForTimeout(200);
+  verifier((await p.locator('.page-reglages .puce').allTextContents()).join(',') === 'Aujourd’hui,Hier', 'marques Aujourd’hui et Hier');
+  await p.screenshot({ path: path.join(sortie, 'reglages-sauvegardes.png') });
+  await p.click('.menu-reglages >> text=Ambiances');
+  await p.waitForTimeout(100);
+  await p.screenshot({ path: path.join(sortie, 'reglages-ambiances.png') });
+  await p.click('.menu-reglages >> text=À propos');
+  await p.waitForTimeout(100);
+  verifier((await texte('.a-propos strong')) === '0.14.5', 'la version dans À propos');
+  verifier(p.erreurs.length === 0, 'aucune erreur pendant la visite des réglages ' + JSON.stringify(p.erreurs));
+  await p.context().close();
+}
+{
+  const p = await page('?vide=1&boitier=');
+  verifier((await p.textContent('#boitier-texte')) === 'Boîtier à choisir', 'puce : boîtier à choisir');
+  verifier((await p.textContent('.accueil-boitier')).startsWith('Un boîtier USB est branché'), 'accueil : la phrase du boîtier');
+  await p.screenshot({ path: path.join(sortie, 'accueil-boitier.png') });
+  await p.context().close();
+}
+
 await navigateur.close();
 serveur.close();
 console.log(echecs.length ? echecs.length + ' échec(s)' : 'tout est bon', '— captures dans', sortie);

@@ -22,7 +22,12 @@
     fiche('par', 'PAR LED RGB — 7 canaux', 'projecteur', 7, {}),
     fiche('lyre', 'Lyre spot — 11 canaux', 'lyre', 11, { couleur: 'roue', roue, motifs: ['Sans motif', 'Étoile', 'Points'], pointe: true, sens: true }),
     fiche('barre4', 'Barre 4 zones — 13 canaux', 'barre', 13, { zones: 4 }),
-    fiche('mini4', 'Mini 4 bras — 16 canaux', 'multiBras', 16, { pointe: true, bras: 4, sens: true }),
+    fiche('mini4', 'Mini 4 bras — 16 canaux', 'multiBras', 16, {
+      pointe: true, bras: 4, sens: true,
+      moteurs: [{ id: 'gaucheDroite', nom: 'Gauche-droite', sorte: 'moteur' }, { id: 'bras1', nom: 'Bras 1', sorte: 'moteur' },
+        { id: 'cercle', nom: 'Cercle', sorte: 'figure' }, { id: 'brasVague', nom: 'Bras en vague', sorte: 'figure' }, { id: 'show', nom: 'Show', sorte: 'bouton' }],
+      allures: [{ bouton: 'show', noms: ['Lent', 'Vif'], defaut: 0, aide: 'Le spectacle tout fait de la lampe.' }],
+    }),
     fiche('gradateur1', 'Gradateur — 1 canal', 'projecteur', 1, { couleur: 'aucune' }),
   ];
 
@@ -42,6 +47,29 @@
     couleurs: [{ nom: 'Rose bonbon', couleur: [255, 80, 160, 0] }], plan: {}, rythme: {},
   };
   let scene = doc.scene;
+  const tournent = {};
+  const CATALOGUE = [
+    ['enttec-dmx-usb-pro', 'Enttec', 'DMX USB Pro', 'Enttec Pro', 'dmx-usb-pro', 'usb', 'conforme', 'Boîtier marqué « DMX USB PRO » (référence 70304).', ''],
+    ['art-net', 'Toutes marques', 'Boîtier réseau Art-Net', 'Boîtier réseau', 'art-net', 'reseau', 'conforme', 'Relié par un câble réseau ou en Wi-Fi.', ''],
+    ['enttec-open-dmx', 'Enttec', 'Open DMX USB', 'Enttec Open DMX', '', 'usb', 'pasEncore', 'Boîtier marqué « Open DMX USB ».', "C'est le PC qui doit fabriquer son signal : Orvanel ne le fait pas encore."],
+    ['sunlite', 'Sunlite (Nicolaudie)', 'Interface Sunlite', 'Sunlite', '', 'usb', 'impossible', 'Boîtier livré avec le logiciel Sunlite.', 'Son fabricant ne publie pas son langage.'],
+  ].map(([id, marque, nom, court, famille, liaison, statut, reconnaitre, raison]) => ({
+    id, marque, nom, court, famille, liaison, statut, reconnaitre, raison, usb: liaison === 'usb' ? ['0403:6001'] : [], essaye: null, note: '', source: '',
+  }));
+  let choixBoitier = { version: 1, modele: params.has('boitier') ? params.get('boitier') : 'enttec-dmx-usb-pro', port: '/dev/ttyUSB0', serie: '', adresse: '', univers: 0, nom: '', identite: '', confirme: '' };
+  let essaiChoix = null;
+  function vueBoitier() {
+    const c = essaiChoix || choixBoitier;
+    const modele = CATALOGUE.find((m) => m.id === c.modele) || null;
+    const code = !c.modele ? 'aChoisir' : c.modele === 'sans' ? 'sans' : 'branche';
+    const textes = { aChoisir: "Aucun boîtier n'est encore choisi : rien n'est envoyé aux lampes", sans: "Sans boîtier : rien n'est envoyé aux lampes", branche: 'Boîtier branché (/dev/ttyUSB0)' };
+    return {
+      code, branche: code === 'branche', lieu: code === 'branche' ? '/dev/ttyUSB0' : '', texte: textes[code], origine: false, provisoire: !!essaiChoix,
+      enPlace: true, choix: Object.assign({}, c, { serie: '' }), modele,
+      usb: [{ port: '/dev/ttyUSB0', ids: '0403:6001', modeles: ['enttec-dmx-usb-pro', 'enttec-open-dmx'], certain: null, tenu: code === 'branche' }],
+      nouvelleAdresse: null,
+    };
+  }
   let eteint = true;
   let strobe = null;
 
@@ -55,7 +83,8 @@
       const zones = Array.from({ length: f.capacites.zones }, (_, i) => couleur.map((v) => Math.round(v * force * (0.4 + 0.15 * i))));
       return { id: l.id, couleur, force, zones, x: f.capacites.pointe ? (r.x === undefined ? 0.5 : r.x) : null, y: f.capacites.pointe ? (r.y === undefined ? 0.5 : r.y) * 0.9 : null };
     });
-    return { boitier: 'Le boîtier DMX USB Pro est branché sur /dev/ttyUSB0.', boitierCode: 'branche', branche: true, eteint, lampes, spectacle: null, auRythme: false, rythme: null, rotations: {}, strobe, soiree: null };
+    const v = vueBoitier();
+    return { boitier: v.texte, boitierCode: v.code, branche: v.branche, eteint, lampes, spectacle: null, auRythme: false, rythme: null, rotations: tournent, strobe, soiree: null };
   }
 
   const commandes = {
@@ -65,6 +94,44 @@
     },
     bibliotheque: () => FICHES,
     rotations_possibles: () => [],
+    rotation: (a) => {
+      const liste = (tournent[a.lampe] || []).filter((x) => x !== a.rotation);
+      const marche = (tournent[a.lampe] || []).length === liste.length;
+      tournent[a.lampe] = marche ? liste.concat([a.rotation]) : liste;
+      return marche;
+    },
+    allure: () => null,
+    adresse_libre: () => 110,
+    verifier_fiche: (a) => {
+      const roles = a.profil.canaux.map((c) => c.role);
+      if (roles.filter((r) => r === 'pan').length > 1) throw 'Le rôle pan est donné à deux canaux de la zone 0.';
+      return Object.assign({}, a.profil, { capacites: { couleur: roles.includes('rouge') ? 'libre' : 'aucune', roue: [], motifs: [], zones: 0, pointe: roles.includes('pan'), bras: 0, rotations: [] } });
+    },
+    ambiances_de_depart: () => [
+      { id: 'depart-plein-feu', nom: 'Plein feu', scene: { l1: { allumee: true, couleur: [60, 60, 60, 255], force: 100 } } },
+      { id: 'depart-fete', nom: 'Fête', scene: { l1: { allumee: true, couleur: [255, 0, 0, 0], force: 100, effet: 'arcEnCiel' }, l3: { allumee: true, couleur: [0, 0, 255, 0], force: 90 } } },
+    ],
+    version: () => '0.14.5',
+    sauvegardes: () => {
+      const jour = (n) => { const d = new Date(Date.now() - n * 86400000); return 'donnees-' + d.toISOString().slice(0, 10) + '.json'; };
+      return [jour(0), jour(1), jour(9)];
+    },
+    restaurer: () => JSON.parse(JSON.stringify(doc)),
+    dossier_donnees: () => '/home/essai/.local/share/fr.kervalsoft.feltanes',
+    ouvrir_dossier_donnees: () => null,
+    boitier_catalogue: () => ({ modeles: CATALOGUE }),
+    boitier_etat: () => vueBoitier(),
+    boitier_essayer: (a) => {
+      essaiChoix = a.choix ? Object.assign({}, choixBoitier, a.choix) : null;
+      return vueBoitier();
+    },
+    boitier_choisir: (a) => {
+      choixBoitier = Object.assign({ version: 1, port: '', serie: '', adresse: '', univers: 0, nom: '', identite: '', confirme: '' }, a.choix);
+      essaiChoix = null;
+      return vueBoitier();
+    },
+    boitier_reseau: () => ({ ecoute: true, prise: 'ecoute', adressePc: '127.0.0.1', noeuds: [{ adresse: '127.0.0.9', nom: '<b>Nœud</b>', nomLong: '', identite: '', sorties: [{ rang: 1, univers: 0 }, { rang: 2, univers: 1 }], vuIlYA: 1 }], prisEnCharge: true }),
+    boitier_resume: () => 'Orvanel 0.14.5\nBoîtier : Enttec DMX USB Pro [enttec-dmx-usb-pro]',
     apercu,
     appliquer: (a) => {
       scene = a.scene;

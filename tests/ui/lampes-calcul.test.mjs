@@ -1,5 +1,5 @@
 // Rules of the lamp page and its setting panel: force mapping, what a lamp type lets the
-// panel offer, common values, the nearest wheel slot, speed words and the card order.
+// panel offer, common values, the nearest wheel slot and the card order.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { charger } from './charger.mjs';
@@ -66,15 +66,6 @@ test('all-lamps targets and common values', () => {
   assert.equal(vitesse([1, 2]), 1.5);
   assert.equal(vitesse([]), 4);
   assert.equal(nom('commun')(['fixe', 'respire']), undefined);
-});
-
-test('speed and passage words', () => {
-  const vitesse = nom('vitesseTexte');
-  assert.deepEqual([2.4, 2.5, 4.5, 6.5, 8.5, 10].map((v) => vitesse(v)), ['très lent', 'lent', 'moyen', 'rapide', 'très rapide', 'très rapide']);
-  assert.equal(vitesse(0), 'arrêté');
-  assert.equal(vitesse(0, 'arrêtés'), 'arrêtés');
-  const passage = nom('passageTexte');
-  assert.deepEqual([0, 0.2, 0.35, 0.69, 0.7, 1].map(passage), ['d’un coup', 'fondu court', 'fondu moyen', 'fondu moyen', 'fondu lent', 'fondu lent']);
 });
 
 test('what moves and what can be chosen', () => {

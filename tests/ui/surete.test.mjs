@@ -18,7 +18,7 @@ test('the page has no inline script, style or event handler, and loads only its 
   }
   const charges = [...page.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]);
   for (const f of charges) assert.ok(fs.existsSync(path.join(UI, f)), 'loaded file exists: ' + f);
-  assert.deepEqual(charges.slice(0, 4), ['icones.js', 'app-calcul.js', 'app-outils.js', 'app.js']);
+  assert.deepEqual(charges.slice(0, 5), ['icones.js', 'moteurs-calcul.js', 'app-calcul.js', 'app-outils.js', 'app.js']);
 });
 
 test('no script builds markup or code from text', () => {
