@@ -8,6 +8,8 @@
 
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/ecriture.h"
+#include "commun/json/en_valeur.h"
+#include "commun/json/membres.h"
 
 namespace analyse {
 
@@ -60,12 +62,6 @@ void lire_champs(const json::Valeur& v, ChoixSynchro& c) {
         std::min<std::uint64_t>(variante->entier, std::numeric_limits<std::uint32_t>::max()));
 }
 
-nlohmann::json couleurs_en_valeur(const std::vector<Couleur>& couleurs) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Couleur& c : couleurs) l.push_back(nlohmann::json::array({c[0], c[1], c[2], c[3]}));
-  return l;
-}
-
 }  // namespace
 
 ChoixSynchro choix_synchro_par_defaut() { return ChoixSynchro{}; }
@@ -91,22 +87,12 @@ template <class E>
 void ecrire_choix_synchro(E& e, std::string_view cle, const ChoixSynchro& c) {
   e.cle(cle);
   e.debut_objet();
-  e.cle("style");
-  e.texte(c.style);
-  e.cle("couleurs");
-  e.debut_tableau();
-  for (const Couleur& couleur : c.couleurs) e.couleur(couleur);
-  e.fin_tableau();
-  e.cle("intensite");
-  e.texte(c.intensite);
-  e.cle("mouvements");
-  e.booleen(c.mouvements);
-  e.cle("sans");
-  e.debut_tableau();
-  for (const std::string& id : c.sans) e.texte(id);
-  e.fin_tableau();
-  e.cle("variante");
-  e.entier(c.variante);
+  json::membre_texte(e, "style", c.style);
+  json::membre_tableau(e, "couleurs", c.couleurs, [](E& e, const Couleur& couleur) { e.couleur(couleur); });
+  json::membre_texte(e, "intensite", c.intensite);
+  json::membre_booleen(e, "mouvements", c.mouvements);
+  json::membre_tableau(e, "sans", c.sans, [](E& e, const std::string& id) { e.texte(id); });
+  json::membre_entier(e, "variante", c.variante);
   e.fin_objet();
 }
 
@@ -114,7 +100,7 @@ template void ecrire_choix_synchro(json::Ecrivain&, std::string_view, const Choi
 template void ecrire_choix_synchro(json::EcrivainCompact&, std::string_view, const ChoixSynchro&);
 
 nlohmann::json ecrire_choix_synchro_valeur(const ChoixSynchro& c) {
-  return {{"style", c.style},           {"couleurs", couleurs_en_valeur(c.couleurs)},
+  return {{"style", c.style},           {"couleurs", json::liste_en_valeur(c.couleurs, json::couleur_en_valeur)},
           {"intensite", c.intensite},   {"mouvements", c.mouvements},
           {"sans", c.sans},             {"variante", c.variante}};
 }

@@ -2,91 +2,68 @@
 #include "lampes/fiche_ecran.h"
 
 #include "commun/json/ecrivain_compact.h"
+#include "commun/json/en_valeur.h"
+#include "commun/json/membres.h"
 #include "lampes/profil_json.h"
 
 namespace lampes {
 
 namespace {
 
-void ecrire_rotations(json::EcrivainCompact& e, const std::vector<RotationPossible>& l) {
-  e.debut_tableau();
-  for (const RotationPossible& r : l) {
-    e.debut_objet();
-    e.cle("id");
-    e.texte(r.id);
-    e.cle("nom");
-    e.texte(r.nom);
-    e.cle("sorte");
-    e.texte(r.sorte);
-    e.fin_objet();
-  }
-  e.fin_tableau();
-}
+using Compact = json::EcrivainCompact;
 
-void ecrire_textes(json::EcrivainCompact& e, const std::vector<std::string>& l) {
-  e.debut_tableau();
-  for (const std::string& t : l) e.texte(t);
-  e.fin_tableau();
-}
-
-void ecrire_capacites(json::EcrivainCompact& e, const Capacites& c) {
+void ecrire_rotation(Compact& e, const RotationPossible& r) {
   e.debut_objet();
-  e.cle("couleur");
-  e.texte(c.couleur);
-  e.cle("roue");
-  ecrire_crans(e, c.roue);
-  e.cle("motifs");
-  ecrire_textes(e, c.motifs);
-  e.cle("zones");
-  e.entier(c.zones);
-  e.cle("pointe");
-  e.booleen(c.pointe);
-  e.cle("bras");
-  e.entier(c.bras);
-  e.cle("rotations");
-  ecrire_rotations(e, c.rotations);
-  e.cle("sens");
-  e.booleen(c.sens);
-  e.cle("moteurs");
-  ecrire_rotations(e, c.moteurs);
-  e.cle("allures");
-  e.debut_tableau();
-  for (const AllureCapacite& a : c.allures) {
-    e.debut_objet();
-    e.cle("bouton");
-    e.texte(a.bouton);
-    e.cle("noms");
-    ecrire_textes(e, a.noms);
-    e.cle("defaut");
-    e.entier(a.defaut);
-    e.cle("aide");
-    e.texte(a.aide);
-    e.fin_objet();
-  }
-  e.fin_tableau();
+  json::membre_texte(e, "id", r.id);
+  json::membre_texte(e, "nom", r.nom);
+  json::membre_texte(e, "sorte", r.sorte);
   e.fin_objet();
 }
 
-nlohmann::json rotations_en_valeur(const std::vector<RotationPossible>& l) {
-  nlohmann::json v = nlohmann::json::array();
-  for (const RotationPossible& r : l) v.push_back({{"id", r.id}, {"nom", r.nom}, {"sorte", r.sorte}});
-  return v;
+void ecrire_texte(Compact& e, const std::string& t) { e.texte(t); }
+
+void ecrire_allure(Compact& e, const AllureCapacite& a) {
+  e.debut_objet();
+  json::membre_texte(e, "bouton", a.bouton);
+  json::membre_tableau(e, "noms", a.noms, ecrire_texte);
+  json::membre_entier(e, "defaut", a.defaut);
+  json::membre_texte(e, "aide", a.aide);
+  e.fin_objet();
+}
+
+void ecrire_capacites(Compact& e, const Capacites& c) {
+  e.debut_objet();
+  json::membre_texte(e, "couleur", c.couleur);
+  e.cle("roue");
+  ecrire_crans(e, c.roue);
+  json::membre_tableau(e, "motifs", c.motifs, ecrire_texte);
+  json::membre_entier(e, "zones", c.zones);
+  json::membre_booleen(e, "pointe", c.pointe);
+  json::membre_entier(e, "bras", c.bras);
+  json::membre_tableau(e, "rotations", c.rotations, ecrire_rotation);
+  json::membre_booleen(e, "sens", c.sens);
+  json::membre_tableau(e, "moteurs", c.moteurs, ecrire_rotation);
+  json::membre_tableau(e, "allures", c.allures, ecrire_allure);
+  e.fin_objet();
+}
+
+nlohmann::json rotation_en_valeur(const RotationPossible& r) {
+  return {{"id", r.id}, {"nom", r.nom}, {"sorte", r.sorte}};
 }
 
 nlohmann::json capacites_en_valeur(const Capacites& c) {
-  nlohmann::json allures = nlohmann::json::array();
-  for (const AllureCapacite& a : c.allures)
-    allures.push_back({{"bouton", a.bouton}, {"noms", a.noms}, {"defaut", a.defaut}, {"aide", a.aide}});
   return {{"couleur", c.couleur},
           {"roue", roue_en_valeur(c.roue)},
           {"motifs", c.motifs},
           {"zones", c.zones},
           {"pointe", c.pointe},
           {"bras", c.bras},
-          {"rotations", rotations_en_valeur(c.rotations)},
+          {"rotations", json::liste_en_valeur(c.rotations, rotation_en_valeur)},
           {"sens", c.sens},
-          {"moteurs", rotations_en_valeur(c.moteurs)},
-          {"allures", std::move(allures)}};
+          {"moteurs", json::liste_en_valeur(c.moteurs, rotation_en_valeur)},
+          {"allures", json::liste_en_valeur(c.allures, [](const AllureCapacite& a) {
+             return nlohmann::json{{"bouton", a.bouton}, {"noms", a.noms}, {"defaut", a.defaut}, {"aide", a.aide}};
+           })}};
 }
 
 }  // namespace
@@ -101,15 +78,11 @@ FicheEcran preparer_fiche(const FicheAnalysee& f, bool integree) {
 }
 
 void ecrire_fiche_ecran(const FicheEcran& f, std::string& sortie) {
-  json::EcrivainCompact e;
+  Compact e;
   e.debut_objet();
   ecrire_membres_fiche(e, f.profil);
-  e.cle("integree");
-  e.booleen(f.integree);
-  e.cle("bloques");
-  e.debut_tableau();
-  for (bool b : f.bloques) e.booleen(b);
-  e.fin_tableau();
+  json::membre_booleen(e, "integree", f.integree);
+  json::membre_tableau(e, "bloques", f.bloques, [](Compact& e, bool b) { e.booleen(b); });
   e.cle("capacites");
   ecrire_capacites(e, f.capacites);
   e.fin_objet();

@@ -7,7 +7,9 @@
 
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/ecriture.h"
+#include "commun/json/en_valeur.h"
 #include "commun/json/lecture.h"
+#include "commun/json/membres.h"
 
 namespace lampes {
 
@@ -62,31 +64,18 @@ Plan lire_plan(const json::Valeur& v) { return json::lire_map<Position>(v, lire_
 template <class E>
 void ecrire_lampe(E& e, const LampeLue& l) {
   e.debut_objet();
-  e.cle("id");
-  e.texte(l.id);
-  e.cle("nom");
-  e.texte(l.nom);
-  e.cle("profil");
-  e.texte(l.profil);
-  if (est_ancien_modele(l.profil)) {
-    e.cle("modele");
-    e.texte(l.profil);
-  }
-  e.cle("adresse");
-  e.entier(l.adresse);
-  if (l.exemplaires > 1) {
-    e.cle("exemplaires");
-    e.entier(exemplaires_ecrits(l));
-  }
+  json::membre_texte(e, "id", l.id);
+  json::membre_texte(e, "nom", l.nom);
+  json::membre_texte(e, "profil", l.profil);
+  if (est_ancien_modele(l.profil)) json::membre_texte(e, "modele", l.profil);
+  json::membre_entier(e, "adresse", l.adresse);
+  if (l.exemplaires > 1) json::membre_entier(e, "exemplaires", exemplaires_ecrits(l));
   e.fin_objet();
 }
 
 template <class E>
 void ecrire_lampes(E& e, std::string_view cle, const std::vector<LampeLue>& lampes) {
-  e.cle(cle);
-  e.debut_tableau();
-  for (const LampeLue& l : lampes) ecrire_lampe(e, l);
-  e.fin_tableau();
+  json::membre_tableau(e, cle, lampes, ecrire_lampe<E>);
 }
 
 template <class E>
@@ -96,10 +85,8 @@ void ecrire_plan(E& e, const Plan& plan) {
   for (const auto& [cle, p] : plan) {
     e.cle(cle);
     e.debut_objet();
-    e.cle("x");
-    e.f32(p.x);
-    e.cle("y");
-    e.f32(p.y);
+    json::membre_f32(e, "x", p.x);
+    json::membre_f32(e, "y", p.y);
     e.fin_objet();
   }
   e.fin_objet();
@@ -120,9 +107,7 @@ nlohmann::json lampe_en_valeur(const LampeLue& l) {
 }
 
 nlohmann::json lampes_en_valeur(const std::vector<LampeLue>& lampes) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const LampeLue& lampe : lampes) l.push_back(lampe_en_valeur(lampe));
-  return l;
+  return json::liste_en_valeur(lampes, lampe_en_valeur);
 }
 
 nlohmann::json plan_en_valeur(const Plan& plan) {

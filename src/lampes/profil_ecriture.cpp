@@ -1,6 +1,8 @@
 // Writing lamp types: text forms in declaration order, and the value form of answers.
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/ecriture.h"
+#include "commun/json/en_valeur.h"
+#include "commun/json/membres.h"
 #include "lampes/profil_json.h"
 
 namespace lampes {
@@ -10,109 +12,78 @@ namespace {
 template <class E>
 void ecrire_canal(E& e, const Canal& c) {
   e.debut_objet();
-  e.cle("nom");
-  e.texte(c.nom);
-  e.cle("role");
-  e.texte(nom_role(c.role));
-  e.cle("zone");
-  e.entier(c.zone);
-  e.cle("repos");
-  e.entier(c.repos);
+  json::membre_texte(e, "nom", c.nom);
+  json::membre_texte(e, "role", nom_role(c.role));
+  json::membre_entier(e, "zone", c.zone);
+  json::membre_entier(e, "repos", c.repos);
+  e.fin_objet();
+}
+
+template <class E>
+void ecrire_motif(E& e, const Motif& m) {
+  e.debut_objet();
+  json::membre_texte(e, "nom", m.nom);
+  json::membre_entier(e, "valeur", m.valeur);
+  e.fin_objet();
+}
+
+template <class E>
+void ecrire_allure(E& e, const AllureBouton& a) {
+  e.debut_objet();
+  json::membre_texte(e, "nom", a.nom);
+  e.cle("canaux");
+  ecrire_poses(e, a.canaux);
   e.fin_objet();
 }
 
 template <class E>
 void ecrire_bouton(E& e, const Bouton& b) {
   e.debut_objet();
-  e.cle("id");
-  e.texte(b.id);
-  e.cle("nom");
-  e.texte(b.nom);
+  json::membre_texte(e, "id", b.id);
+  json::membre_texte(e, "nom", b.nom);
   e.cle("canaux");
   ecrire_poses(e, b.canaux);
-  if (!b.allures.empty()) {
-    e.cle("allures");
-    e.debut_tableau();
-    for (const AllureBouton& a : b.allures) {
-      e.debut_objet();
-      e.cle("nom");
-      e.texte(a.nom);
-      e.cle("canaux");
-      ecrire_poses(e, a.canaux);
-      e.fin_objet();
-    }
-    e.fin_tableau();
-  }
-  if (!b.aide.empty()) {
-    e.cle("aide");
-    e.texte(b.aide);
-  }
+  if (!b.allures.empty()) json::membre_tableau(e, "allures", b.allures, ecrire_allure<E>);
+  if (!b.aide.empty()) json::membre_texte(e, "aide", b.aide);
   e.fin_objet();
 }
-
-nlohmann::json couleur_en_valeur(const Couleur& c) { return nlohmann::json::array({c[0], c[1], c[2], c[3]}); }
 
 }  // namespace
 
 template <class E>
 void ecrire_poses(E& e, const std::vector<Pose>& poses) {
-  e.debut_tableau();
-  for (const Pose& p : poses) {
+  json::tableau(e, poses, [](E& e, const Pose& p) {
     e.debut_objet();
-    e.cle("canal");
-    e.entier(p.canal);
-    e.cle("valeur");
-    e.entier(p.valeur);
+    json::membre_entier(e, "canal", p.canal);
+    json::membre_entier(e, "valeur", p.valeur);
     e.fin_objet();
-  }
-  e.fin_tableau();
+  });
 }
 
 template <class E>
 void ecrire_crans(E& e, const std::vector<Cran>& roue) {
-  e.debut_tableau();
-  for (const Cran& c : roue) {
+  json::tableau(e, roue, [](E& e, const Cran& c) {
     e.debut_objet();
-    e.cle("nom");
-    e.texte(c.nom);
-    e.cle("valeur");
-    e.entier(c.valeur);
+    json::membre_texte(e, "nom", c.nom);
+    json::membre_entier(e, "valeur", c.valeur);
     e.cle("couleur");
     e.couleur(c.couleur);
     e.fin_objet();
-  }
-  e.fin_tableau();
+  });
 }
 
 template <class E>
 void ecrire_membres_fiche(E& e, const Profil& p) {
-  for (const auto& [cle, texte] : {std::pair{"id", &p.id}, {"marque", &p.marque}, {"nom", &p.nom}, {"note", &p.note}}) {
-    e.cle(cle);
-    e.texte(*texte);
-  }
-  e.cle("forme");
-  e.texte(nom_forme(p.forme));
-  e.cle("canaux");
-  e.debut_tableau();
-  for (const Canal& c : p.canaux) ecrire_canal(e, c);
-  e.fin_tableau();
+  json::membre_texte(e, "id", p.id);
+  json::membre_texte(e, "marque", p.marque);
+  json::membre_texte(e, "nom", p.nom);
+  json::membre_texte(e, "note", p.note);
+  json::membre_texte(e, "forme", nom_forme(p.forme));
+  json::membre_tableau(e, "canaux", p.canaux, ecrire_canal<E>);
   e.cle("roue");
   ecrire_crans(e, p.roue);
-  e.cle("motifs");
-  e.debut_tableau();
-  for (const Motif& m : p.motifs) {
-    e.debut_objet();
-    e.cle("nom");
-    e.texte(m.nom);
-    e.cle("valeur");
-    e.entier(m.valeur);
-    e.fin_objet();
-  }
-  e.fin_tableau();
-  e.cle("boutons");
-  e.debut_tableau();
-  for (const Bouton& b : p.boutons) ecrire_bouton(e, b);
-  e.fin_tableau();
+  json::membre_tableau(e, "motifs", p.motifs, ecrire_motif<E>);
+  json::membre_tableau(e, "boutons", p.boutons, ecrire_bouton<E>);
 }
 
 template <class E>
@@ -124,9 +95,7 @@ void ecrire_fiche(E& e, const Profil& p) {
 
 template <class E>
 void ecrire_fiches(E& e, const std::vector<Profil>& fiches) {
-  e.debut_tableau();
-  for (const Profil& p : fiches) ecrire_fiche(e, p);
-  e.fin_tableau();
+  json::tableau(e, fiches, ecrire_fiche<E>);
 }
 
 template void ecrire_fiche(json::Ecrivain&, const Profil&);
@@ -143,43 +112,35 @@ template void ecrire_crans(json::EcrivainCompact&, const std::vector<Cran>&);
 nlohmann::json forme_en_valeur(FormeLampe f) { return std::string(nom_forme(f)); }
 
 nlohmann::json poses_en_valeur(const std::vector<Pose>& poses) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Pose& p : poses) l.push_back({{"canal", p.canal}, {"valeur", p.valeur}});
-  return l;
+  return json::liste_en_valeur(poses, [](const Pose& p) { return nlohmann::json{{"canal", p.canal}, {"valeur", p.valeur}}; });
 }
 
 nlohmann::json canaux_en_valeur(const std::vector<Canal>& canaux) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Canal& c : canaux)
-    l.push_back({{"nom", c.nom}, {"role", std::string(nom_role(c.role))}, {"zone", c.zone}, {"repos", c.repos}});
-  return l;
+  return json::liste_en_valeur(canaux, [](const Canal& c) {
+    return nlohmann::json{{"nom", c.nom}, {"role", std::string(nom_role(c.role))}, {"zone", c.zone}, {"repos", c.repos}};
+  });
 }
 
 nlohmann::json roue_en_valeur(const std::vector<Cran>& roue) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Cran& c : roue) l.push_back({{"nom", c.nom}, {"valeur", c.valeur}, {"couleur", couleur_en_valeur(c.couleur)}});
-  return l;
+  return json::liste_en_valeur(roue, [](const Cran& c) {
+    return nlohmann::json{{"nom", c.nom}, {"valeur", c.valeur}, {"couleur", json::couleur_en_valeur(c.couleur)}};
+  });
 }
 
 nlohmann::json motifs_en_valeur(const std::vector<Motif>& motifs) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Motif& m : motifs) l.push_back({{"nom", m.nom}, {"valeur", m.valeur}});
-  return l;
+  return json::liste_en_valeur(motifs, [](const Motif& m) { return nlohmann::json{{"nom", m.nom}, {"valeur", m.valeur}}; });
 }
 
 nlohmann::json boutons_en_valeur(const std::vector<Bouton>& boutons) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Bouton& b : boutons) {
+  return json::liste_en_valeur(boutons, [](const Bouton& b) {
     nlohmann::json o = {{"id", b.id}, {"nom", b.nom}, {"canaux", poses_en_valeur(b.canaux)}};
-    if (!b.allures.empty()) {
-      nlohmann::json allures = nlohmann::json::array();
-      for (const AllureBouton& a : b.allures) allures.push_back({{"nom", a.nom}, {"canaux", poses_en_valeur(a.canaux)}});
-      o["allures"] = std::move(allures);
-    }
+    if (!b.allures.empty())
+      o["allures"] = json::liste_en_valeur(b.allures, [](const AllureBouton& a) {
+        return nlohmann::json{{"nom", a.nom}, {"canaux", poses_en_valeur(a.canaux)}};
+      });
     if (!b.aide.empty()) o["aide"] = b.aide;
-    l.push_back(std::move(o));
-  }
-  return l;
+    return o;
+  });
 }
 
 nlohmann::json fiche_en_valeur(const Profil& p) {
@@ -194,10 +155,6 @@ nlohmann::json fiche_en_valeur(const Profil& p) {
           {"boutons", boutons_en_valeur(p.boutons)}};
 }
 
-nlohmann::json fiches_en_valeur(const std::vector<Profil>& fiches) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Profil& p : fiches) l.push_back(fiche_en_valeur(p));
-  return l;
-}
+nlohmann::json fiches_en_valeur(const std::vector<Profil>& fiches) { return json::liste_en_valeur(fiches, fiche_en_valeur); }
 
 }  // namespace lampes

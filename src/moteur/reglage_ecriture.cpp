@@ -3,6 +3,8 @@
 
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/ecriture.h"
+#include "commun/json/en_valeur.h"
+#include "commun/json/membres.h"
 #include "moteur/reglage_json.h"
 
 namespace moteur {
@@ -12,55 +14,29 @@ namespace {
 // `passage` is written unless it is 0 (a negative zero counts as 0).
 bool passage_ecrit(const Reglage& r) { return r.passage != 0.0f; }
 
-nlohmann::json couleur_en_valeur(const Couleur& c) { return nlohmann::json::array({c[0], c[1], c[2], c[3]}); }
-
 }  // namespace
 
 template <class E>
 void ecrire_reglage(E& e, const Reglage& r) {
   e.debut_objet();
-  e.cle("allumee");
-  e.booleen(r.allumee);
+  json::membre_booleen(e, "allumee", r.allumee);
   e.cle("couleur");
   e.couleur(r.couleur);
-  e.cle("force");
-  e.f32(r.force);
-  e.cle("effet");
-  e.texte(nom_effet(r.effet));
-  e.cle("vitesse");
-  e.f32(r.vitesse);
-  e.cle("mouvement");
-  e.texte(nom_mouvement(r.mouvement));
-  e.cle("x");
-  e.f32(r.x);
-  e.cle("y");
-  e.f32(r.y);
-  e.cle("ampleur");
-  e.f32(r.ampleur);
-  e.cle("vitesseMouvement");
-  e.f32(r.vitesseMouvement);
-  e.cle("motif");
-  e.entier(r.motif);
-  e.cle("bras");
-  e.texte(nom_bras(r.bras));
-  e.cle("dessin");
-  e.texte(nom_dessin(r.dessin));
-  if (r.sensInverse) {
-    e.cle("sensInverse");
-    e.booleen(true);
-  }
-  if (r.vitesseBras) {
-    e.cle("vitesseBras");
-    e.f32(*r.vitesseBras);
-  }
-  if (passage_ecrit(r)) {
-    e.cle("passage");
-    e.f32(r.passage);
-  }
-  if (r.passageSansNoir) {
-    e.cle("passageSansNoir");
-    e.booleen(true);
-  }
+  json::membre_f32(e, "force", r.force);
+  json::membre_texte(e, "effet", nom_effet(r.effet));
+  json::membre_f32(e, "vitesse", r.vitesse);
+  json::membre_texte(e, "mouvement", nom_mouvement(r.mouvement));
+  json::membre_f32(e, "x", r.x);
+  json::membre_f32(e, "y", r.y);
+  json::membre_f32(e, "ampleur", r.ampleur);
+  json::membre_f32(e, "vitesseMouvement", r.vitesseMouvement);
+  json::membre_entier(e, "motif", r.motif);
+  json::membre_texte(e, "bras", nom_bras(r.bras));
+  json::membre_texte(e, "dessin", nom_dessin(r.dessin));
+  if (r.sensInverse) json::membre_booleen(e, "sensInverse", true);
+  if (r.vitesseBras) json::membre_f32(e, "vitesseBras", *r.vitesseBras);
+  if (passage_ecrit(r)) json::membre_f32(e, "passage", r.passage);
+  if (r.passageSansNoir) json::membre_booleen(e, "passageSansNoir", true);
   e.fin_objet();
 }
 
@@ -81,19 +57,17 @@ void ecrire_scene(E& e, const Scene& s) {
 }
 
 template <class E>
+void ecrire_ambiance(E& e, const Ambiance& a) {
+  e.debut_objet();
+  json::membre_texte(e, "id", a.id);
+  json::membre_texte(e, "nom", a.nom);
+  ecrire_scene(e, a.scene);
+  e.fin_objet();
+}
+
+template <class E>
 void ecrire_ambiances(E& e, std::string_view cle, const std::vector<Ambiance>& ambiances) {
-  e.cle(cle);
-  e.debut_tableau();
-  for (const Ambiance& a : ambiances) {
-    e.debut_objet();
-    e.cle("id");
-    e.texte(a.id);
-    e.cle("nom");
-    e.texte(a.nom);
-    ecrire_scene(e, a.scene);
-    e.fin_objet();
-  }
-  e.fin_tableau();
+  json::membre_tableau(e, cle, ambiances, ecrire_ambiance<E>);
 }
 
 template void ecrire_reglage(json::Ecrivain&, const Reglage&);
@@ -117,7 +91,7 @@ std::string ecrire_scene_compacte(const Scene& s) {
 
 nlohmann::json convertir_reglage(const Reglage& r) {
   nlohmann::json o = {{"allumee", r.allumee},
-                      {"couleur", couleur_en_valeur(r.couleur)},
+                      {"couleur", json::couleur_en_valeur(r.couleur)},
                       {"force", json::f32_en_valeur(r.force)},
                       {"effet", std::string(nom_effet(r.effet))},
                       {"vitesse", json::f32_en_valeur(r.vitesse)},
@@ -143,9 +117,9 @@ nlohmann::json convertir_scene(const Scene& s) {
 }
 
 nlohmann::json convertir_ambiances(const std::vector<Ambiance>& ambiances) {
-  nlohmann::json l = nlohmann::json::array();
-  for (const Ambiance& a : ambiances) l.push_back({{"id", a.id}, {"nom", a.nom}, {"scene", convertir_scene(a.scene)}});
-  return l;
+  return json::liste_en_valeur(ambiances, [](const Ambiance& a) {
+    return nlohmann::json{{"id", a.id}, {"nom", a.nom}, {"scene", convertir_scene(a.scene)}};
+  });
 }
 
 }  // namespace moteur

@@ -196,3 +196,15 @@ TEST(JsonAnalyse, ArbreNlohmannTropProfondEchoue) {
   for (int i = 0; i < 128; ++i) k = nlohmann::json::array({k});
   EXPECT_NO_THROW(json::depuis_nlohmann(k));
 }
+
+TEST(JsonAnalyse, ArbreNlohmannAvecReelInfiniEchoue) {
+  // No infinite real reaches a document through a value tree, as none does through text.
+  nlohmann::json j;
+  j["fondu"] = std::numeric_limits<double>::infinity();
+  try {
+    json::depuis_nlohmann(j);
+    FAIL();
+  } catch (const json::Erreur& e) {
+    EXPECT_STREQ(e.what(), "number out of range");
+  }
+}

@@ -20,27 +20,21 @@ void EcrivainCompact::cle(std::string_view cle) {
   apres_cle_ = true;
 }
 
-void EcrivainCompact::debut_objet() {
+void EcrivainCompact::ouvrir(char signe) {
   avant_valeur();
-  sortie_ += '{';
+  sortie_ += signe;
   nombres_.push_back(0);
 }
 
-void EcrivainCompact::fin_objet() {
+void EcrivainCompact::fermer(char signe) {
   nombres_.pop_back();
-  sortie_ += '}';
+  sortie_ += signe;
 }
 
-void EcrivainCompact::debut_tableau() {
-  avant_valeur();
-  sortie_ += '[';
-  nombres_.push_back(0);
-}
-
-void EcrivainCompact::fin_tableau() {
-  nombres_.pop_back();
-  sortie_ += ']';
-}
+void EcrivainCompact::debut_objet() { ouvrir('{'); }
+void EcrivainCompact::fin_objet() { fermer('}'); }
+void EcrivainCompact::debut_tableau() { ouvrir('['); }
+void EcrivainCompact::fin_tableau() { fermer(']'); }
 
 void EcrivainCompact::scalaire(std::string_view ecrit) {
   avant_valeur();

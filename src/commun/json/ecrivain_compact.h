@@ -30,6 +30,8 @@ class EcrivainCompact {
 
  private:
   void avant_valeur();
+  void ouvrir(char signe);
+  void fermer(char signe);
   void scalaire(std::string_view ecrit);
 
   std::vector<std::size_t> nombres_;  // members or elements written, per open level

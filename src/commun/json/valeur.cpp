@@ -66,6 +66,9 @@ Valeur Valeur::de_texte(std::string t) {
   return v;
 }
 
+Valeur Valeur::tableau() { return tableau(std::vector<Valeur>{}); }
+Valeur Valeur::objet() { return objet(std::vector<Membre>{}); }
+
 Valeur Valeur::tableau(std::vector<Valeur> elements) {
   Valeur v;
   v.sorte = Sorte::Tableau;
@@ -164,7 +167,12 @@ Valeur depuis_nlohmann_a(const nlohmann::json& j, int profondeur) {
     case T::boolean: return Valeur::de_booleen(j.get<bool>());
     case T::number_unsigned: return Valeur::de_entier(j.get<std::uint64_t>());
     case T::number_integer: return Valeur::de_entier_signe(j.get<std::int64_t>());
-    case T::number_float: return Valeur::de_reel(j.get<double>());
+    case T::number_float: {
+      // A value built with an infinite real: refused, as "1e400" is when read from text.
+      const double d = j.get<double>();
+      if (!std::isfinite(d)) throw Erreur("number out of range");
+      return Valeur::de_reel(d);
+    }
     case T::string: return Valeur::de_texte(j.get_ref<const std::string&>());
     case T::binary: {
       Valeur v = Valeur::tableau();

@@ -58,8 +58,11 @@ struct Valeur {
   static Valeur de_entier_signe(std::int64_t n);  // a negative number keeps the negative kind
   static Valeur de_reel(double r);
   static Valeur de_texte(std::string t);
-  static Valeur tableau(std::vector<Valeur> elements = {});
-  static Valeur objet(std::vector<Membre> membres = {});
+  // (No default arguments here: Membre is not complete yet.)
+  static Valeur tableau();
+  static Valeur tableau(std::vector<Valeur> elements);
+  static Valeur objet();
+  static Valeur objet(std::vector<Membre> membres);
 };
 
 struct Membre {
@@ -102,7 +105,8 @@ inline constexpr int profondeur_maximale = 128;
 Valeur comme_arbre(const Valeur& v);
 
 // To and from the value trees of answers and events (objects keyed in byte order). A
-// nlohmann value nested deeper than 128 levels fails with "recursion limit exceeded".
+// nlohmann value nested deeper than 128 levels fails with "recursion limit exceeded", one
+// holding a real that is not finite with "number out of range".
 nlohmann::json vers_nlohmann(const Valeur& v);
 Valeur depuis_nlohmann(const nlohmann::json& j);
 
