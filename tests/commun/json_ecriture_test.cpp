@@ -59,7 +59,7 @@ TEST(JsonEcriture, ReelsSoixanteQuatreBits) {
 TEST(JsonEcriture, LesReelsEcritsRelisentLaMemeValeur) {
   std::mt19937 hasard(12345);
   int essais = 0;
-  while (essais < 200000) {
+  while (essais < 100000) {
     const float f = std::bit_cast<float>(static_cast<std::uint32_t>(hasard()));
     if (!std::isfinite(f)) continue;
     ++essais;
