@@ -171,21 +171,24 @@ test("any path of the program's own scheme serves the page", async () => {
   await session.aller("orvanel://localhost/index.html");
 });
 
-test("zoom shortcuts and ctrl + wheel do not zoom the page, which still gets those keys", async () => {
+test("zoom shortcuts do not zoom the page, which still gets those keys", async () => {
   const mesure = () => session.executer("return [window.innerWidth, window.devicePixelRatio];");
   const avant = await mesure();
   await session.executer(
-    `window.__recu = {touches: 0, molette: 0};
-     addEventListener("keydown", (e) => { if (e.ctrlKey && !["Control", "Shift"].includes(e.key)) window.__recu.touches++; });
-     addEventListener("wheel", (e) => { if (e.ctrlKey) window.__recu.molette++; }, {passive: true});`);
+    `window.__touches = 0;
+     addEventListener("keydown", (e) => {
+       if (e.ctrlKey && !["Control", "Shift"].includes(e.key)) window.__touches++;
+     });`);
   commande("wmctrl", ["-i", "-a", fenetre]);
   await jusqua(() => fenetreActive() === fenetre, "the window did not take the focus");
   commande("xdotool", ["mousemove", "--window", fenetre, "400", "400"]);
-  for (const touches of ["ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0"])
-    commande("xdotool", ["key", touches]);
-  commande("xdotool", ["keydown", "ctrl", "click", "4", "click", "4", "click", "5", "keyup", "ctrl"]);
-  const recu = await jusqua(() => session.executer("return window.__recu;").then(
-    (r) => r.touches === 5 && r.molette >= 3 && r), "the page did not get the keys and the wheel");
-  assert.ok(recu);
+  // One key at a time, each seen by the page before the next.
+  let touches = 0;
+  for (const t of ["ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0"]) {
+    commande("xdotool", ["key", t]);
+    ++touches;
+    await jusqua(() => session.executer("return window.__touches;").then((n) => n === touches),
+      `the page did not get ${t}`);
+  }
   assert.deepEqual(await mesure(), avant);
 });

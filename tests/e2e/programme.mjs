@@ -172,10 +172,10 @@ export function pixel(fichier, x, y) {
   return commande("convert", [fichier, "-format", `%[pixel:p{${x},${y}}]`, "info:"]).trim();
 }
 
-// A screenshot of the whole screen, kept in the build folder, taken once the point (x, y)
+// A screenshot of the whole screen, kept in the build folder (unless `nom` is a full path), taken once the point (x, y)
 // shows `couleur` (the web view paints a moment after the page has loaded).
 export async function capture(nom, { x, y, couleur }) {
-  const fichier = path.join(construction, nom);
+  const fichier = path.resolve(construction, nom);
   await jusqua(() => {
     commande("import", ["-window", "root", fichier]);
     return pixel(fichier, x, y) === couleur;
