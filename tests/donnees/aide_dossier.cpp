@@ -42,7 +42,10 @@ void ecrire(const std::filesystem::path& chemin, std::string_view texte) {
 std::vector<std::string> noms_dans(const std::filesystem::path& dossier) {
   std::vector<std::string> noms;
   std::error_code ignoree;
-  for (const auto& e : std::filesystem::directory_iterator(dossier, ignoree)) noms.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dossier, ignoree)) {
+    std::string nom = e.path().filename().string();
+    if (nom != "boitier.json") noms.push_back(std::move(nom));
+  }
   std::sort(noms.begin(), noms.end());
   return noms;
 }

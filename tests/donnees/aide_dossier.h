@@ -21,5 +21,6 @@ class DossierTemporaire {
 std::string contenu(const std::filesystem::path& chemin);
 // Writes a file whole, replacing it.
 void ecrire(const std::filesystem::path& chemin, std::string_view texte);
-// The names in a folder, sorted.
+// The names in a folder, sorted, leaving out the box's own file "boitier.json", which the
+// output writes at its first start.
 std::vector<std::string> noms_dans(const std::filesystem::path& dossier);

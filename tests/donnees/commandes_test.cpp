@@ -34,7 +34,7 @@ TEST(CommandesDocument, PremierDemarrage) {
   ASSERT_TRUE(r.succes) << r.texte;
   EXPECT_EQ(r.texte, json::ecrire_compact(valeur_de(donnees_par_defaut())));
   EXPECT_EQ(coeur.appeler("sauvegardes").texte, "[]");
-  EXPECT_FALSE(std::filesystem::exists(d.chemin() / "fr.kervalsoft.feltanes"));
+  EXPECT_EQ(noms_dans(d.chemin() / "fr.kervalsoft.feltanes"), std::vector<std::string>{});
 }
 
 TEST(CommandesDocument, EnregistrerEcritRangeEtApplique) {
