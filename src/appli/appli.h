@@ -36,10 +36,10 @@ struct DepartAppli {
   // What the box output starts from (step 6): the engine as a frame source (step 4, as
   // `std::make_shared<sortie::SourceMoteur>(the shared engine)`), and
   // from the document (step 2) the serial speed and whether it holds any lamp.
-  std::shared_ptr<sortie::SourceTrames> source_trames;
+  std::shared_ptr<sortie::SourceTrames> source_trames{};
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
-  std::shared_ptr<sortie::SortieBoitier> sortie_boitier;  // the box output handle (step 6)
+  std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
