@@ -12,6 +12,7 @@
 #include "config/contexte.h"
 #include "plateforme/ecran_embarque.h"
 #include "plateforme/hote.h"
+#include "plateforme/services_plateforme.h"
 
 namespace {
 
@@ -55,5 +56,5 @@ config::Contexte construire_contexte() {
 
 int main(int argc, char** argv) {
   const config::Contexte contexte = construire_contexte();
-  return plateforme::lancer(argc, argv, contexte, appli::creer_coeur());
+  return plateforme::lancer(argc, argv, contexte, appli::creer_coeur(plateforme::services_plateforme()));
 }
