@@ -95,9 +95,9 @@ struct Appli {
       std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the engine (shared with the output thread), the box output handle, the audio output link, the act in play, the listening
-  // channel and status, the pending music drop, the rehearsal, the evening in play and its
-  // condition variable, the evening preparation queue and its condition variable.
+  // the audio output link, the listening channel, the pending music drop, the rehearsal, the
+  // evening follower's condition variable, the evening preparation queue and its condition
+  // variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.
