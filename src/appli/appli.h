@@ -36,10 +36,10 @@ struct DepartAppli {
   // What the box output starts from (step 6): the engine as a frame source (step 4, as
   // `std::make_shared<sortie::SourceMoteur>(the shared engine)`), and
   // from the document (step 2) the serial speed and whether it holds any lamp.
-  std::shared_ptr<sortie::SourceTrames> source_trames;
+  std::shared_ptr<sortie::SourceTrames> source_trames{};
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
-  std::shared_ptr<sortie::SortieBoitier> sortie_boitier;  // the box output handle (step 6)
+  std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -95,9 +95,9 @@ struct Appli {
       std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the engine (shared with the output thread), the box output handle, the audio output link, the act in play, the listening
-  // channel and status, the pending music drop, the rehearsal, the evening in play and its
-  // condition variable, the evening preparation queue and its condition variable.
+  // the audio output link, the listening channel, the pending music drop, the rehearsal, the
+  // evening follower's condition variable, the evening preparation queue and its condition
+  // variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

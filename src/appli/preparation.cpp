@@ -64,9 +64,10 @@ void regler_moteur(DepartAppli& depart) {
 }
 
 // Step 6: the box output, fed by the engine. The Art-Net socket listens on the address that
-// FELTANES_ECOUTE gives (every interface when it is absent).
+// FELTANES_ECOUTE gives (every interface when it is absent). A core given no serial ports or
+// no network (tests of other parts) goes without a box output.
 std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& services, DepartAppli& depart) {
-  if (!depart.source_trames) return std::nullopt;  // no engine to feed it
+  if (!depart.source_trames || !services.ports_serie || !services.reseau_udp) return std::nullopt;
   sortie::ReglageArtnet reglage;
   reglage.adresseEcoute = sortie::lire_adresse_ecoute(std::getenv("FELTANES_ECOUTE"));
   try {

@@ -5,6 +5,7 @@
 
 #include "appli/commandes_appli.h"
 #include "donnees/commandes_donnees.h"
+#include "lampes/commandes_directes.h"
 #include "lampes/commandes_lampes.h"
 #include "sortie/commandes_sortie.h"
 
@@ -15,6 +16,7 @@ TableCommandes table_du_programme() {
       commandes_appli(),
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
+      lampes::commandes_directes(),
       sortie::commandes_sortie(),
   });
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "commun/json/lecture.h"
-#include "donnees/reel_sur.h"
+#include "donnees/reel_lisible.h"
 
 namespace donnees {
 

@@ -3,7 +3,7 @@
 
 #include "analyse/choix_synchro.h"
 #include "commun/json/ecriture.h"
-#include "donnees/reel_sur.h"
+#include "donnees/reel_lisible.h"
 #include "lampes/lampe_json.h"
 #include "lampes/profil_json.h"
 #include "moteur/reglage_json.h"

@@ -1,0 +1,110 @@
+// Test helpers of the lamp commands: a room (lamps of the built-in types, a live engine on a
+// clock the test moves by hand) behind the program's real dispatcher, and stand-ins for the
+// act and the evening in play.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "appli/appli.h"
+#include "appli/application.h"
+#include "appli/coeur.h"
+#include "appli/en_jeu.h"
+#include "appli/repartiteur.h"
+#include "lampes/lampe.h"
+#include "moteur/moteur.h"
+
+namespace essai {
+
+struct Reponse {
+  bool succes = false;
+  std::string texte;
+  nlohmann::json valeur() const { return nlohmann::json::parse(texte); }
+};
+
+lampes::LampeLue lampe(std::string id, std::string profil, std::uint16_t adresse);
+
+// Records the events sent to the screen.
+class HoteSalle final : public appli::Hote {
+ public:
+  bool emettre(std::string_view evenement, std::string charge_json) override;
+  void quitter(int) override {}
+  std::vector<std::pair<std::string, std::string>> evenements();
+
+ private:
+  std::mutex verrou_;
+  std::vector<std::pair<std::string, std::string>> evenements_;
+};
+
+// The open act: its music output's state is set by the test.
+class ActeEssai final : public appli::ActeEnJeu {
+ public:
+  ActeEssai(std::string id, std::string nom, appli::LectureMusique lecture)
+      : id_(std::move(id)), nom_(std::move(nom)), lecture_(lecture) {}
+  const std::string& id() const override { return id_; }
+  const std::string& nom() const override { return nom_; }
+  double fin() const override { return 0; }
+  double duree() const override { return 200.5; }
+  appli::LectureMusique lecture() const override { return lecture_; }
+
+ private:
+  std::string id_, nom_;
+  appli::LectureMusique lecture_;
+};
+
+class SoireeEssai final : public appli::SoireeEnJeu {
+ public:
+  explicit SoireeEssai(appli::SoireeEnCours e) : e_(std::move(e)) {}
+  appli::SoireeEnCours en_cours() const override { return e_; }
+  bool finie() const override { return e_.finie; }
+
+ private:
+  appli::SoireeEnCours e_;
+};
+
+// Lights that an act in the engine's hands would show: every channel at `niveau`.
+std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
+
+// A room: the document holds these lamps (and removed ones), the library the built-in types,
+// the engine those lamps on a clock at engine time 0, no box output.
+class Salle {
+ public:
+  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {});
+
+  // One command through the program's dispatcher; its arguments as JSON.
+  Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
+  Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
+
+  appli::Appli& appli() { return *appli_; }
+  moteur::MoteurPartage::Acces moteur() { return appli_->moteur_salle->verrouiller(); }
+
+  // Engine time.
+  void aller_a(double t) { *secondes_ = 100.0 + t; }
+  double maintenant() const { return *secondes_ - 100.0; }
+  // The frame at the present engine time.
+  moteur::Trame trame();
+  // Clears the blackout and computes frames every 0.1 s for 1.5 s, so the room is lit.
+  void allumer();
+
+  void ouvrir_acte(appli::LectureMusique lecture);
+  void jouer_soiree(bool finie);
+
+  HoteSalle hote;
+
+ private:
+  std::shared_ptr<double> secondes_ = std::make_shared<double>(100.0);
+  std::shared_ptr<appli::Application> application_ = std::make_shared<appli::Application>();
+  std::shared_ptr<appli::Appli> appli_;
+  std::unique_ptr<appli::Repartiteur> repartiteur_;
+};
+
+// A red, fixed, lit setting at full strength.
+moteur::Reglage reglage(moteur::Couleur couleur, float force = 100);
+nlohmann::json scene_en_json(const moteur::Scene& s);
+
+}  // namespace essai
