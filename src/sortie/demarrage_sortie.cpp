@@ -4,7 +4,6 @@
 
 #include "commun/fichiers.h"
 
-#include "sortie/services_absents.h"
 #include "sortie/boucle_sortie.h"
 #include "sortie/fabrique_usb.h"
 #include "sortie/sortie_boitier.h"
@@ -36,8 +35,6 @@ ChoixBoitier lire_choix_au_demarrage(const std::filesystem::path& dossier, bool 
 std::unique_ptr<SortieBoitier> demarrer_sortie(std::shared_ptr<SourceTrames> source, std::uint32_t vitesse,
                                                const std::filesystem::path& dossier, bool aDesLampes,
                                                ReglageArtnet reglage, ServicesSortie services) {
-  if (!services.ports) services.ports = std::make_shared<PortsSerieAbsents>();
-  if (!services.reseau) services.reseau = std::make_shared<ReseauUdpAbsent>();
   auto reseau = std::make_shared<EtatReseau>(reglage);
   auto prise = std::make_shared<PriseReseau>();
   std::vector<std::unique_ptr<FabriquePilote>> familles;
