@@ -30,11 +30,11 @@ test("the window opens maximised with its title and the screen", async () => {
   const page = await programme.session.executer(
     `return {titre: document.title, langue: document.documentElement.lang,
              vue: document.body.dataset.vue, adresse: location.href,
-             boitier: document.getElementById("boitier-texte").textContent,
+             boitier: document.getElementById("boitier-texte") !== null,
              style: getComputedStyle(document.body).backgroundColor};`);
   assert.deepEqual(page, {
     titre: "Orvanel", langue: "fr", vue: "lampes", adresse: "orvanel://localhost/index.html",
-    boitier: "Recherche du boîtier…", style: "rgb(9, 11, 15)",
+    boitier: true, style: "rgb(9, 11, 15)",
   });
   // The page's background under the lamp cards, once painted.
   await capture("e2e-fenetre.png", { x: 500, y: 500, couleur: "srgb(9,11,15)" });

@@ -7,10 +7,12 @@ import { test } from "node:test";
 
 import { capture, commande, dossierEssai, fenetreDe, jusqua, lancerDirect } from "./programme.mjs";
 
-// The number of pixels that differ between two pictures.
+// The number of pixels that differ between two pictures, below the top bar (whose box chip
+// follows the live box state and may change between the two pictures).
 function difference(a, b) {
+  const sousLaBarre = "[1600x900+0+100]";
   try {
-    execFileSync("compare", ["-metric", "AE", a, b, "null:"], { stdio: ["ignore", "ignore", "pipe"] });
+    execFileSync("compare", ["-metric", "AE", a + sousLaBarre, b + sousLaBarre, "null:"], { stdio: ["ignore", "ignore", "pipe"] });
     return 0;
   } catch (e) {
     return Number(String(e.stderr).trim().split(/\s/)[0]);
@@ -22,7 +24,9 @@ test("ctrl + wheel does not zoom the page", async () => {
   const p = lancerDirect(essai.env);
   try {
     const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
-    const fond = { x: 500, y: 500, couleur: "srgb(9,11,15)" };
+    const fond = { x: 300, y: 860, couleur: "srgb(9,11,15)" };
+    // Let the screen start and its first status answers settle before the first picture.
+    await new Promise((r) => setTimeout(r, 3000));
     const avant = await capture(path.join(essai.racine, "avant.png"), fond);
     commande("wmctrl", ["-i", "-a", fenetre]);
     commande("xdotool", ["mousemove", "--window", fenetre, "400", "400", "keydown", "ctrl"]);
