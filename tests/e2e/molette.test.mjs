@@ -7,16 +7,24 @@ import { test } from "node:test";
 
 import { capture, commande, dossierEssai, fenetreDe, jusqua, lancerDirect } from "./programme.mjs";
 
-// The number of pixels that differ between two pictures, below the top bar (whose box chip
-// follows the live box state and may change between the two pictures).
+// The number of pixels that differ between two pictures.
 function difference(a, b) {
-  const sousLaBarre = "[1600x900+0+100]";
   try {
-    execFileSync("compare", ["-metric", "AE", a + sousLaBarre, b + sousLaBarre, "null:"], { stdio: ["ignore", "ignore", "pipe"] });
+    execFileSync("compare", ["-metric", "AE", a, b, "null:"], { stdio: ["ignore", "ignore", "pipe"] });
     return 0;
   } catch (e) {
     return Number(String(e.stderr).trim().split(/\s/)[0]);
   }
+}
+
+// The navigation rail, which holds still while the rest of the screen follows the live state:
+// any zoom would move and grow it.
+function rail(dossier, nom) {
+  const ecran = path.join(dossier, `${nom}-ecran.png`);
+  const partie = path.join(dossier, `${nom}.png`);
+  commande("import", ["-window", "root", ecran]);
+  commande("convert", [ecran, "-crop", "78x560+0+21", "+repage", partie]);
+  return partie;
 }
 
 test("ctrl + wheel does not zoom the page", async () => {
@@ -24,17 +32,22 @@ test("ctrl + wheel does not zoom the page", async () => {
   const p = lancerDirect(essai.env);
   try {
     const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
-    const fond = { x: 300, y: 860, couleur: "srgb(9,11,15)" };
-    // Let the screen start and its first status answers settle before the first picture.
-    await new Promise((r) => setTimeout(r, 3000));
-    const avant = await capture(path.join(essai.racine, "avant.png"), fond);
+    await capture(path.join(essai.racine, "peinte.png"), { x: 500, y: 500, couleur: "srgb(9,11,15)" });
+    // The rail once it no longer changes (its icons are drawn after the page loads).
+    let avant = rail(essai.racine, "avant-0");
+    for (let i = 1; ; ++i) {
+      await new Promise((r) => setTimeout(r, 300));
+      const encore = rail(essai.racine, `avant-${i}`);
+      if (difference(avant, encore) === 0) break;
+      assert.ok(i < 20, "the rail never held still");
+      avant = encore;
+    }
     commande("wmctrl", ["-i", "-a", fenetre]);
     commande("xdotool", ["mousemove", "--window", fenetre, "400", "400", "keydown", "ctrl"]);
     for (const bouton of ["4", "4", "4", "5"]) commande("xdotool", ["click", bouton]);
     commande("xdotool", ["keyup", "ctrl", "mousemove", "1599", "999"]);
     await new Promise((r) => setTimeout(r, 800));
-    const apres = await capture(path.join(essai.racine, "apres.png"), fond);
-    assert.equal(difference(avant, apres), 0);
+    assert.equal(difference(avant, rail(essai.racine, "apres")), 0);
     p.processus.kill("SIGTERM");
     assert.equal(await p.code, 0);
   } finally {
