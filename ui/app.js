@@ -146,7 +146,7 @@ function peindreBoitier(a) {
   if (typeof boitierApercu === 'function') {
     boitierApercu(a);
   } else {
-    document.getElementById('boitier-texte').textContent = typo(a.boitier);
+    poserTexte(document.getElementById('boitier-texte'), typo(a.boitier));
     b.classList.toggle('ok', !!a.branche);
   }
   b.title = typo(a.boitier);
@@ -227,7 +227,7 @@ function boutonNoir(eteint) {
   noirEteint = eteint;
   const b = document.getElementById('noir');
   b.classList.toggle('rallumer', eteint);
-  document.getElementById('noir-nom').textContent = eteint ? 'Rallumer' : 'Tout éteindre';
+  poserTexte(document.getElementById('noir-nom'), eteint ? 'Rallumer' : 'Tout éteindre');
   b.title = typo(eteint ? 'La salle se rallume comme elle était' : 'Toute la salle dans le noir, sans rien dérégler');
 }
 
