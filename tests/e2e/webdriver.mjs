@@ -35,16 +35,19 @@ async function appel(url, methode, corps, delai = DELAI_APPEL) {
 }
 
 // A running WebKitWebDriver; the program it starts inherits `env`.
+// `avant`: a command that the driver runs inside (for example a private namespace), with its
+// arguments; the driver and the program then form a process group that `arreter` ends whole.
 export class Pilote {
-  static async demarrer(env) {
+  static async demarrer(env, { avant = [] } = {}) {
     const port = await portLibre();
-    const processus = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env, stdio: ["ignore", "pipe", "pipe"],
+    const ligne = [...avant, "WebKitWebDriver", `--port=${port}`];
+    const processus = spawn(ligne[0], ligne.slice(1), {
+      env, stdio: ["ignore", "pipe", "pipe"], detached: avant.length > 0,
     });
     let erreurs = "";
     processus.stderr.on("data", (d) => { erreurs += d; });
     processus.stdout.on("data", (d) => { erreurs += d; });
-    const pilote = new Pilote(port, processus, () => erreurs);
+    const pilote = new Pilote(port, processus, () => erreurs, avant.length > 0);
     const limite = Date.now() + 10000;
     while (Date.now() < limite) {
       try {
@@ -58,10 +61,11 @@ export class Pilote {
     throw new Error(`WebKitWebDriver did not start: ${erreurs}`);
   }
 
-  constructor(port, processus, erreurs) {
+  constructor(port, processus, erreurs, groupe = false) {
     this.url = `http://127.0.0.1:${port}`;
     this.processus = processus;
     this.erreurs = erreurs;
+    this.groupe = groupe;
   }
 
   async session(binaire, args = []) {
@@ -72,7 +76,16 @@ export class Pilote {
   }
 
   arreter() {
-    if (this.processus.exitCode === null) this.processus.kill("SIGTERM");
+    if (this.processus.exitCode !== null) return;
+    if (!this.groupe) {
+      this.processus.kill("SIGTERM");
+      return;
+    }
+    try {
+      process.kill(-this.processus.pid, "SIGTERM");
+    } catch {
+      // the group has already ended
+    }
   }
 }
 
@@ -108,13 +121,54 @@ export class Session {
     return appel(`${this.url}/url`, "GET");
   }
 
-  async element(css) {
-    const v = await appel(`${this.url}/element`, "POST", { using: "css selector", value: css });
+  async element(css, using = "css selector") {
+    const v = await appel(`${this.url}/element`, "POST", { using, value: css });
     return v[CLE_ELEMENT];
+  }
+
+  async elements(css, using = "css selector") {
+    const v = await appel(`${this.url}/elements`, "POST", { using, value: css });
+    return v.map((e) => e[CLE_ELEMENT]);
   }
 
   texte(element) {
     return appel(`${this.url}/element/${element}/text`, "GET");
+  }
+
+  propriete(element, nom) {
+    return appel(`${this.url}/element/${element}/property/${nom}`, "GET");
+  }
+
+  // A click as the pointer makes it (the page scrolled to the element; refused when covered).
+  cliquer(element) {
+    return appel(`${this.url}/element/${element}/click`, "POST", {});
+  }
+
+  // Pointer actions (W3C "perform actions"): `etapes` of one mouse, e.g. pointerMove with an
+  // element origin, pointerDown, pause, pointerUp.
+  actionsSouris(etapes) {
+    return appel(`${this.url}/actions`, "POST", {
+      actions: [{ type: "pointer", id: "souris", parameters: { pointerType: "mouse" }, actions: etapes }],
+    });
+  }
+
+  // The reference the driver gives an element, for actions and script arguments.
+  static reference(element) {
+    return { [CLE_ELEMENT]: element };
+  }
+
+  // Typing into a field, as keystrokes.
+  saisir(element, texte) {
+    return appel(`${this.url}/element/${element}/value`, "POST", { text: texte });
+  }
+
+  vider(element) {
+    return appel(`${this.url}/element/${element}/clear`, "POST", {});
+  }
+
+  // The page as it shows now, as PNG bytes.
+  async capture() {
+    return Buffer.from(await appel(`${this.url}/screenshot`, "GET"), "base64");
   }
 
   async fermer() {
