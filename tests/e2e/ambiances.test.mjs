@@ -9,10 +9,11 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import {
-  attendreEcran, FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, cliquerTenu, doubleCliquer,
-  ecouterMessages, fr, messagesVus, photographier, remplir, rubrique, texte, trouver, xBouton,
+  FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer,
+  cliquerBouton, cliquerTenu, doubleCliquer, fr, messagesVus, ouvrirEcran, photographier, remplir, rubrique, texte,
+  trouver, xBouton,
 } from "./ecran.mjs";
-import { Programme, avecDouble, jusqua } from "./programme.mjs";
+import { avecDouble, jusqua } from "./programme.mjs";
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
 const DEPART = ["Plein feu", "Accueil", "Tamisé", "Océan", "Coucher de soleil", "Romantique", "Fête", "Piste de danse", "Orage"];
@@ -22,12 +23,10 @@ let session;
 
 before(async () => {
   if (avecDouble) return;
-  programme = await Programme.ouvrir({}, {
+  programme = await ouvrirEcran({}, {
     preparer: (dossier) => copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json")),
   });
   session = programme.session;
-  await attendreEcran(session);
-  await ecouterMessages(session);
 });
 after(async () => { await programme?.fermer(); });
 
@@ -68,7 +67,8 @@ test("a click launches an ambiance, the scene is kept under a name and one goes 
   await jusqua(async () => (await texte(session, "#noir-nom")) === "Tout éteindre", "the room is not lit");
   await cliquerTenu(session, await trouver(session, "//span[@id='noir-nom']"), 250);
   await jusqua(async () => (await session.invoke("apercu")).ok?.eteint === true, "the room was not put out");
-  assert.equal(await texte(session, "#noir-nom"), "Rallumer");
+  // A poll asked before the click may still show the old form once; the next one settles it.
+  await jusqua(async () => (await texte(session, "#noir-nom")) === "Rallumer", "the button does not offer to light the room");
 
   await cliquerBouton(session, "Garder cette ambiance", SCENE);
   await attendreFenetre(session, "Garder cette ambiance");

@@ -12,10 +12,10 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import {
-  attendreEcran, FENETRE, REGLAGES, attendreFenetre, cliquerTenu, fr, attendreFermee, attendreMessage, cliquer, cliquerBouton, ecouterMessages,
-  photographier, rubrique, texte, trouver,
+  FENETRE, REGLAGES, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, cliquerTenu, fr,
+  ouvrirEcran, photographier, rubrique, texte, trouver,
 } from "./ecran.mjs";
-import { Programme, avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
+import { avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const outils = process.env.ORVANEL_OUTILS_PARTAGES ?? path.join(ici, "..", "..", "..", "shared", "tools");
@@ -31,10 +31,8 @@ const octets = path.join(ailleurs, "octets");
 before(async () => {
   if (avecDouble) return;
   assert.ok(existsSync(outil), `${outil} is missing (ORVANEL_OUTILS_PARTAGES names the shared tools)`);
-  programme = await Programme.ouvrir({ PEER_CMD: `exec cat /dev/ttyPEER > '${octets}'` }, { avant: [outil] });
+  programme = await ouvrirEcran({ PEER_CMD: `exec cat /dev/ttyPEER > '${octets}'` }, { avant: [outil] });
   session = programme.session;
-  await attendreEcran(session);
-  await ecouterMessages(session);
 }, { timeout: 90000 });
 after(async () => {
   await programme?.fermer();

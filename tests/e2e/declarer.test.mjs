@@ -6,20 +6,18 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import {
-  attendreEcran, FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, choisirOption, cliquer, cliquerBouton,
-  ecouterMessages, attendreMessage, fr, photographier, remplir, rubrique, texte, trouver,
+  FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, choisirOption,
+  cliquer, cliquerBouton, fr, ouvrirEcran, photographier, remplir, rubrique, texte, trouver,
 } from "./ecran.mjs";
-import { Programme, avecDouble, jusqua } from "./programme.mjs";
+import { avecDouble, jusqua } from "./programme.mjs";
 
 let programme;
 let session;
 
 before(async () => {
   if (avecDouble) return;
-  programme = await Programme.ouvrir();
+  programme = await ouvrirEcran();
   session = programme.session;
-  await attendreEcran(session);
-  await ecouterMessages(session);
 });
 after(async () => { await programme?.fermer(); });
 

@@ -4,7 +4,7 @@
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { construction, dossierDonnees, jusqua } from "./programme.mjs";
+import { Programme, construction, dossierDonnees, jusqua } from "./programme.mjs";
 import { Session } from "./webdriver.mjs";
 
 // Where to look: the open window, the settings page, the lamp page's centre and panel.
@@ -149,8 +149,8 @@ export function attendreDonnees(env, voulu, quoi, delai = 10000) {
 // A picture of the page as it shows now, kept in the build folder.
 export async function photographier(session, nom) {
   const fichier = path.resolve(construction, nom);
-  // What changed last is painted first (two animation frames), and the windows' opening
-  // animation has ended.
+  // Half a second for a window's opening animation, then two animation frames so that the
+  // last changes are painted.
   await session.executerAsync(`const fin = arguments[arguments.length - 1];
     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fin(true))), 500);`);
   writeFileSync(fichier, await session.capture());
@@ -177,4 +177,18 @@ export async function rubrique(session, nom) {
 // busy machine may take a while).
 export function attendreEcran(session) {
   return jusqua(() => session.executer("return documentPret();"), "the screen did not load the document", 60000);
+}
+
+// The program opened (Programme.ouvrir's arguments) with its screen ready and its messages
+// recorded from the start.
+export async function ouvrirEcran(env = {}, options = {}) {
+  const programme = await Programme.ouvrir(env, options);
+  try {
+    await attendreEcran(programme.session);
+    await ecouterMessages(programme.session);
+  } catch (e) {
+    await programme.fermer();
+    throw e;
+  }
+  return programme;
 }

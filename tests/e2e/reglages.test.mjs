@@ -9,10 +9,10 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import {
-  attendreEcran, FENETRE, REGLAGES, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton,
-  ecouterMessages, photographier, rubrique, texte,
+  FENETRE, REGLAGES, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton,
+  ouvrirEcran, photographier, rubrique, texte,
 } from "./ecran.mjs";
-import { Programme, avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
+import { avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
 const ANCIENNE = "donnees-2025-03-14.json";
@@ -26,7 +26,7 @@ let session;
 
 before(async () => {
   if (avecDouble) return;
-  programme = await Programme.ouvrir({}, {
+  programme = await ouvrirEcran({}, {
     preparer: (dossier) => {
       copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json"));
       mkdirSync(path.join(dossier, "sauvegardes"));
@@ -35,8 +35,6 @@ before(async () => {
     },
   });
   session = programme.session;
-  await attendreEcran(session);
-  await ecouterMessages(session);
 });
 after(async () => { await programme?.fermer(); });
 
