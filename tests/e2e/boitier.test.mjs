@@ -33,7 +33,7 @@ before(async () => {
   assert.ok(existsSync(outil), `${outil} is missing (ORVANEL_OUTILS_PARTAGES names the shared tools)`);
   programme = await ouvrirEcran({ PEER_CMD: `exec cat /dev/ttyPEER > '${octets}'` }, { avant: [outil] });
   session = programme.session;
-}, { timeout: 90000 });
+});
 after(async () => {
   await programme?.fermer();
   rmSync(ailleurs, { recursive: true, force: true });

@@ -187,3 +187,41 @@ test("the settings page lists the new type and opens it for changes", { skip: sa
   await cliquerBouton(session, "Annuler", FENETRE);
   await attendreFermee(session);
 });
+
+test("from the settings page a lamp is changed, tried, removed and put back", { skip: sansCoeur }, async () => {
+  await rubrique(session, "Mes lampes");
+  const ligne = (nom) => `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//strong[.='${nom}']]`;
+
+  // Two identical lamps on the PAR's address: one lamp for the box, two on the plan.
+  await cliquer(session, `${ligne("Face jardin")}//button[@aria-label='Modifier Face jardin']`);
+  await attendreFenetre(session, "Modifier Face jardin");
+  await cliquer(session, `${FENETRE}//button[@aria-label='Une lampe identique de plus']`);
+  await jusqua(async () => (await texte(session, "#fenetre .compte-copies")) === "2", "the copies did not go to 2");
+  await photographier(session, "e2e-ecran-modifier-lampe.png");
+  await cliquerBouton(session, "Enregistrer", FENETRE);
+  await attendreMessage(session, "Face jardin est enregistrée.");
+  let d = await attendreDonnees(programme.env, (x) => x.lampes?.[0]?.exemplaires === 2, "the copies are not in donnees.json");
+  assert.equal(await texte(session, "#reglages .compte-canaux"), "12 canaux pris sur 512");
+
+  await cliquer(session, `${ligne("Face jardin")}//button[normalize-space(.)='Essayer']`);
+  await attendreFenetre(session, "Essayer Face jardin");
+  assert.deepEqual(await session.executer("return [...document.querySelectorAll('#fenetre .curseur label > span:first-child')].map((s) => s.textContent);"),
+    ["001 · Intensité", "002 · Rouge", "003 · Vert", "004 · Bleu", "005 · Blanc", "006 · Stroboscope", "007 · Effet", "008 · Vitesse d’effet"]);
+  await photographier(session, "e2e-ecran-essai-lampe.png");
+  await cliquerBouton(session, "Arrêter l’essai", FENETRE);
+  await attendreFermee(session);
+
+  await cliquer(session, `${ligne("Face jardin")}//button[@aria-label='Retirer Face jardin']`);
+  await attendreFenetre(session, "Retirer Face jardin ?");
+  await photographier(session, "e2e-ecran-retirer-lampe.png");
+  await cliquerBouton(session, "Retirer", FENETRE);
+  await attendreMessage(session, "Face jardin est retirée.");
+  d = await attendreDonnees(programme.env, (x) => x.lampesRetirees?.length === 1, "the removed lamp is not in donnees.json");
+  assert.deepEqual([d.lampes.map((l) => l.nom), d.lampesRetirees.map((l) => l.nom)], [["Lyre maison"], ["Face jardin"]]);
+  await photographier(session, "e2e-ecran-reglages-retirees.png");
+
+  await cliquerBouton(session, "Remettre Face jardin", REGLAGES);
+  await attendreMessage(session, "Face jardin est de retour.");
+  d = await attendreDonnees(programme.env, (x) => x.lampes?.length === 2, "the lamp did not come back into donnees.json");
+  assert.deepEqual([d.lampes.map((l) => l.nom), d.lampesRetirees ?? []], [["Lyre maison", "Face jardin"], []]);
+});
