@@ -32,7 +32,7 @@ test("ctrl + wheel does not zoom the page", async () => {
   const p = lancerDirect(essai.env);
   try {
     const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
-    await capture(path.join(essai.racine, "peinte.png"), { x: 500, y: 500, couleur: "srgb(9,11,15)" });
+    await capture(path.join(essai.racine, "peinte.png"), { x: 300, y: 860, couleur: "srgb(9,11,15)" });
     // The rail once it no longer changes (its icons are drawn after the page loads).
     let avant = rail(essai.racine, "avant-0");
     for (let i = 1; ; ++i) {
