@@ -59,7 +59,7 @@ test("SIGINT and SIGHUP end it the same way", async () => {
     try {
       await jusqua(() => fenetreDe(p.processus.pid), "the window did not open");
       p.processus.kill(signal);
-      assert.equal(await p.code, 0, signal);
+      assert.equal(await p.code, 0, `${signal}: ${p.erreurs()}`);
       finTraitee(p.sortie());
     } finally {
       essai.effacer();

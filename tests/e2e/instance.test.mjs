@@ -40,7 +40,7 @@ test("without a session bus the program still runs", async () => {
     const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
     assert.ok(fenetre);
     p.processus.kill("SIGTERM");
-    assert.equal(await p.code, 0);
+    assert.equal(await p.code, 0, p.erreurs());
   } finally {
     essai.effacer();
   }

@@ -33,6 +33,8 @@ test("ctrl + wheel does not zoom the page", async () => {
   try {
     const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
     await capture(path.join(essai.racine, "peinte.png"), { x: 500, y: 500, couleur: "srgb(9,11,15)" });
+    commande("wmctrl", ["-i", "-a", fenetre]);
+    commande("xdotool", ["mousemove", "1599", "999"]);
     // The rail once it no longer changes (its icons are drawn after the page loads).
     let avant = rail(essai.racine, "avant-0");
     for (let i = 1; ; ++i) {
@@ -42,14 +44,15 @@ test("ctrl + wheel does not zoom the page", async () => {
       assert.ok(i < 20, "the rail never held still");
       avant = encore;
     }
-    commande("wmctrl", ["-i", "-a", fenetre]);
     commande("xdotool", ["mousemove", "--window", fenetre, "400", "400", "keydown", "ctrl"]);
     for (const bouton of ["4", "4", "4", "5"]) commande("xdotool", ["click", bouton]);
     commande("xdotool", ["keyup", "ctrl", "mousemove", "1599", "999"]);
     await new Promise((r) => setTimeout(r, 800));
-    assert.equal(difference(avant, rail(essai.racine, "apres")), 0);
+    // A zoom of even 10 % changes thousands of pixels; a glow may flicker in a few.
+    const changes = difference(avant, rail(essai.racine, "apres"));
+    assert.ok(changes < 20, `${changes} pixels of the rail changed`);
     p.processus.kill("SIGTERM");
-    assert.equal(await p.code, 0);
+    assert.equal(await p.code, 0, p.erreurs());
   } finally {
     if (p.processus.exitCode === null) p.processus.kill("SIGKILL");
     essai.effacer();

@@ -96,7 +96,9 @@ export class Programme {
   // The exit status, once the program has ended.
   async code(delai = 15000) {
     const t = await jusqua(() => lire(`${this.etat}.code`).trim(), "the program did not end", delai);
-    return Number(t);
+    const code = Number(t);
+    if (code !== 0) console.log(`the program ended with ${code}:\n${this.erreurs()}`);
+    return code;
   }
 
   enCours() {
