@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 
-import { capture, commande, dossierEssai, fenetreDe, jusqua, lancerDirect, proprietes } from "./programme.mjs";
+import { capture, commande, dossierEssai, jusqua, lancerDirect, proprietes } from "./programme.mjs";
 
 // The number of pixels that differ between two pictures.
 function difference(a, b) {
@@ -31,7 +31,7 @@ test("ctrl + wheel does not zoom the page", async () => {
   const essai = dossierEssai();
   const p = lancerDirect(essai.env);
   try {
-    const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
+    const fenetre = await p.fenetre();
     // Maximised and painted: the window no longer moves and the rail is where it stays.
     await jusqua(() => /MAXIMIZED_VERT.*MAXIMIZED_HORZ|MAXIMIZED_HORZ.*MAXIMIZED_VERT/.test(
       proprietes(fenetre, "_NET_WM_STATE")), "the window is not maximised");

@@ -113,7 +113,9 @@ export class Programme {
 
   // The window "main" of this program (not GTK's hidden leader window).
   fenetre() {
-    return jusqua(() => fenetreDe(this.pid()), "the window of the program");
+    return jusqua(() => fenetreDe(this.pid()), "the window of the program", 20000).catch((e) => {
+      throw new Error(`${e.message}\n${this.erreurs()}`);
+    });
   }
 
   // Ends the session and the program, whatever state they are in.
@@ -137,7 +139,10 @@ export function lancerDirect(env, args = []) {
   processus.stdout.on("data", (d) => { sortie += d; });
   processus.stderr.on("data", (d) => { erreurs += d; });
   const code = new Promise((resolve) => processus.on("exit", (c, s) => resolve(s ? s : c)));
-  return { processus, code, sortie: () => sortie, erreurs: () => erreurs };
+  // Its window "main", once it is there.
+  const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 20000)
+    .catch((e) => { throw new Error(`${e.message}\n${erreurs}`); });
+  return { processus, code, fenetre, sortie: () => sortie, erreurs: () => erreurs };
 }
 
 export function commande(programme, args) {
