@@ -44,6 +44,7 @@ export function dossierEssai() {
     XDG_CACHE_HOME: path.join(racine, "cache"),
     XDG_CONFIG_HOME: path.join(racine, "config"),
     ASAN_OPTIONS: "detect_leaks=0",
+    UBSAN_OPTIONS: "print_stacktrace=1",
     MESA_SHADER_CACHE_DISABLE: "true",
   };
   // WebKit's web process may outlive the program for a moment and still write there: the
@@ -96,7 +97,9 @@ export class Programme {
   // The exit status, once the program has ended.
   async code(delai = 15000) {
     const t = await jusqua(() => lire(`${this.etat}.code`).trim(), "the program did not end", delai);
-    return Number(t);
+    const code = Number(t);
+    if (code !== 0) console.log(`the program ended with ${code}:\n${this.erreurs()}`);
+    return code;
   }
 
   enCours() {
@@ -110,7 +113,9 @@ export class Programme {
 
   // The window "main" of this program (not GTK's hidden leader window).
   fenetre() {
-    return jusqua(() => fenetreDe(this.pid()), "the window of the program");
+    return jusqua(() => fenetreDe(this.pid()), "the window of the program", 20000).catch((e) => {
+      throw new Error(`${e.message}\n${this.erreurs()}`);
+    });
   }
 
   // Ends the session and the program, whatever state they are in.
@@ -134,7 +139,10 @@ export function lancerDirect(env, args = []) {
   processus.stdout.on("data", (d) => { sortie += d; });
   processus.stderr.on("data", (d) => { erreurs += d; });
   const code = new Promise((resolve) => processus.on("exit", (c, s) => resolve(s ? s : c)));
-  return { processus, code, sortie: () => sortie, erreurs: () => erreurs };
+  // Its window "main", once it is there.
+  const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 20000)
+    .catch((e) => { throw new Error(`${e.message}\n${erreurs}`); });
+  return { processus, code, fenetre, sortie: () => sortie, erreurs: () => erreurs };
 }
 
 export function commande(programme, args) {
