@@ -146,7 +146,7 @@ function peindreBoitier(a) {
   if (typeof boitierApercu === 'function') {
     boitierApercu(a);
   } else {
-    document.getElementById('boitier-texte').textContent = typo(a.boitier);
+    poserTexte(document.getElementById('boitier-texte'), a.boitier);
     b.classList.toggle('ok', !!a.branche);
   }
   b.title = typo(a.boitier);
@@ -158,7 +158,7 @@ function peindreStrobe(a) {
   const s = document.getElementById('strobe-vitesse');
   if (actif && !vitesseStrobeTenue() && Number(s.value) !== Math.round(a.strobe)) {
     poserCurseur(s, Math.round(a.strobe));
-    document.getElementById('strobe-valeur').textContent = typo(Math.round(a.strobe) + ' / s');
+    poserTexte(document.getElementById('strobe-valeur'), Math.round(a.strobe) + ' / s');
   }
 }
 
@@ -227,7 +227,7 @@ function boutonNoir(eteint) {
   noirEteint = eteint;
   const b = document.getElementById('noir');
   b.classList.toggle('rallumer', eteint);
-  document.getElementById('noir-nom').textContent = eteint ? 'Rallumer' : 'Tout éteindre';
+  poserTexte(document.getElementById('noir-nom'), eteint ? 'Rallumer' : 'Tout éteindre');
   b.title = typo(eteint ? 'La salle se rallume comme elle était' : 'Toute la salle dans le noir, sans rien dérégler');
 }
 
@@ -235,7 +235,7 @@ function boutonStrobe(actif) {
   strobeActif = actif;
   const b = document.getElementById('strobe');
   b.setAttribute('aria-pressed', String(actif));
-  document.getElementById('strobe-nom').textContent = actif ? 'Arrêter' : 'Strobe';
+  poserTexte(document.getElementById('strobe-nom'), actif ? 'Arrêter' : 'Strobe');
   b.title = typo(actif ? 'Arrêter le strobe'
     : 'Les lampes allumées en blanc, qui flashent ensemble (une lampe éteinte reste dans le noir)');
   b.parentElement.classList.toggle('actif', actif);

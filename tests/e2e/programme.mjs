@@ -63,12 +63,13 @@ function lire(fichier) {
   return existsSync(fichier) ? readFileSync(fichier, "utf8") : "";
 }
 
-// The program driven through WebDriver, with its pid, output and exit status.
+// The program driven through WebDriver, with its pid, output and exit status. Options: `essai`,
+// a temporary home already prepared (see `dossierEssai`); `avant`, a command that runs the
+// driver, and so the program, e.g. the fake USB serial box's namespace.
 export class Programme {
-  static async ouvrir(extraEnv = {}) {
-    const essai = dossierEssai();
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), avant = [] } = {}) {
     const env = { ...essai.env, ...extraEnv };
-    const pilote = await Pilote.demarrer(env);
+    const pilote = await Pilote.demarrer(env, avant);
     const etat = path.join(essai.racine, "programme");
     let session;
     try {

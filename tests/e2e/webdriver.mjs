@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import net from "node:net";
 import { setTimeout as attendre } from "node:timers/promises";
 
-const CLE_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export const CLE_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const DELAI_APPEL = 20000;
 
 export async function portLibre() {
@@ -34,17 +34,20 @@ async function appel(url, methode, corps, delai = DELAI_APPEL) {
   return json.value;
 }
 
-// A running WebKitWebDriver; the program it starts inherits `env`.
+// A running WebKitWebDriver; the program it starts inherits `env`. `avant` is a command that
+// runs the driver (e.g. inside a private namespace): the driver and whatever that command
+// starts then form a process group of their own, ended together.
 export class Pilote {
-  static async demarrer(env) {
+  static async demarrer(env, avant = []) {
     const port = await portLibre();
-    const processus = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env, stdio: ["ignore", "pipe", "pipe"],
+    const [programme, ...args] = [...avant, "WebKitWebDriver", `--port=${port}`];
+    const processus = spawn(programme, args, {
+      env, stdio: ["ignore", "pipe", "pipe"], detached: avant.length > 0,
     });
     let erreurs = "";
     processus.stderr.on("data", (d) => { erreurs += d; });
     processus.stdout.on("data", (d) => { erreurs += d; });
-    const pilote = new Pilote(port, processus, () => erreurs);
+    const pilote = new Pilote(port, processus, () => erreurs, avant.length > 0);
     const limite = Date.now() + 10000;
     while (Date.now() < limite) {
       try {
@@ -58,10 +61,11 @@ export class Pilote {
     throw new Error(`WebKitWebDriver did not start: ${erreurs}`);
   }
 
-  constructor(port, processus, erreurs) {
+  constructor(port, processus, erreurs, groupe = false) {
     this.url = `http://127.0.0.1:${port}`;
     this.processus = processus;
     this.erreurs = erreurs;
+    this.groupe = groupe;
   }
 
   async session(binaire, args = []) {
@@ -72,7 +76,16 @@ export class Pilote {
   }
 
   arreter() {
-    if (this.processus.exitCode === null) this.processus.kill("SIGTERM");
+    if (this.processus.exitCode !== null) return;
+    if (!this.groupe) {
+      this.processus.kill("SIGTERM");
+      return;
+    }
+    try {
+      process.kill(-this.processus.pid, "SIGTERM");
+    } catch {
+      // the group has already ended
+    }
   }
 }
 
@@ -113,8 +126,34 @@ export class Session {
     return v[CLE_ELEMENT];
   }
 
+  async elements(css) {
+    const v = await appel(`${this.url}/elements`, "POST", { using: "css selector", value: css });
+    return v.map((e) => e[CLE_ELEMENT]);
+  }
+
   texte(element) {
     return appel(`${this.url}/element/${element}/text`, "GET");
+  }
+
+  cliquer(element) {
+    return appel(`${this.url}/element/${element}/click`, "POST", {});
+  }
+
+  // Input actions as W3C WebDriver describes them (pointer moves, presses, keys); the
+  // element key of an `origin` may be given as { element: id }.
+  actions(sources) {
+    const avecElements = JSON.parse(JSON.stringify(sources), (cle, v) =>
+      v && typeof v === "object" && typeof v.element === "string" ? { [CLE_ELEMENT]: v.element } : v);
+    return appel(`${this.url}/actions`, "POST", { actions: avecElements });
+  }
+
+  relacher() {
+    return appel(`${this.url}/actions`, "DELETE");
+  }
+
+  // The page as a PNG picture.
+  async capture() {
+    return Buffer.from(await appel(`${this.url}/screenshot`, "GET"), "base64");
   }
 
   async fermer() {
