@@ -112,6 +112,7 @@ function texteEchec(e) {
 // Live repaints run ten times a second: replacing the text node under a press, even by the
 // same words, keeps the element that holds it from receiving the click.
 function poserTexte(element, texte) {
+  if (!element) return;
   const t = typo(texte);
   if (element.textContent !== t) element.textContent = t;
 }

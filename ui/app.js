@@ -146,7 +146,7 @@ function peindreBoitier(a) {
   if (typeof boitierApercu === 'function') {
     boitierApercu(a);
   } else {
-    poserTexte(document.getElementById('boitier-texte'), a.boitier);
+    poserTexte(document.getElementById('boitier-texte'), typo(a.boitier));
     b.classList.toggle('ok', !!a.branche);
   }
   b.title = typo(a.boitier);
@@ -158,7 +158,7 @@ function peindreStrobe(a) {
   const s = document.getElementById('strobe-vitesse');
   if (actif && !vitesseStrobeTenue() && Number(s.value) !== Math.round(a.strobe)) {
     poserCurseur(s, Math.round(a.strobe));
-    poserTexte(document.getElementById('strobe-valeur'), Math.round(a.strobe) + ' / s');
+    document.getElementById('strobe-valeur').textContent = typo(Math.round(a.strobe) + ' / s');
   }
 }
 
@@ -235,7 +235,7 @@ function boutonStrobe(actif) {
   strobeActif = actif;
   const b = document.getElementById('strobe');
   b.setAttribute('aria-pressed', String(actif));
-  poserTexte(document.getElementById('strobe-nom'), actif ? 'Arrêter' : 'Strobe');
+  document.getElementById('strobe-nom').textContent = actif ? 'Arrêter' : 'Strobe';
   b.title = typo(actif ? 'Arrêter le strobe'
     : 'Les lampes allumées en blanc, qui flashent ensemble (une lampe éteinte reste dans le noir)');
   b.parentElement.classList.toggle('actif', actif);

@@ -207,7 +207,7 @@ function etapeAttente(w, m) {
         }
         port = ports.length === 1 ? ports[0].port : null;
         voila.hidden = !port;
-        voila.textContent = port ? typo(TB.voila(m.court, port)) : '';
+        poserTexte(voila, port ? typo(TB.voila(m.court, port)) : '');
         const b = boutonSuivant();
         if (b) b.disabled = !port;
       },
@@ -383,11 +383,11 @@ function etapeBranchement(w) {
     const code = v ? v.code : '';
     const pret = BC.recoit(code);
     tete.classList.toggle('en-attente', code !== 'occupe' && !pret);
-    tete.firstChild.textContent = typo(code === 'occupe' ? TB.pris((v && v.lieu) || (w.choix && w.choix.port) || '') : TB.attente);
+    poserTexte(tete.firstChild, typo(code === 'occupe' ? TB.pris((v && v.lieu) || (w.choix && w.choix.port) || '') : TB.attente));
     aide.hidden = pret || code === 'occupe';
-    erreur.textContent = code === 'erreur' ? typo(v.texte) : '';
+    poserTexte(erreur, code === 'erreur' ? typo(v.texte) : '');
     voila.hidden = !pret;
-    voila.textContent = pret ? typo(TB.voila(BC.nomCourt(v), v.lieu)) : '';
+    poserTexte(voila, pret ? typo(TB.voila(BC.nomCourt(v), v.lieu)) : '');
     const b = boutonSuivant();
     if (b) b.disabled = !pret;
   };

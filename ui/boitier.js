@@ -167,7 +167,7 @@ function teinteBoitier(a) {
 
 function boitierApercu(a) {
   const p = BC.pastille(a);
-  poserTexte(document.getElementById('boitier-texte'), p.court);
+  poserTexte(document.getElementById('boitier-texte'), typo(p.court));
   document.getElementById('boitier').className = 'pilule-boitier etat-boitier' + (p.teinte ? ' ' + p.teinte : '');
 }
 
@@ -181,8 +181,8 @@ function accueilBoitier() {
   const phrase = el('p', { classe: 'accueil-boitier', 'aria-live': 'polite' });
   const bout = bouton('', { classe: 'bouton petit bouton-accueil-boitier', icone: 'prise', onclick: () => choisirBoitier() });
   const peindre = (v) => {
-    poserTexte(phrase, BC.phraseAccueil(v, catalogueBoitierLu || []));
-    poserTexte(bout.lastChild, BC.boutonAccueil(v));
+    poserTexte(phrase, typo(BC.phraseAccueil(v, catalogueBoitierLu || [])));
+    poserTexte(bout.lastChild, typo(BC.boutonAccueil(v)));
   };
   peindre(derniereVueBoitier);
   suivreBoitier({ temoin: phrase, etat: peindre });
@@ -197,7 +197,7 @@ function ligneEtatBoitier(v) {
   const ligne = el('div', { classe: 'ligne-etat' }, el('span', { classe: 'voyant', 'aria-hidden': 'true' }), el('span', { classe: 'texte-etat' }));
   ligne.peindre = (vue) => {
     ligne.className = 'ligne-etat etat-boitier ' + (vue ? BC.pastille(apercuDeVue(vue)).teinte : '');
-    poserTexte(ligne.lastChild, vue ? vue.texte : 'Recherche du boîtier…');
+    poserTexte(ligne.lastChild, typo(vue ? vue.texte : 'Recherche du boîtier…'));
   };
   ligne.peindre(v);
   return ligne;

@@ -280,7 +280,7 @@ function reglagesApercu(a) {
   if (temoinBoitierReglages && temoinBoitierReglages.isConnected) {
     temoinBoitierReglages.className = 'ligne-etat etat-boitier ' + teinteBoitier(a);
     const texte = temoinBoitierReglages.querySelector('.texte-etat');
-    if (texte) poserTexte(texte, a.boitier);
+    poserTexte(texte, typo(a.boitier));
   }
   for (const e of Array.isArray(a.lampes) ? a.lampes : []) {
     const disque = e ? disquesReglages.get(e.id) : null;

@@ -2,7 +2,7 @@
 // data folders, is driven through WebDriver (or started directly), and is read from outside
 // through the X tools (xdotool, xprop, xwininfo, wmctrl).
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
@@ -63,12 +63,22 @@ function lire(fichier) {
   return existsSync(fichier) ? readFileSync(fichier, "utf8") : "";
 }
 
+// The program's data folder under a run's XDG_DATA_HOME.
+export function dossierDonnees(env) {
+  return path.join(env.XDG_DATA_HOME, "fr.kervalsoft.feltanes");
+}
+
 // The program driven through WebDriver, with its pid, output and exit status. Options: `essai`,
-// a temporary home already prepared (see `dossierEssai`); `avant`, a command that runs the
-// driver, and so the program, e.g. the fake USB serial box's namespace.
+// a temporary home already prepared (see `dossierEssai`); `preparer(dossier de données)` fills
+// the data folder before the start; `avant`, a command that runs the driver, and so the
+// program, e.g. the fake USB serial box's namespace.
 export class Programme {
-  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), avant = [] } = {}) {
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [] } = {}) {
     const env = { ...essai.env, ...extraEnv };
+    if (preparer) {
+      mkdirSync(dossierDonnees(env), { recursive: true, mode: 0o700 });
+      await preparer(dossierDonnees(env));
+    }
     const pilote = await Pilote.demarrer(env, avant);
     const etat = path.join(essai.racine, "programme");
     let session;

@@ -34,11 +34,12 @@ async function appel(url, methode, corps, delai = DELAI_APPEL) {
   return json.value;
 }
 
-// A running WebKitWebDriver; the program it starts inherits `env`. `avant` is a command that
-// runs the driver (e.g. inside a private namespace): the driver and whatever that command
-// starts then form a process group of their own, ended together.
+// A running WebKitWebDriver; the program it starts inherits `env`. `avant` (an argument list,
+// or { avant }) is a command that runs the driver (e.g. inside a private namespace): the
+// driver and whatever that command starts then form a process group of their own, ended together.
 export class Pilote {
-  static async demarrer(env, avant = []) {
+  static async demarrer(env, options = []) {
+    const avant = Array.isArray(options) ? options : options.avant || [];
     const port = await portLibre();
     const [programme, ...args] = [...avant, "WebKitWebDriver", `--port=${port}`];
     const processus = spawn(programme, args, {
@@ -121,13 +122,13 @@ export class Session {
     return appel(`${this.url}/url`, "GET");
   }
 
-  async element(css) {
-    const v = await appel(`${this.url}/element`, "POST", { using: "css selector", value: css });
+  async element(css, using = "css selector") {
+    const v = await appel(`${this.url}/element`, "POST", { using, value: css });
     return v[CLE_ELEMENT];
   }
 
-  async elements(css) {
-    const v = await appel(`${this.url}/elements`, "POST", { using: "css selector", value: css });
+  async elements(css, using = "css selector") {
+    const v = await appel(`${this.url}/elements`, "POST", { using, value: css });
     return v.map((e) => e[CLE_ELEMENT]);
   }
 
@@ -135,6 +136,11 @@ export class Session {
     return appel(`${this.url}/element/${element}/text`, "GET");
   }
 
+  propriete(element, nom) {
+    return appel(`${this.url}/element/${element}/property/${nom}`, "GET");
+  }
+
+  // A click as the pointer makes it (the page scrolled to the element; refused when covered).
   cliquer(element) {
     return appel(`${this.url}/element/${element}/click`, "POST", {});
   }
@@ -151,7 +157,29 @@ export class Session {
     return appel(`${this.url}/actions`, "DELETE");
   }
 
-  // The page as a PNG picture.
+  // Pointer actions (W3C "perform actions"): `etapes` of one mouse, e.g. pointerMove with an
+  // element origin, pointerDown, pause, pointerUp.
+  actionsSouris(etapes) {
+    return appel(`${this.url}/actions`, "POST", {
+      actions: [{ type: "pointer", id: "souris", parameters: { pointerType: "mouse" }, actions: etapes }],
+    });
+  }
+
+  // The reference the driver gives an element, for actions and script arguments.
+  static reference(element) {
+    return { [CLE_ELEMENT]: element };
+  }
+
+  // Typing into a field, as keystrokes.
+  saisir(element, texte) {
+    return appel(`${this.url}/element/${element}/value`, "POST", { text: texte });
+  }
+
+  vider(element) {
+    return appel(`${this.url}/element/${element}/clear`, "POST", {});
+  }
+
+  // The page as it shows now, as PNG bytes.
   async capture() {
     return Buffer.from(await appel(`${this.url}/screenshot`, "GET"), "base64");
   }
