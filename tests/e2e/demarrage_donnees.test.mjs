@@ -8,8 +8,13 @@ import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 
+import { fileURLToPath } from "node:url";
+
 import { Programme, dossierEssai, jusqua } from "./programme.mjs";
 import { IDENTIFIANT, dossierDonnees, essaiAvec, fixture } from "./salle.mjs";
+
+// The screen's page, as the program embeds it.
+const UI = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
 
 let programme;
 afterEach(async () => {
@@ -57,7 +62,7 @@ test("a data folder that is a file: the screen starts, a save is refused with a 
   assert.equal(await appelPage("enregistrer"), false);
   const refus = await programme.session.executer(
     "const m = document.getElementById('message'); return !m.hidden && m.classList.contains('erreur') && m.textContent;");
-  assert.match(refus, /^Enregistrement impossible/);
+  assert.match(refus, /^Enregistrement impossible\u00a0: ./);
   assert.equal(readFileSync(fichier, "utf8"), contenu);
 });
 
@@ -70,26 +75,27 @@ test("donnees refused: the page shows Démarrage impossible, polls nothing and s
   // The screen's files in a frame of the same origin, in front of the page, whose bridge passes
   // every call to the shell but refuses `donnees`.
   const refus = "Le document ne peut pas être lu.";
-  const etat = await programme.session.executerAsync(
-    `const [refus, fin] = arguments;
-     const cadre = document.createElement('iframe');
-     cadre.id = 'cadre-essai';
-     cadre.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:1000';
-     document.body.appendChild(cadre);
+  const pret = await programme.session.executerAsync(
+    `const [refus, html, fin] = arguments;
      const appels = [];
      window.__appelsCadre = appels;
      const pont = {
        invoke: (nom, args) => { appels.push(nom); return nom === 'donnees' ? Promise.reject(refus) : window.coquille.invoke(nom, args); },
        listen: () => Promise.resolve(() => {}),
      };
-     cadre.contentWindow.coquille = pont;
-     cadre.addEventListener('load', () => {
-       const w = cadre.contentWindow;
-       if (w.coquille !== pont) w.coquille = pont;
-       setTimeout(() => fin({ meme: w.coquille === pont }), 0);
-     }, { once: true });
-     cadre.src = 'index.html';`, [refus]);
-  void etat;
+     const cadre = document.createElement('iframe');
+     cadre.id = 'cadre-essai';
+     cadre.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:1000';
+     document.body.appendChild(cadre);
+     const w = cadre.contentWindow;
+     w.coquille = pont;
+     // The frame's document is written in place: its window, and so its bridge, stay.
+     const d = cadre.contentDocument;
+     d.open();
+     d.write(html);
+     d.close();
+     fin(w.coquille === pont && cadre.contentWindow === w);`, [refus, readFileSync(path.join(UI, "index.html"), "utf8")]);
+  assert.equal(pret, true);
   const cadre = (corps) => programme.session.executer(
     `const w = document.getElementById('cadre-essai').contentWindow; return (${corps})(w, w.document);`);
   const message = await jusqua(() => cadre("(w, d) => !d.getElementById('message').hidden && d.getElementById('message').textContent"),

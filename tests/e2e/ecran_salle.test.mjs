@@ -50,12 +50,16 @@ async function cliquer(css) {
   await session.cliquer(await session.element(css));
 }
 
-// The element whose text is `texte` among those `css` finds.
-async function cliquerTexte(css, mot) {
+// The element whose text is `mot` among those `css` finds.
+async function elementTexte(css, mot) {
   for (const e of await session.elements(css)) {
-    if ((await session.executer("return arguments[0].textContent;", [{ [CLE_ELEMENT]: e }])).trim() === mot) return session.cliquer(e);
+    if ((await session.executer("return arguments[0].textContent;", [{ [CLE_ELEMENT]: e }])).trim() === mot) return e;
   }
   throw new Error(`no ${css} reads "${mot}"`);
+}
+
+async function cliquerTexte(css, mot) {
+  return session.cliquer(await elementTexte(css, mot));
 }
 
 // A click with the real pointer, held down for a tenth of a second as a hand does.
@@ -96,27 +100,34 @@ test("a lamp and a colour chosen in the panel reach the box; the scene is saved 
   await cliquer('.carte-lampe[data-id="par"] .carte-nom');
   await jusqua(async () => (await texte("#panneau h2")) === "PAR cour",
     "the panel does not show the chosen lamp");
-  const avant = version(fichierDonnees);
-
-  // A burst of colours, the last one blue.
-  for (const couleur of ["Rouge", "Vert", "Bleu"]) await cliquerTexte("#panneau .teinte", couleur);
-  const dernier = performance.now();
-  await boitier.attendre((c) => aux(c, PAR, [255, 0, 0, 255, 0]) && aux(c, FACE, AMBRE) && aux(c, CONTRE, [...AMBRE, 0]),
-    "blue on the PAR, amber on the others", { depuis: dernier - 2000 });
-  await photo("e2e-lampes-panneau.png");
-
-  // Watch the file: it changes once, no sooner than 800 ms after the last click.
+  // The file is watched from now on: each new version with the time it was seen.
   const versions = [];
-  let vue = avant;
-  const fin = dernier + 2500;
-  while (performance.now() < fin) {
+  let vue = version(fichierDonnees);
+  const veille = setInterval(() => {
     const v = version(fichierDonnees);
     if (v !== vue) versions.push({ quand: performance.now(), v });
     vue = v;
-    await new Promise((r) => setTimeout(r, 10));
+  }, 10);
+
+  // A burst of colours, the last one blue; `dernier` is when its click was sent.
+  let dernier = 0;
+  for (const couleur of ["Rouge", "Vert", "Bleu"]) {
+    const e = await elementTexte("#panneau .teinte", couleur);
+    dernier = performance.now();
+    await session.cliquer(e);
+  }
+  try {
+    await boitier.attendre((c) => aux(c, PAR, [255, 0, 0, 255, 0]) && aux(c, FACE, AMBRE) && aux(c, CONTRE, [...AMBRE, 0]),
+      "blue on the PAR, amber on the others", { depuis: dernier - 2000 });
+    await photo("e2e-lampes-panneau.png");
+    // Saved once, no sooner than 800 ms after the last click, and nothing more after it.
+    await jusqua(() => versions.length > 0, "the document was never saved", 5000);
+    await new Promise((r) => setTimeout(r, Math.max(0, versions[0].quand + 1000 - performance.now())));
+  } finally {
+    clearInterval(veille);
   }
   assert.equal(versions.length, 1, `the document was written ${versions.length} times`);
-  assert.ok(versions[0].quand - dernier >= 650, `saved ${Math.round(versions[0].quand - dernier)} ms after the last click`);
+  assert.ok(versions[0].quand - dernier >= 800, `saved ${Math.round(versions[0].quand - dernier)} ms after the last click`);
   const d = documentSurDisque();
   assert.deepEqual(d.scene.par.couleur, [0, 0, 255, 0]);
   assert.equal(d.scene.par.allumee, true);

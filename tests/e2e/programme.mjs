@@ -44,6 +44,7 @@ export function dossierEssai() {
     XDG_CACHE_HOME: path.join(racine, "cache"),
     XDG_CONFIG_HOME: path.join(racine, "config"),
     ASAN_OPTIONS: "detect_leaks=0",
+    // A sanitizer's report says where it happened.
     UBSAN_OPTIONS: "print_stacktrace=1",
     MESA_SHADER_CACHE_DISABLE: "true",
   };
