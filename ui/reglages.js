@@ -52,7 +52,7 @@ async function rendreReglages() {
   const page = el('div', { classe: 'page-reglages' });
   remplacer(racine, el('nav', { classe: 'menu-reglages', 'aria-label': 'Rubriques des réglages' },
     RUBRIQUES.map(([id, nom, ic]) => bouton(nom, {
-      classe: 'rubrique', icone: ic, 'aria-pressed': id === connue,
+      classe: 'bouton rubrique', icone: ic, 'aria-pressed': id === connue,
       onclick: () => {
         rubrique = id;
         rendreReglages();

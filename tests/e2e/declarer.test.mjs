@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import {
-  attendreEcran, FENETRE, SCENE, attendreDonnees, attendreFenetre, attendreFermee, choisirOption, cliquer, cliquerBouton,
-  ecouterMessages, attendreMessage, fr, photographier, remplir, texte, trouver,
+  attendreEcran, FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, choisirOption, cliquer, cliquerBouton,
+  ecouterMessages, attendreMessage, fr, photographier, remplir, rubrique, texte, trouver,
 } from "./ecran.mjs";
 import { Programme, avecDouble, jusqua } from "./programme.mjs";
 
@@ -172,4 +172,20 @@ test("the motors of the new lamp start and stop from its panel", { skip: sansCoe
   await photographier(session, "e2e-ecran-moteurs-cercle.png");
   await cliquer(session, bascule("cercle"));
   await jusqua(async () => (await tournent(id)).length === 0 && (await presse("cercle")) === "false", "the circle did not stop");
+});
+
+test("the settings page lists the new type and opens it for changes", { skip: sansCoeur }, async () => {
+  await rubrique(session, "Mes lampes");
+  assert.equal(await texte(session, "#reglages .compte-canaux"), "12 canaux pris sur 512");
+  const fiches = await session.executer(
+    "return [...document.querySelectorAll('#reglages .icone-fiche')].map((i) => i.parentElement.querySelector('.ligne-noms').textContent);");
+  assert.deepEqual(fiches, ["Lyre maisonAtelier"]);
+  await photographier(session, "e2e-ecran-reglages-fiches.png");
+  await cliquer(session, `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//strong[.='Lyre maison']]//button[normalize-space(.)='Modifier']`);
+  await attendreFenetre(session, "Modifier la fiche");
+  assert.ok((await fenetreTexte()).includes(fr("Cette fiche sert à Lyre maison : elle suivra vos changements.")));
+  assert.equal(await session.propriete(await trouver(session, `${FENETRE}//input[@aria-label='Nom de la fiche']`), "value"), "Lyre maison");
+  await photographier(session, "e2e-ecran-fiche-modifier.png");
+  await cliquerBouton(session, "Annuler", FENETRE);
+  await attendreFermee(session);
 });

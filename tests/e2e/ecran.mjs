@@ -152,7 +152,7 @@ export async function photographier(session, nom) {
   // What changed last is painted first (two animation frames), and the windows' opening
   // animation has ended.
   await session.executerAsync(`const fin = arguments[arguments.length - 1];
-    setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fin(true))), 250);`);
+    setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fin(true))), 500);`);
   writeFileSync(fichier, await session.capture());
   return fichier;
 }
