@@ -108,6 +108,15 @@ function texteEchec(e) {
   return String(e);
 }
 
+// Writes a text (after typography) into an element only when it differs from what it shows.
+// Live repaints run ten times a second: replacing the text node under a press, even by the
+// same words, keeps the element that holds it from receiving the click.
+function poserTexte(element, texte) {
+  if (!element) return;
+  const t = typo(texte);
+  if (element.textContent !== t) element.textContent = t;
+}
+
 // Subtitle of the Lampes page: the lamp count, empty without lamps.
 function sousTitreLampes(n) {
   return n > 0 ? pluriel(n, 'lampe') : '';

@@ -31,12 +31,6 @@ function ajouterEnfants(parent, enfants) {
   }
 }
 
-// Sets an element's text only when it changes. The poll repaints every 100 ms: a text node
-// replaced between the press and the release of the mouse would make the page drop the click.
-function poserTexte(e, texte) {
-  if (e && e.textContent !== texte) e.textContent = texte;
-}
-
 // Replaces the children of an element; absent children are skipped.
 function remplacer(parent, ...enfants) {
   parent.replaceChildren();

@@ -7,6 +7,7 @@
 #include "appli/appli.h"
 #include "commun/json/valeur.h"
 #include "lampes/commandes_fiches.h"
+#include "lampes/fiche_ecran.h"
 #include "lampes/profil_json.h"
 
 namespace lampes {
@@ -15,7 +16,8 @@ namespace {
 
 appli::Resultat repondre_bibliotheque(appli::Appel& appel) {
   const BibliothequePartagee bibliotheque = appli::bibliotheque_courante(appel.appli());
-  return bibliotheque_en_valeur(*bibliotheque);
+  // The types are written in their declared key order, as the screen has always read them.
+  return appli::Resultat::ecrit(ecrire_bibliotheque(*bibliotheque));
 }
 
 // Stores nothing and takes no lock of the shared state.
@@ -24,7 +26,9 @@ appli::Resultat repondre_verifier_fiche(appli::Appel& appel) {
       appel.arguments().record("profil", [](const json::Valeur& v) { return lire_fiche(json::comme_arbre(v)); });
   FicheVerifiee verifiee = verifier_fiche(recu);
   if (!verifiee.acceptee()) return appli::Resultat::refus(std::move(verifiee.refus));
-  return fiche_ecran_en_valeur(*verifiee.fiche);
+  std::string texte;
+  ecrire_fiche_ecran(*verifiee.fiche, texte);
+  return appli::Resultat::ecrit(std::move(texte));
 }
 
 // The document lock, then the library's (released at once), as the lock order wants.

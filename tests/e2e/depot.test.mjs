@@ -46,6 +46,7 @@ async function glisser(x, y, revenir) {
   const { source, centre: [sx, sy] } = await ouvrirSource();
   try {
     commande("xdotool", ["mousemove", String(sx), String(sy), "mousedown", "1"]);
+    await attendre(200);
     const etapes = [[sx - 20, sy - 20], [sx - 60, sy - 60], [(sx + x) / 2, (sy + y) / 2], [x + 10, y + 10], [x, y]];
     if (revenir) etapes.push([(sx + x) / 2, (sy + y) / 2], [sx, sy]);
     for (const [ex, ey] of etapes) {
@@ -74,9 +75,10 @@ test("a drag that leaves without dropping: the page hears enter, over and leave"
 test("a drop hands the paths to the core and the position to the page, nothing else", async () => {
   await programme.session.executer("window.__glisse = [];");
   await glisser(400, 400, false);
-  const recus = await jusqua(() => evenements().then((e) => e.at(-1)?.type === "drop" && e),
+  const recus = await jusqua(() => evenements().then((e) => e.some((x) => x.type === "drop") && e),
     "the page did not hear the drop");
-  const depot = recus.at(-1);
+  const depot = recus.find((x) => x.type === "drop");
+  assert.equal(recus.at(-1), depot, JSON.stringify(recus));
   assert.deepEqual(Object.keys(depot).sort(), ["position", "type"]);
   assert.ok(Math.abs(depot.position.x - 400) <= 2, JSON.stringify(depot));
   assert.ok(depot.position.y > 350 && depot.position.y <= 400, JSON.stringify(depot));

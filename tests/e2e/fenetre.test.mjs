@@ -37,7 +37,7 @@ test("the window opens maximised with its title and the screen", async () => {
     boitier: true, style: "rgb(9, 11, 15)",
   });
   // The page's background under the lamp cards, once painted.
-  await capture("e2e-fenetre.png", { x: 500, y: 500, couleur: "srgb(9,11,15)" });
+  await capture("e2e-fenetre.png", { x: 300, y: 860, couleur: "srgb(9,11,15)" });
 });
 
 test("the window declares its minimum size and no maximum", () => {

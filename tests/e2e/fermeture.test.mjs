@@ -57,9 +57,9 @@ test("SIGINT and SIGHUP end it the same way", async () => {
     const essai = dossierEssai();
     const p = lancerDirect(essai.env);
     try {
-      await jusqua(() => fenetreDe(p.processus.pid), "the window did not open");
+      await p.fenetre();
       p.processus.kill(signal);
-      assert.equal(await p.code, 0, signal);
+      assert.equal(await p.code, 0, `${signal}: ${p.erreurs()}`);
       finTraitee(p.sortie());
     } finally {
       essai.effacer();

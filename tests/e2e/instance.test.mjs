@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  Programme, commande, dossierEssai, fenetreActive, fenetreDe, jusqua, lancerDirect, visible,
+  Programme, commande, dossierEssai, fenetreActive, jusqua, lancerDirect, visible,
 } from "./programme.mjs";
 
 test("a second launch brings the first window forward and ends with 0", async () => {
@@ -37,10 +37,10 @@ test("without a session bus the program still runs", async () => {
   const essai = dossierEssai();
   try {
     const p = lancerDirect({ ...essai.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${essai.racine}/pas-de-bus` });
-    const fenetre = await jusqua(() => fenetreDe(p.processus.pid), "the window did not open", 20000);
+    const fenetre = await p.fenetre();
     assert.ok(fenetre);
     p.processus.kill("SIGTERM");
-    assert.equal(await p.code, 0);
+    assert.equal(await p.code, 0, p.erreurs());
   } finally {
     essai.effacer();
   }

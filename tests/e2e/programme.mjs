@@ -44,6 +44,8 @@ export function dossierEssai() {
     XDG_CACHE_HOME: path.join(racine, "cache"),
     XDG_CONFIG_HOME: path.join(racine, "config"),
     ASAN_OPTIONS: "detect_leaks=0",
+    // A sanitizer's report says where it happened.
+    UBSAN_OPTIONS: "print_stacktrace=1",
     MESA_SHADER_CACHE_DISABLE: "true",
   };
   // WebKit's web process may outlive the program for a moment and still write there: the
@@ -67,18 +69,18 @@ export function dossierDonnees(env) {
   return path.join(env.XDG_DATA_HOME, "fr.kervalsoft.feltanes");
 }
 
-// The program driven through WebDriver, with its pid, output and exit status.
-// options: `preparer(dossier de données)` fills the data folder before the start; `avant`
-// is a command the driver and the program run inside (Pilote.demarrer).
+// The program driven through WebDriver, with its pid, output and exit status. Options: `essai`,
+// a temporary home already prepared (see `dossierEssai`); `preparer(dossier de données)` fills
+// the data folder before the start; `avant`, a command that runs the driver, and so the
+// program, e.g. the fake USB serial box's namespace.
 export class Programme {
-  static async ouvrir(extraEnv = {}, { preparer, avant } = {}) {
-    const essai = dossierEssai();
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [] } = {}) {
     const env = { ...essai.env, ...extraEnv };
     if (preparer) {
       mkdirSync(dossierDonnees(env), { recursive: true, mode: 0o700 });
       await preparer(dossierDonnees(env));
     }
-    const pilote = await Pilote.demarrer(env, { avant });
+    const pilote = await Pilote.demarrer(env, avant);
     const etat = path.join(essai.racine, "programme");
     let session;
     try {
@@ -107,7 +109,9 @@ export class Programme {
   // The exit status, once the program has ended.
   async code(delai = 15000) {
     const t = await jusqua(() => lire(`${this.etat}.code`).trim(), "the program did not end", delai);
-    return Number(t);
+    const code = Number(t);
+    if (code !== 0) console.log(`the program ended with ${code}:\n${this.erreurs()}`);
+    return code;
   }
 
   enCours() {
@@ -121,7 +125,9 @@ export class Programme {
 
   // The window "main" of this program (not GTK's hidden leader window).
   fenetre() {
-    return jusqua(() => fenetreDe(this.pid()), "the window of the program");
+    return jusqua(() => fenetreDe(this.pid()), "the window of the program", 20000).catch((e) => {
+      throw new Error(`${e.message}\n${this.erreurs()}`);
+    });
   }
 
   // Ends the session and the program, whatever state they are in.
@@ -145,7 +151,10 @@ export function lancerDirect(env, args = []) {
   processus.stdout.on("data", (d) => { sortie += d; });
   processus.stderr.on("data", (d) => { erreurs += d; });
   const code = new Promise((resolve) => processus.on("exit", (c, s) => resolve(s ? s : c)));
-  return { processus, code, sortie: () => sortie, erreurs: () => erreurs };
+  // Its window "main", once it is there.
+  const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 20000)
+    .catch((e) => { throw new Error(`${e.message}\n${erreurs}`); });
+  return { processus, code, fenetre, sortie: () => sortie, erreurs: () => erreurs };
 }
 
 export function commande(programme, args) {

@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import net from "node:net";
 import { setTimeout as attendre } from "node:timers/promises";
 
-const CLE_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export const CLE_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const DELAI_APPEL = 20000;
 
 export async function portLibre() {
@@ -34,14 +34,15 @@ async function appel(url, methode, corps, delai = DELAI_APPEL) {
   return json.value;
 }
 
-// A running WebKitWebDriver; the program it starts inherits `env`.
-// `avant`: a command that the driver runs inside (for example a private namespace), with its
-// arguments; the driver and the program then form a process group that `arreter` ends whole.
+// A running WebKitWebDriver; the program it starts inherits `env`. `avant` (an argument list,
+// or { avant }) is a command that runs the driver (e.g. inside a private namespace): the
+// driver and whatever that command starts then form a process group of their own, ended together.
 export class Pilote {
-  static async demarrer(env, { avant = [] } = {}) {
+  static async demarrer(env, options = []) {
+    const avant = Array.isArray(options) ? options : options.avant || [];
     const port = await portLibre();
-    const ligne = [...avant, "WebKitWebDriver", `--port=${port}`];
-    const processus = spawn(ligne[0], ligne.slice(1), {
+    const [programme, ...args] = [...avant, "WebKitWebDriver", `--port=${port}`];
+    const processus = spawn(programme, args, {
       env, stdio: ["ignore", "pipe", "pipe"], detached: avant.length > 0,
     });
     let erreurs = "";
@@ -142,6 +143,18 @@ export class Session {
   // A click as the pointer makes it (the page scrolled to the element; refused when covered).
   cliquer(element) {
     return appel(`${this.url}/element/${element}/click`, "POST", {});
+  }
+
+  // Input actions as W3C WebDriver describes them (pointer moves, presses, keys); the
+  // element key of an `origin` may be given as { element: id }.
+  actions(sources) {
+    const avecElements = JSON.parse(JSON.stringify(sources), (cle, v) =>
+      v && typeof v === "object" && typeof v.element === "string" ? { [CLE_ELEMENT]: v.element } : v);
+    return appel(`${this.url}/actions`, "POST", { actions: avecElements });
+  }
+
+  relacher() {
+    return appel(`${this.url}/actions`, "DELETE");
   }
 
   // Pointer actions (W3C "perform actions"): `etapes` of one mouse, e.g. pointerMove with an

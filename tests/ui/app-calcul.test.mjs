@@ -206,3 +206,20 @@ test('texteEchec gives the one sentence', () => {
   assert.equal(t(new Error('Autre.')), 'Autre.');
   assert.equal(t(42), '42');
 });
+
+test('poserTexte writes only a text that differs, after typography', () => {
+  const ecrits = [];
+  let texte = 'Tout éteindre';
+  const element = {
+    get textContent() { return texte; },
+    set textContent(t) { ecrits.push(t); texte = t; },
+  };
+  const poser = nom('poserTexte');
+  poser(element, 'Tout éteindre');
+  assert.deepEqual(ecrits, [], 'the same words leave the text node in place');
+  poser(element, 'Rallumer');
+  poser(element, 'Rallumer');
+  poser(element, "Boîtier : l'adresse");
+  poser(element, 'Boîtier' + NBSP + ': l’adresse');
+  assert.deepEqual(ecrits, ['Rallumer', 'Boîtier' + NBSP + ': l’adresse']);
+});

@@ -1,0 +1,141 @@
+// A room for the end-to-end tests: a data folder holding a document and a box choice, the
+// program started inside the fake USB serial box's namespace, and the frames the box receives,
+// read from the other end of its pseudo-terminal with their arrival times.
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { Programme, dossierEssai, jusqua } from "./programme.mjs";
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+export const fixtures = path.join(ici, "fixtures");
+export const IDENTIFIANT = "fr.kervalsoft.feltanes";
+
+// The shared test tools: beside the clone, or where ORVANEL_OUTILS_PARTAGES says.
+export function outilPartage(nom) {
+  const dossier = process.env.ORVANEL_OUTILS_PARTAGES ?? path.resolve(ici, "../../../shared/tools");
+  const outil = path.join(dossier, nom);
+  if (!existsSync(outil)) throw new Error(`${outil} not found (ORVANEL_OUTILS_PARTAGES names the folder)`);
+  return outil;
+}
+
+export function dossierDonnees(essai) {
+  return path.join(essai.env.XDG_DATA_HOME, IDENTIFIANT);
+}
+
+// A temporary home whose data folder holds the given files (name → text).
+export function essaiAvec(fichiers) {
+  const essai = dossierEssai();
+  const dossier = dossierDonnees(essai);
+  mkdirSync(dossier, { recursive: true, mode: 0o700 });
+  for (const [nom, texte] of Object.entries(fichiers)) writeFileSync(path.join(dossier, nom), texte);
+  return essai;
+}
+
+export function fixture(nom) {
+  return readFileSync(path.join(fixtures, nom), "utf8");
+}
+
+// The program with a USB box on a pty (/dev/ttyUSB7, 0403:6001); what the program writes to
+// it is copied from /dev/ttyPEER into a file of the temporary home.
+export async function ouvrirAvecBoitier(essai) {
+  const octets = path.join(essai.racine, "boitier.octets");
+  writeFileSync(octets, "");
+  const programme = await Programme.ouvrir(
+    { PEER_CMD: `exec cat /dev/ttyPEER >> '${octets}'` },
+    { essai, avant: [outilPartage("fake-usb-serial.sh")] });
+  return { programme, boitier: new Boitier(octets) };
+}
+
+// The "DMX USB Pro" frames found in the bytes the box received: 0x7E, label 6, length 513
+// (LSB, MSB), start code 0, the 512 channels, 0xE7. Other messages are passed over.
+export function lireMessages(octets) {
+  const trames = [];
+  let i = 0;
+  while (i + 5 <= octets.length) {
+    if (octets[i] !== 0x7e) {
+      ++i;
+      continue;
+    }
+    const longueur = octets[i + 2] | (octets[i + 3] << 8);
+    const fin = i + 4 + longueur;
+    if (fin >= octets.length) break;
+    if (octets[fin] !== 0xe7) {
+      ++i;
+      continue;
+    }
+    if (octets[i + 1] === 6 && longueur === 513 && octets[i + 4] === 0) trames.push(octets.subarray(i + 5, fin));
+    i = fin + 1;
+  }
+  return { trames, lus: i };
+}
+
+// The frames of the box as they arrive, each with the time it was read (every 5 ms).
+export class Boitier {
+  constructor(fichier) {
+    this.fichier = fichier;
+    this.position = 0;
+    this.reste = Buffer.alloc(0);
+    this.trames = [];
+    this.minuterie = setInterval(() => this.lire(), 5);
+    this.minuterie.unref();
+  }
+
+  lire() {
+    const morceaux = [this.reste];
+    const fd = openSync(this.fichier, "r");
+    try {
+      for (;;) {
+        const morceau = Buffer.alloc(1 << 16);
+        const n = readSync(fd, morceau, 0, morceau.length, this.position);
+        if (n <= 0) break;
+        this.position += n;
+        morceaux.push(morceau.subarray(0, n));
+      }
+    } finally {
+      closeSync(fd);
+    }
+    if (morceaux.length === 1) return;
+    const octets = Buffer.concat(morceaux);
+    const { trames, lus } = lireMessages(octets);
+    const quand = performance.now();
+    for (const t of trames) this.trames.push({ quand, canaux: Array.from(t) });
+    this.reste = Buffer.from(octets.subarray(lus));
+  }
+
+  // The channels `debut`..`debut + n - 1` (counted from 1) of a frame.
+  static canaux(trame, debut, n) {
+    return trame.canaux.slice(debut - 1, debut - 1 + n);
+  }
+
+  derniere() {
+    this.lire();
+    return this.trames.at(-1);
+  }
+
+  // The first frame read at or after `depuis` (performance.now()) that satisfies `voulue`.
+  async attendre(voulue, quoi, { depuis = 0, delai = 5000 } = {}) {
+    let vues = 0;
+    try {
+      return await jusqua(() => {
+        this.lire();
+        for (; vues < this.trames.length; ++vues) {
+          const t = this.trames[vues];
+          if (t.quand >= depuis && voulue(t.canaux)) return t;
+        }
+        return null;
+      }, `the box never received ${quoi}`, delai, 5);
+    } catch (e) {
+      throw new Error(`${e.message}; channels 1 to 24 of the last frame: ${JSON.stringify(this.trames.at(-1)?.canaux.slice(0, 24))}`);
+    }
+  }
+
+  arreter() {
+    clearInterval(this.minuterie);
+  }
+}
+
+// The first channels of a frame equal the given values, from channel `debut`.
+export function aux(canaux, debut, valeurs) {
+  return valeurs.every((v, i) => canaux[debut - 1 + i] === v);
+}
