@@ -13,6 +13,9 @@ paquets=(
   socat clang libclang-rt-14-dev
   xdg-utils
   ola curl iproute2
+  ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  pulseaudio pulseaudio-utils libpulse-dev
+  sox libsox-fmt-mp3 lame flac aubio-tools python3
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
