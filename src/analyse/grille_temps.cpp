@@ -76,10 +76,12 @@ double meilleure_periode(const Histogramme& h) {
       meilleure = p;
     }
   }
-  if (meilleure > 0.667 && meilleure / 2 >= 0.333 &&
-      somme_fenetre(h, meilleure / 2) >= 0.5 * somme_fenetre(h, meilleure))
-    meilleure /= 2;
   return meilleure;
+}
+
+double apres_division(const Histogramme& h, double p) {
+  if (p > 0.667 && p / 2 >= 0.333 && somme_fenetre(h, p / 2) >= 0.5 * somme_fenetre(h, p)) return p / 2;
+  return p;
 }
 
 double periode_affinee(const Analyse& a, std::size_t nb, double p) {
@@ -150,10 +152,17 @@ std::size_t phase_des_mesures(const std::vector<PointGrille>& points, const Anal
 
 }  // namespace
 
-double periode_de_temps(const Analyse& a, std::size_t nb) {
-  if (nb < 2) return 0.5;
-  return periode_affinee(a, nb, meilleure_periode(histogramme_des_ecarts(a, nb)));
+Tempo tempo_de(const Analyse& a, std::size_t nb) {
+  Tempo t;
+  if (nb < 2) return t;
+  const Histogramme h = histogramme_des_ecarts(a, nb);
+  t.meilleure = meilleure_periode(h);
+  t.divisee = apres_division(h, t.meilleure);
+  t.periode = periode_affinee(a, nb, t.divisee);
+  return t;
 }
+
+double periode_de_temps(const Analyse& a, std::size_t nb) { return tempo_de(a, nb).periode; }
 
 std::vector<PointGrille> suivre_temps(std::span<const double> temps, std::size_t nb, std::size_t ancre,
                                       double periode, double limite, int direction) {

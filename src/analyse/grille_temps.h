@@ -38,8 +38,16 @@ inline constexpr std::size_t MAX_POINTS_MARCHE = 1'000'000;
 // Runs of peak frames below 4 % of the loudest, at least one second long.
 std::vector<Silence> silences(const Analyse& a);
 
-// The beat period (tempo search, halving, refinement) from the first `nb` beats; 0.5 when
-// there are fewer than 2.
+// The steps of the tempo search from the first `nb` beats: the best candidate, the period
+// after the halving test, and the period refined on the beat gaps near it.
+struct Tempo {
+  double meilleure = 0.5;
+  double divisee = 0.5;
+  double periode = 0.5;
+};
+Tempo tempo_de(const Analyse& a, std::size_t nb);
+
+// The beat period (tempo search, halving, refinement); 0.5 when there are fewer than 2 beats.
 double periode_de_temps(const Analyse& a, std::size_t nb);
 
 // The grid points from beat `ancre`, one period after another in `direction` (+1 or −1),
