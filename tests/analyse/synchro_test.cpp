@@ -79,6 +79,9 @@ TEST(Synchro, RefusDansLOrdre) {
   // A length that only a damaged cache can claim stops the computation.
   a.duree = 1e300;
   EXPECT_THROW(calculer_synchro(a, une, {}, false), std::length_error);
+  // So do beats packed closer than any detection gives them.
+  Analyse serree = essai::analyse_battue(12, 0.001, 1000);
+  EXPECT_THROW(calculer_synchro(serree, une, {}, false), std::length_error);
 }
 
 TEST(Synchro, ReponseExacte) {
