@@ -13,10 +13,11 @@ namespace analyse {
 namespace {
 
 // The analysis lock: one for the whole process, whoever analyses. A synchronisation point,
-// not state: it guards the cache files and keeps two decodings from running at once.
+// not state: it guards the cache files and keeps two decodings from running at once. Never
+// destroyed: an analysis on a detached pool thread may still hold it while the process ends.
 std::mutex& verrou_analyse() {
-  static std::mutex verrou;
-  return verrou;
+  static std::mutex* const verrou = new std::mutex;
+  return *verrou;
 }
 
 }  // namespace
