@@ -44,7 +44,14 @@ test("the page's analyser_musique answers the analysis and hears its progress", 
   await ecouterAnalyses(session);
   const r = await session.invoke("analyser_musique", { musique: "essai.mp3" });
   assert.ok(r.ok, JSON.stringify(r));
-  assert.deepEqual(Object.keys(r.ok), ["format", "taille", "empreinte", "duree", "pas", "cretes", "temps", "forces"]);
+  // Key order as the page sees it (WebDriver's own transfer does not keep it).
+  const cles = await session.executerAsync(
+    `const fin = arguments[arguments.length - 1];
+     window.coquille.invoke("analyser_musique", { musique: "essai.mp3" }).then(
+       (a) => fin({ analyse: Object.keys(a), analyse_: window.__analyses.map((e) => Object.keys(e.payload)) }),
+       (e) => fin(String(e)));`);
+  assert.deepEqual(cles.analyse, ["format", "taille", "empreinte", "duree", "pas", "cretes", "temps", "forces"]);
+  for (const c of cles.analyse_) assert.deepEqual(c, ["avancement", "musique"]);
   assert.equal(r.ok.format, 1);
   assert.equal(r.ok.pas, 0.02);
   assert.ok(Math.abs(r.ok.duree - 240) < 0.1, String(r.ok.duree));
@@ -55,7 +62,6 @@ test("the page's analyser_musique answers the analysis and hears its progress", 
     "no analyse event reached the page");
   for (const e of evenements) {
     assert.equal(e.event, "analyse");
-    assert.deepEqual(Object.keys(e.payload), ["avancement", "musique"]);
     assert.equal(e.payload.musique, "essai.mp3");
     assert.ok(e.payload.avancement >= 0 && e.payload.avancement <= 1, JSON.stringify(e.payload));
   }
