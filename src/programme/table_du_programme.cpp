@@ -3,6 +3,7 @@
 // body exists.
 #include "programme/table_du_programme.h"
 
+#include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
@@ -16,6 +17,7 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      analyse::commandes_analyse(),
   });
 }
 
