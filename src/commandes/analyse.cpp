@@ -20,14 +20,14 @@ namespace {
 
 constexpr std::string_view HORS_DOSSIER = "Cette musique n'est pas dans le dossier des musiques.";
 
+}  // namespace
+
 // The pool's description of a failed job on one line: control characters become spaces.
 std::string sur_une_ligne(std::string cause) {
   for (char& c : cause)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   return cause;
 }
-
-}  // namespace
 
 void signaler_avancement(EtatAvancement& etat, const TacheAnalyse& tache, std::optional<double> avancement) {
   const Instant maintenant = tache.horloge();

@@ -45,6 +45,9 @@ struct EtatAvancement {
 // sent later). A failure to send is ignored. On the analysing thread.
 void signaler_avancement(EtatAvancement& etat, const TacheAnalyse& tache, std::optional<double> avancement);
 
+// The pool's description of a failed job on one line: control characters become spaces.
+std::string sur_une_ligne(std::string cause);
+
 // Gives the open act the analysis's length when it plays that music (names equal byte for
 // byte) and the length is greater than 0 (NaN is not). In memory only. Takes the open-act
 // lock briefly; never called with the analysis lock held.

@@ -8,6 +8,7 @@
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
 #include "commandes/sortie.h"
+#include "commandes/synchro.h"
 
 namespace appli {
 
@@ -18,6 +19,7 @@ TableCommandes table_du_programme() {
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
       analyse::commandes_analyse(),
+      analyse::commandes_synchro(),
   });
 }
 
