@@ -1,4 +1,4 @@
-// The beat detector (Part 6.107): cuts a mono stream into hops of about 23 ms, measures each
+// The beat detector: cuts a mono stream into hops of about 23 ms, measures each
 // hop's raw energy and its energy through a 250 Hz one-pole low-pass, and calls a hop a beat
 // ("temps fort") when its low-passed energy stands out from the last 43 hops. Pure: shared by
 // the listening thread (live sound) and the music analysis (whole files in blocks of 4096);

@@ -1,4 +1,4 @@
-// The music folder "musiques" inside the data folder (Part 6.101): which files are musics,
+// The music folder "musiques" inside the data folder: which files are musics,
 // the check that turns a name from the screen into a path inside the folder, the listing
 // for the screen, and the copy of an outside file into the folder under a free name.
 // No state in memory; every call works on the folder as it is. Any thread.

@@ -1,4 +1,4 @@
-// The audio output's mixing (Part 6.104): every live sink, resampled, scaled by its volume and
+// The audio output's mixing: every live sink, resampled, scaled by its volume and
 // summed into the output stream's frames; the ear (`HorlogeFlux`) noted at each fill. The
 // platform's output calls `remplir` from its stream's write callback; everything else may be
 // called from any thread.

@@ -1,6 +1,6 @@
-// Opening a music file as a sample source (Part 6.103): the first bytes choose the decoder,
+// Opening a music file as a sample source: the first bytes choose the decoder,
 // never the extension; and the length of a music file with the import's French texts.
-// Playback (Part 6.104) and the analysis read music through these same sources.
+// Playback and the analysis read music through these same sources.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace son {
 
-// The decoder the first bytes choose (Part 6.103, step 1): "ftyp" at offset 4 (MP4) or
+// The decoder the first bytes choose: "ftyp" at offset 4 (MP4) or
 // "fLaC" at 0, or after an ID3 tag (its 28-bit size + 10, + 20 with the footer flag), give
 // `Musique`; anything else, and fewer than 4 bytes, `General`. A read failure: the system's
 // description.

@@ -1,4 +1,4 @@
-// A music sink (Part 6.104): one sample source played on the audio output, with a pause flag,
+// A music sink: one sample source played on the audio output, with a pause flag,
 // a volume, a position that follows what has been heard, and jump orders that the mixing
 // thread carries out while it pulls sound. Shared by its holders (the act or rehearsal that
 // opened it, the engine's act in play, jump threads); the output keeps only a weak reference

@@ -1,4 +1,4 @@
-// What the engine follows of a playing music (Part 6.104): where it is, and its volume. Both
+// What the engine follows of a playing music: where it is, and its volume. Both
 // are called under the engine lock on every light frame: each is one short lock of the sink,
 // never a wait on decoding or on the sound server.
 #pragma once

@@ -1,4 +1,4 @@
-// The program's one audio output and its music sinks (Part 6.104): the thread "sortie-son"
+// The program's one audio output and its music sinks: the thread "sortie-son"
 // that opens the output and holds it, the link kept in `Appli`, the opening of a music in a
 // paused sink, and jumps that never block their caller more than 3 s.
 #pragma once
@@ -78,7 +78,7 @@ class ReponseSortie {
 void tenir_sortie_son(std::shared_ptr<SystemeAudio> systeme, std::shared_ptr<ReponseSortie> reponse,
                       CanalArret::Recepteur arret, std::chrono::milliseconds delai);
 
-// The setup's step (Part 6.104, step 2): starts "sortie-son" and waits for its answer at most
+// The setup step: starts "sortie-son" and waits for its answer at most
 // `attente` (5 s: a hung sound server must not block the start); on no answer the link holds
 // "sortie son introuvable" and a late answer is closed. Without a system (a core given no
 // audio facility) the link holds "sortie son introuvable".

@@ -1,4 +1,4 @@
-// A sample source (Part 6.103): signed 16-bit samples interleaved by frame, with their channel
+// A sample source: signed 16-bit samples interleaved by frame, with their channel
 // count and rate, the total length when known, and jumps. Owned by one user at a time (the
 // audio output's mixing thread, or the analysis); no lock of its own.
 #pragma once

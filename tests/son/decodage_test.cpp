@@ -1,4 +1,4 @@
-// Music decoding (Part 6.103) on fixtures made by sox, lame, flac and ffmpeg: the decoder
+// Music decoding on fixtures made by sox, lame, flac and ffmpeg: the decoder
 // each first-bytes case chooses, with its text; a straight decode equal to `ffmpeg -f s16le`;
 // jumps equal to the straight decode from the target (WAV and FLAC bit-exact, MP3 and AAC
 // after their pre-roll); the end, the channel kept, the bad-packet rule, the length.

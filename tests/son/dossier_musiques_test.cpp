@@ -1,4 +1,4 @@
-// The music folder (Part 6.101): extension test, name check, listing and copies, the
+// The music folder: extension test, name check, listing and copies, the
 // issue's faults included (NUL and control characters, ":" and "\" in a copied name, equal
 // size with other bytes, concurrent copies, a music never replaced).
 #include <gtest/gtest.h>

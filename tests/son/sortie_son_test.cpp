@@ -1,4 +1,4 @@
-// The audio output's core (Part 6.104) without a sound server: sinks mixed by hand through
+// The audio output's core without a sound server: sinks mixed by hand through
 // `Mixeur::remplir`, jump orders, the volume threshold, the start protocol of "sortie-son"
 // and the texts of `ouvrir_sortie_musique`.
 #include <gtest/gtest.h>
