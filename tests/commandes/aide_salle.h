@@ -18,6 +18,7 @@
 #include "appli/repartiteur.h"
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
+#include "sortie/choix_boitier.h"
 
 namespace essai {
 
@@ -70,11 +71,17 @@ class SoireeEssai final : public appli::SoireeEnJeu {
 // Lights that an act in the engine's hands would show: every channel at `niveau`.
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 
+// A box output whose thread never runs: the built-in catalogue, no serial port, no network box
+// heard, the PC at 192.168.1.20; `garde` is the saved choice and `essai` the trial one.
+std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier garde,
+                                                       std::optional<sortie::ChoixBoitier> essai = std::nullopt);
+
 // A room: the document holds these lamps (and removed ones), the library the built-in types,
-// the engine those lamps on a clock at engine time 0, no box output.
+// the engine those lamps on a clock at engine time 0, and the box output given (none by default).
 class Salle {
  public:
-  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {});
+  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
+                 std::shared_ptr<sortie::SortieBoitier> sortie = nullptr);
 
   // One command through the program's dispatcher; its arguments as JSON.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
