@@ -9,6 +9,7 @@
 #include <csignal>
 #include <exception>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -93,6 +94,7 @@ class HoteGtk final : public appli::Hote {
   std::unique_ptr<VueWeb> vue_;
   std::unique_ptr<Fenetre> fenetre_;
   std::unique_ptr<Pont> pont_;
+  std::filesystem::path dossier_;  // the data folder, made private before the web view exists
   std::optional<int> code_;
   bool primaire_ = false;  // this process is the instance that runs the window
 };
@@ -161,6 +163,7 @@ void HoteGtk::activer() {
 }
 
 void HoteGtk::construire() {
+  dossier_ = preparer_dossier_donnees(contexte_.identite.identifiant);
   vue_ = std::make_unique<VueWeb>(
       contexte_,
       RappelsVue{
@@ -191,7 +194,7 @@ void HoteGtk::construire() {
 void HoteGtk::preparer() {
   std::optional<std::string> erreur;
   try {
-    erreur = coeur_.preparer(*this, dossier_donnees(contexte_.identite.identifiant));
+    erreur = coeur_.preparer(*this, dossier_);
   } catch (const std::exception& e) {
     erreur = e.what();
   } catch (...) {

@@ -7,6 +7,10 @@
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
 #include "moteur/reglage_json.h"
+#include "sortie/catalogue.h"
+#include "sortie/ports_serie.h"
+#include "sortie/reseau_artnet.h"
+#include "sortie/sortie_boitier.h"
 
 namespace essai {
 
@@ -43,14 +47,41 @@ class ActeNiveau final : public moteur::ActeEnCours {
   double niveau_;
 };
 
+// A PC without USB serial ports.
+class SansPorts final : public sortie::PortsSerie {
+ public:
+  std::vector<sortie::PortUsb> lister() override { return {}; }
+  std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> ouvrir(const std::string&,
+                                                                              std::uint32_t) override {
+    return sortie::ErreurPort{sortie::ErreurPort::Sorte::SansAppareil, "absent"};
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier garde,
+                                                       std::optional<sortie::ChoixBoitier> essai) {
+  auto p = std::make_shared<sortie::PartageSortie>();
+  p->dossier = "/nulle-part";
+  p->catalogue = std::make_shared<const sortie::Catalogue>(sortie::catalogue_integre());
+  p->ports = std::make_shared<SansPorts>();
+  p->reseau = std::make_shared<sortie::EtatReseau>(sortie::ReglageArtnet{sortie::ipv4_nulle, 6454, 6454});
+  p->nomsFamilles = {"dmx-usb-pro", "art-net"};
+  p->adresse_locale = [] { return std::optional<std::string>("192.168.1.20"); };
+  p->choix.choixGarde = std::move(garde);
+  p->choix.choixEssai = std::move(essai);
+  auto s = std::make_shared<sortie::SortieBoitier>();
+  s->partage = std::move(p);
+  return s;
+}
 
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau) { return std::make_unique<ActeNiveau>(niveau); }
 
 Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees,
-             std::filesystem::path dossier) {
+             std::filesystem::path dossier, std::shared_ptr<sortie::SortieBoitier> sortie) {
   appli::DepartAppli depart;
   depart.dossier_appli = std::move(dossier);
+  depart.sortie_boitier = std::move(sortie);
   depart.bibliotheque = std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque({}));
   depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
       moteur::creer_moteur(lampes, *depart.bibliotheque, {}, 1.0, [s = secondes_] { return *s; }));

@@ -19,6 +19,7 @@
 #include "appli/repartiteur.h"
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
+#include "sortie/choix_boitier.h"
 
 namespace essai {
 
@@ -75,13 +76,19 @@ class SoireeEssai final : public appli::SoireeEnJeu {
 // Lights that an act in the engine's hands would show: every channel at `niveau`.
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 
+// A box output whose thread never runs: the built-in catalogue, no serial port, no network box
+// heard, the PC at 192.168.1.20; `garde` is the saved choice and `essai` the trial one.
+std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier garde,
+                                                       std::optional<sortie::ChoixBoitier> essai = std::nullopt);
+
 // A room: the document holds these lamps (and removed ones), the library the built-in types,
-// the engine those lamps on a clock at engine time 0, no box output.
+// the engine those lamps on a clock at engine time 0, and the box output given (none by default).
 class Salle {
  public:
-  // `dossier`: the data folder, for commands that read or write files.
+  // `dossier`: the data folder, for commands that read or write files; `sortie`: the box output.
   explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
-                 std::filesystem::path dossier = "/nulle-part");
+                 std::filesystem::path dossier = "/nulle-part",
+                 std::shared_ptr<sortie::SortieBoitier> sortie = nullptr);
 
   // One command through the program's dispatcher; its arguments as JSON. Waits for the answer
   // of an asynchronous command.

@@ -9,15 +9,13 @@ shift
 fichiers=("$@")
 [ ${#fichiers[@]} -gt 0 ] || fichiers=(tests/e2e/)
 
-if [ -x "$construction/src/orvanel" ]; then
-  export ORVANEL_BINAIRE=$construction/src/orvanel ORVANEL_DOUBLE=0
-elif [ -x "$construction/tests/e2e/orvanel_double" ]; then
-  echo "e2e: the build has no core yet; the host runs around the test core"
-  export ORVANEL_BINAIRE=$construction/tests/e2e/orvanel_double ORVANEL_DOUBLE=1
-else
+if [ ! -x "$construction/src/orvanel" ]; then
   echo "e2e: no program in $construction" >&2
   exit 1
 fi
+# The real program, and the host around the test core for the few cases that ask for it.
+export ORVANEL_BINAIRE=$construction/src/orvanel
+export ORVANEL_BINAIRE_DOUBLE=$construction/tests/e2e/orvanel_double
 export ORVANEL_CONSTRUCTION=$construction
 
 if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
