@@ -16,6 +16,7 @@
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
 #include "sortie/source_moteur.h"
+#include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
 
 namespace appli {
@@ -80,6 +81,13 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   return std::nullopt;
 }
 
+// Step 7: the audio output, opened and held by the thread "sortie-son". The setup waits for
+// it at most 5 s (a hung sound server must not block the start); without sound the program
+// still starts, and every music opening then fails with the link's text.
+void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart) {
+  depart.lien_sortie_son = son::demarrer_sortie_son(services.audio);
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -98,6 +106,7 @@ std::optional<std::string> preparer_appli(Application& application,
   construire_moteur(depart);
   regler_moteur(depart);
   if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
+  demarrer_sortie_son(services, depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
+#include "commandes/son.h"
 #include "commandes/sortie.h"
 #include "commandes/synchro.h"
 
@@ -20,6 +21,7 @@ TableCommandes table_du_programme() {
       sortie::commandes_sortie(),
       analyse::commandes_analyse(),
       analyse::commandes_synchro(),
+      son::commandes_son(),
   });
 }
 
