@@ -1,5 +1,6 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
-// layer): serial ports, UDP sockets, the PC's address on the route to the Internet.
+// layer): serial ports, UDP sockets, the PC's address on the route to the Internet, sound
+// capture.
 #pragma once
 #include <functional>
 #include <memory>
@@ -11,12 +12,17 @@ class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
 
+namespace son {
+class Capture;
+}  // namespace son
+
 namespace appli {
 
 struct ServicesPlateforme {
   std::shared_ptr<sortie::PortsSerie> ports_serie;
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
+  std::shared_ptr<son::Capture> capture;  // sound capture (listening to the PC or a microphone)
 };
 
 }  // namespace appli

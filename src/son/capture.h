@@ -60,6 +60,10 @@ class FluxCapture {
 class Capture {
  public:
   virtual ~Capture() = default;
+  // Called at the start of each listing: a facility whose connection to the system failed
+  // (a sound server restarted or hung) connects again here, so listening works again
+  // without a restart.
+  virtual void preparer_liste() {}
   // The active capture and playback devices in the system's order; none when the list
   // cannot be had at all.
   virtual std::optional<std::vector<Peripherique>> peripheriques() = 0;

@@ -45,6 +45,7 @@ float convertir(const std::byte* p, TypeEchantillon type) {
 
 ListeAppareils lister_appareils(Capture& capture) {
   ListeAppareils liste;
+  capture.preparer_liste();
   std::optional<Peripherique> defaut_micro = capture.defaut_capture();
   std::optional<Peripherique> defaut_sortie = capture.defaut_lecture();
   std::optional<std::vector<Peripherique>> tous = capture.peripheriques();

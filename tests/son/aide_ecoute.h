@@ -12,6 +12,7 @@
 
 #include "son/capture.h"
 #include "son/ecoute.h"
+#include "impression_son.h"
 
 namespace essai_son {
 
