@@ -16,6 +16,8 @@
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
+#include "son/etat_ecoute.h"
+#include "son/ordre_ecoute.h"
 
 namespace sortie {
 class SortieBoitier;
@@ -40,6 +42,9 @@ struct DepartAppli {
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
   std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
+  // The listening thread's order channel (a sending end) and its published status (step 10).
+  son::EnvoiEcoute envoi_ecoute{};
+  son::EtatPublie etat_ecoute{};
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -63,6 +68,9 @@ struct Appli {
   const moteur::MoteurPartagePtr moteur_salle;
   // The box output handle, kept to the exit; none only while no engine feeds it.
   const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
+  // A sending end of the listening thread's order channel (unbounded, never blocks; a send
+  // fails once the thread is gone).
+  const son::EnvoiEcoute envoi_ecoute;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
@@ -91,8 +99,7 @@ struct Appli {
   commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
   // The listening status (leaf lock), shared with the listening thread that publishes it;
   // none until a status is published.
-  const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
-      std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
+  const son::EtatPublie etat_ecoute;
 
   // Later subsystems add their members here, in the group that says who may touch them:
   // the audio output link, the listening channel, the pending music drop, the rehearsal, the

@@ -4,6 +4,7 @@
 #include "appli/programme.h"
 
 #include "appli/commandes_appli.h"
+#include "commandes/ecoute.h"
 #include "donnees/commandes_donnees.h"
 #include "lampes/commandes_directes.h"
 #include "lampes/commandes_lampes.h"
@@ -18,6 +19,7 @@ TableCommandes table_du_programme() {
       lampes::commandes_lampes(),
       lampes::commandes_directes(),
       sortie::commandes_sortie(),
+      commandes::commandes_ecoute(),
   });
 }
 

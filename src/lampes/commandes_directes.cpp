@@ -5,6 +5,7 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "commandes/ecoute.h"
 #include "commun/json/valeur.h"
 #include "lampes/ambiances_depart.h"
 #include "lampes/apercu.h"
@@ -109,6 +110,7 @@ Resultat ambiances_de_depart(Appel& appel) {
 
 Resultat rythme_arret(Appel& appel) {
   arreter_rythme(appel.appli());
+  commandes::arreter_ecoute(appel.appli());  // the PC gives its sound device back, whoever drove the rhythm
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include "appli/repartiteur.h"
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
+#include "son/capture.h"
 
 namespace essai {
 
@@ -74,11 +75,19 @@ std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 // the engine those lamps on a clock at engine time 0, no box output.
 class Salle {
  public:
-  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {});
+  // With a capture facility, the listening thread runs as the setup routine starts it (on the
+  // real clock, with the real link), and is told to quit when the room goes.
+  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
+                 std::shared_ptr<son::Capture> capture = nullptr);
+  ~Salle();
 
   // One command through the program's dispatcher; its arguments as JSON.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
   Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
+  // The same for a command that may answer later (asynchronous): waits at most `delai` s.
+  Reponse appeler_attendu(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object(),
+                          double delai = 20);
+  std::shared_ptr<appli::Application> application() const { return application_; }
 
   appli::Appli& appli() { return *appli_; }
   moteur::MoteurPartage::Acces moteur() { return appli_->moteur_salle->verrouiller(); }

@@ -4,65 +4,6 @@
 
 namespace essai_son {
 
-std::optional<std::vector<son::Peripherique>> FausseCapture::peripheriques() {
-  if (liste_indisponible) return std::nullopt;
-  std::vector<son::Peripherique> v;
-  for (auto& a : appareils) v.push_back(a.peripherique);
-  return v;
-}
-
-std::optional<son::Peripherique> FausseCapture::trouver(const std::optional<std::string>& id) {
-  if (!id) return std::nullopt;
-  for (auto& a : appareils)
-    if (a.peripherique.identifiant == *id) return a.peripherique;
-  return std::nullopt;
-}
-
-son::ReponseForme FausseCapture::forme_capture(const son::Peripherique& p) {
-  for (auto& a : appareils)
-    if (a.peripherique.identifiant == p.identifiant) return a.micro && !a.moniteur ? a.forme : son::ReponseForme{son::NonPris{}};
-  return std::string("appareil parti");
-}
-
-son::ReponseForme FausseCapture::forme_lecture(const son::Peripherique& p) {
-  for (auto& a : appareils)
-    if (a.peripherique.identifiant == p.identifiant) return !a.micro && !a.moniteur ? a.forme : son::ReponseForme{son::NonPris{}};
-  return std::string("appareil parti");
-}
-
-namespace {
-class FluxFaux final : public son::FluxCapture {
- public:
-  FluxFaux(std::shared_ptr<FluxScripte> f, std::optional<std::string> echec, FausseCapture* c)
-      : f_(std::move(f)), echec_(std::move(echec)), c_(c) {}
-  ~FluxFaux() override {
-    f_->ferme = true;
-    c_->journal.push_back("ferme " + f_->identifiant);
-  }
-  std::optional<std::string> demarrer() override {
-    if (echec_) return echec_;
-    f_->demarre = true;
-    return std::nullopt;
-  }
-
- private:
-  std::shared_ptr<FluxScripte> f_;
-  std::optional<std::string> echec_;
-  FausseCapture* c_;
-};
-}  // namespace
-
-std::variant<std::unique_ptr<son::FluxCapture>, std::string> FausseCapture::construire_flux(
-    const son::Peripherique& p, const son::FormeSon& forme, son::RappelDonnees donnees, son::RappelErreur erreur) {
-  AppareilScripte& a = appareil(p.identifiant);
-  *horloge_ += a.duree_ouverture;
-  if (a.echec_construction) return *a.echec_construction;
-  auto f = std::make_shared<FluxScripte>(FluxScripte{p.identifiant, forme, std::move(donnees), std::move(erreur)});
-  flux.push_back(f);
-  journal.push_back("ouvre " + p.identifiant);
-  return std::unique_ptr<son::FluxCapture>(std::make_unique<FluxFaux>(f, a.echec_demarrage, this));
-}
-
 Banc::Banc() {
   auto [e, r] = commun::canal<son::OrdreEcoute>();
   c.envoi = std::move(e);
