@@ -116,12 +116,12 @@ Moteur salle_tournante(bool strobe) {
   }
   salle.rangee("rvb", "rgb3", 3, 52);
   Moteur m = salle.moteur();
-  donnees::Allures allures;
-  donnees::Allure double_tete;
+  moteur::Allures allures;
+  moteur::Allure double_tete;
   double_tete.vitesses = {{"gaucheDroite", 7.0f}};
   double_tete.ampleur = 0.8f;
   double_tete.boutons = {{"deuxTetes", 2}};
-  donnees::Allure araignee;
+  moteur::Allure araignee;
   araignee.vitesses = {{"bras1", 4.0f}, {"pied", 2.0f}};
   araignee.ampleur = 0.6f;
   for (int k = 0; k < 8; ++k) {

@@ -15,7 +15,7 @@
 #include "son/demande_ecoute.h"
 #include "son/ecoute.h"
 
-namespace commandes {
+namespace son {
 namespace {
 
 using appli::Appel;
@@ -243,4 +243,4 @@ std::shared_ptr<son::LienEcoute> creer_lien_ecoute(std::weak_ptr<appli::Applicat
 
 std::span<const appli::Commande> commandes_ecoute() { return kCommandes; }
 
-}  // namespace commandes
+}  // namespace son

@@ -25,7 +25,7 @@ struct Appli;
 class Application;
 }  // namespace appli
 
-namespace commandes {
+namespace son {
 
 inline constexpr const char* kEcouteNeRepondPlus = "L'écoute du son ne répond plus : fermez puis relancez Orvanel.";
 inline constexpr const char* kAucuneLampeRythme = "Choisissez au moins une lampe : sinon rien ne suivrait le rythme.";
@@ -60,4 +60,4 @@ std::shared_ptr<son::LienEcoute> creer_lien_ecoute(std::weak_ptr<appli::Applicat
 // `ecoute_appareils`, `ecoute_debut`, `ecoute_regler`.
 std::span<const appli::Commande> commandes_ecoute();
 
-}  // namespace commandes
+}  // namespace son

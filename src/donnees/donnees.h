@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analyse/choix_synchro.h"
-#include "donnees/allure.h"
+#include "moteur/allure.h"
 #include "donnees/choix_rythme.h"
 #include "donnees/couleur_gardee.h"
 #include "lampes/lampe.h"
@@ -31,7 +31,7 @@ struct Donnees {
   std::vector<CouleurGardee> couleurs;
   lampes::Plan plan;
   ChoixRythme rythme;
-  Allures allures;
+  moteur::Allures allures;
   analyse::ChoixSynchro synchro;
   bool operator==(const Donnees&) const = default;
 };

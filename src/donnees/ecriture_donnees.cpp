@@ -6,6 +6,7 @@
 #include "donnees/reel_lisible.h"
 #include "lampes/lampe_json.h"
 #include "lampes/profil_json.h"
+#include "moteur/allure_json.h"
 #include "moteur/reglage_json.h"
 
 namespace donnees {
@@ -59,7 +60,7 @@ std::string texte_lisible(const Donnees& d) {
   ecrire_couleurs_gardees(e, d.couleurs);
   lampes::ecrire_plan(e, d.plan);
   ecrire_choix_rythme(e, d.rythme);
-  if (!d.allures.empty()) ecrire_allures(e, d.allures);
+  if (!d.allures.empty()) moteur::ecrire_allures(e, d.allures);
   if (!analyse::synchro_par_defaut(d.synchro)) analyse::ecrire_choix_synchro(e, "synchro", d.synchro);
   e.fin_objet();
   return e.resultat();
@@ -82,7 +83,7 @@ nlohmann::json valeur_lisible(const Donnees& d) {
   v["plan"] = lampes::plan_en_valeur(d.plan);
   v["rythme"] = convertir_choix_rythme(d.rythme);
   // The value form always holds `allures` and `synchro`, even when the file leaves them out.
-  v["allures"] = allures_en_valeur(d.allures);
+  v["allures"] = moteur::allures_en_valeur(d.allures);
   v["synchro"] = analyse::ecrire_choix_synchro_valeur(d.synchro);
   return v;
 }

@@ -9,6 +9,7 @@
 #include "commun/json/lecture.h"
 #include "lampes/lampe_json.h"
 #include "lampes/profil_json.h"
+#include "moteur/allure_json.h"
 #include "moteur/reglage_json.h"
 
 namespace donnees {
@@ -38,7 +39,7 @@ const CleDocument CLES_DOCUMENT[] = {
     {"couleurs", [](Donnees& d, const json::Valeur& v) { d.couleurs = lire_couleurs_gardees(v); }},
     {"plan", [](Donnees& d, const json::Valeur& v) { d.plan = lampes::lire_plan(v); }},
     {"rythme", [](Donnees& d, const json::Valeur& v) { d.rythme = lire_choix_rythme(v); }},
-    {"allures", [](Donnees& d, const json::Valeur& v) { d.allures = lire_allures(v); }},
+    {"allures", [](Donnees& d, const json::Valeur& v) { d.allures = moteur::lire_allures(v); }},
     {"synchro", [](Donnees& d, const json::Valeur& v) { d.synchro = analyse::lire_choix_synchro(v); }},
 };
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "donnees/allure.h"
+#include "moteur/allure.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "lampes/lampe.h"
 #include "moteur/acte_en_cours.h"
@@ -155,8 +155,8 @@ class Moteur {
   Bascule basculer_rotation(const std::string& lampe, const std::string& rotation);
   // Replaces one lamp's gait; a changed gait of a lamp with running rotations fades 0.5 s.
   // False when the lamp is not in the patch.
-  bool poser_allure(const std::string& lampe, donnees::Allure allure);
-  void remplacer_allures(donnees::Allures allures);
+  bool poser_allure(const std::string& lampe, moteur::Allure allure);
+  void remplacer_allures(moteur::Allures allures);
 
   // ---- bookkeeping ----
   void noter_changement() { ++revision_; }
@@ -184,7 +184,7 @@ class Moteur {
   // The rhythm runs and this lamp follows it.
   bool suit_le_rythme(std::string_view id) const;
   const Rotations& rotations() const { return rotations_; }
-  const donnees::Allures& allures() const { return allures_; }
+  const moteur::Allures& allures() const { return allures_; }
   bool joue_un_acte() const { return acte_ != nullptr; }
   // The act in play, or null: the show replaces its content in place through it.
   ActeEnCours* acte_en_cours() { return acte_.get(); }
@@ -265,7 +265,7 @@ class Moteur {
   std::optional<EssaiBrut> essai_brut_;
   std::optional<CibleRepere> repere_;
   Rotations rotations_;
-  donnees::Allures allures_;
+  moteur::Allures allures_;
   std::unique_ptr<ActeEnCours> acte_;
   std::optional<TransitionActe> transition_;
   MemoirePosition memoire_position_;
@@ -287,7 +287,7 @@ class Moteur {
   std::vector<char> motorisee_;
   bool rotations_a_relire_ = true;
   std::vector<const std::vector<std::string>*> rotations_par_lampe_;  // running list, or null when none
-  std::vector<const donnees::Allure*> allure_par_lampe_;              // gait, or null
+  std::vector<const moteur::Allure*> allure_par_lampe_;              // gait, or null
   std::vector<double> valeurs_;                  // one lamp's channel levels
 };
 

@@ -46,7 +46,7 @@ Bascule Moteur::basculer_rotation(const std::string& lampe, const std::string& r
   return Bascule::tourne;
 }
 
-bool Moteur::poser_allure(const std::string& lampe, donnees::Allure allure) {
+bool Moteur::poser_allure(const std::string& lampe, moteur::Allure allure) {
   if (!trouver_lampe(lampe)) return false;
   const auto tournantes = rotations_.find(lampe);
   if (tournantes != rotations_.end() && !tournantes->second.empty()) {
@@ -58,7 +58,7 @@ bool Moteur::poser_allure(const std::string& lampe, donnees::Allure allure) {
   return true;
 }
 
-void Moteur::remplacer_allures(donnees::Allures allures) {
+void Moteur::remplacer_allures(moteur::Allures allures) {
   allures_ = std::move(allures);
   rotations_changees();
 }

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "aide_reponses.h"
-#include "appli/commandes_appli.h"
-#include "appli/programme.h"
+#include "commandes/appli.h"
+#include "programme/table_du_programme.h"
 
 namespace {
 

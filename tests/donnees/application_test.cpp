@@ -7,10 +7,10 @@
 #include "aide_dossier.h"
 #include "appli/appli.h"
 #include "appli/application.h"
-#include "appli/preparation.h"
-#include "donnees/application_donnees.h"
+#include "programme/preparation.h"
+#include "commandes/application_donnees.h"
 #include "donnees/ecriture_donnees.h"
-#include "donnees/reprise.h"
+#include "commandes/reprise.h"
 #include "moteur/moteur.h"
 
 using namespace donnees;
@@ -120,7 +120,7 @@ TEST_F(Salle, LampesOuFichesChangees) {
   EXPECT_EQ(lampes_du_moteur(), std::vector<std::string>{"l1"});
   EXPECT_TRUE(moteur()->canaux_retires()[100]);
   // Only a gait: the engine gets the new gaits, the library stays.
-  Allures nouvelles = {{"l1", Allure{{{"cercle", 8.0f}}, 0.5f, true, {}}}};
+  moteur::Allures nouvelles = {{"l1", moteur::Allure{{{"cercle", 8.0f}}, 0.5f, true, {}}}};
   EXPECT_FALSE(changer([&](Donnees& d) { d.allures = nouvelles; }));
   EXPECT_EQ(moteur()->allures(), nouvelles);
 }

@@ -56,7 +56,7 @@ TEST(DocumentFichier, AlluresEtSynchroSeulementQuandIlsPortentQuelqueChose) {
   };
   EXPECT_EQ(cles(d).size(), 14u);
   EXPECT_EQ(cles(d).back(), "rythme");
-  d.allures["l1"] = Allure{};
+  d.allures["l1"] = moteur::Allure{};
   EXPECT_EQ(cles(d).back(), "allures");
   d.synchro.mouvements = false;
   EXPECT_EQ(cles(d).size(), 16u);

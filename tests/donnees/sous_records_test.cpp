@@ -6,11 +6,12 @@
 
 #include "commun/json/ecriture.h"
 #include "commun/json/valeur.h"
-#include "donnees/allure.h"
+#include "moteur/allure_json.h"
 #include "donnees/choix_rythme.h"
 #include "donnees/couleur_gardee.h"
 
 using namespace donnees;
+using namespace moteur;
 
 namespace {
 

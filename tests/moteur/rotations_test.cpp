@@ -25,11 +25,11 @@ TEST(Rotations, MoteurDePanRemplaceLaFigure) {
   EXPECT_EQ(m.basculer_rotation("l", "gaucheDroite"), Bascule::tourne);
   EXPECT_EQ(canaux(m.calculer_trame(1.7), 1, 11), (Octets{144, 250, 179, 50, 15, 0, 0, 255, 0, 0, 0}));
   // A gait (reached through a 0.5 s fade): its own speed, a size of 0.05 to 1, its direction.
-  m.poser_allure("l", donnees::Allure{.vitesses = {{"gaucheDroite", 8.0f}}, .ampleur = 0.01f, .sensInverse = true});
+  m.poser_allure("l", moteur::Allure{.vitesses = {{"gaucheDroite", 8.0f}}, .ampleur = 0.01f, .sensInverse = true});
   EXPECT_EQ(canaux(m.calculer_trame(1.7), 1, 4), (Octets{144, 250, 179, 50}));
   EXPECT_EQ(canaux(m.calculer_trame(2.2), 1, 4), (Octets{74, 23, 179, 50}));
   p.aller_a(2.2);
-  m.poser_allure("l", donnees::Allure{.vitesses = {{"gaucheDroite", 8.0f}}, .ampleur = 3.0f, .sensInverse = true});
+  m.poser_allure("l", moteur::Allure{.vitesses = {{"gaucheDroite", 8.0f}}, .ampleur = 3.0f, .sensInverse = true});
   EXPECT_EQ(canaux(m.calculer_trame(2.2), 1, 4), (Octets{74, 23, 179, 50}));
   EXPECT_EQ(canaux(m.calculer_trame(2.7), 1, 4), (Octets{99, 104, 179, 50}));
 }
@@ -38,7 +38,7 @@ TEST(Rotations, FiguresEtDansesPrennentLAllure) {
   const lampes::FicheAnalysee& mini4 = essai::fiche("mini4");
   Reglage r = cercle;
   Motorisation mot;
-  const donnees::Allure allure{.vitesses = {{"brasCiseaux", 9.0f}, {"bras2", 2.0f}}, .ampleur = 0.7f};
+  const moteur::Allure allure{.vitesses = {{"brasCiseaux", 9.0f}, {"bras2", 2.0f}}, .ampleur = 0.7f};
   appliquer_rotations_lampe(mini4, {"hasard", "brasCiseaux"}, &allure, r, mot);
   EXPECT_EQ(r.mouvement, Mouvement::hasard);
   EXPECT_EQ(r.vitesseMouvement, 5.0f);
@@ -69,9 +69,9 @@ TEST(Rotations, BoutonsEtAlluresDeBouton) {
   essai::allumer(m, p);
   ASSERT_EQ(m.basculer_rotation("d", "deuxTetes"), Bascule::tourne);
   EXPECT_EQ(canaux(m.calculer_trame(1.0), 11, 2), (Octets{130, 150}));
-  m.poser_allure("d", donnees::Allure{.boutons = {{"deuxTetes", 0}}});
+  m.poser_allure("d", moteur::Allure{.boutons = {{"deuxTetes", 0}}});
   EXPECT_EQ(canaux(m.calculer_trame(1.0), 11, 2), (Octets{60, 90}));
-  m.poser_allure("d", donnees::Allure{.boutons = {{"deuxTetes", 7}}});
+  m.poser_allure("d", moteur::Allure{.boutons = {{"deuxTetes", 7}}});
   EXPECT_EQ(canaux(m.calculer_trame(1.0), 11, 2), (Octets{130, 150}));
   // During a blackout the poses are not written.
   m.eteindre(true);
@@ -81,14 +81,14 @@ TEST(Rotations, BoutonsEtAlluresDeBouton) {
 TEST(Rotations, ChangerDAllureFondQuandLaLampeTourne) {
   essai::Pendule p;
   Moteur m = essai::moteur_de({lampe("l", "lyre", 1), lampe("a", "rgb3", 20)}, {}, p);
-  EXPECT_FALSE(m.poser_allure("absente", donnees::Allure{}));
-  EXPECT_TRUE(m.poser_allure("a", donnees::Allure{.ampleur = 0.5f}));
+  EXPECT_FALSE(m.poser_allure("absente", moteur::Allure{}));
+  EXPECT_TRUE(m.poser_allure("a", moteur::Allure{.ampleur = 0.5f}));
   EXPECT_FALSE(m.en_fondu());
   m.basculer_rotation("l", "cercle");
-  EXPECT_TRUE(m.poser_allure("l", donnees::Allure{.ampleur = 0.5f}));
+  EXPECT_TRUE(m.poser_allure("l", moteur::Allure{.ampleur = 0.5f}));
   EXPECT_TRUE(m.en_fondu());
   m.poser_scene({}, 0, 0);
-  EXPECT_TRUE(m.poser_allure("l", donnees::Allure{.ampleur = 0.5f}));
+  EXPECT_TRUE(m.poser_allure("l", moteur::Allure{.ampleur = 0.5f}));
   EXPECT_FALSE(m.en_fondu());
 }
 

@@ -5,7 +5,7 @@ namespace moteur {
 
 namespace {
 
-const std::vector<lampes::Pose>& poses_du_bouton(const lampes::Bouton& bouton, const donnees::Allure* allure) {
+const std::vector<lampes::Pose>& poses_du_bouton(const lampes::Bouton& bouton, const moteur::Allure* allure) {
   if (allure) {
     const auto it = allure->boutons.find(bouton.id);
     if (it != allure->boutons.end() && it->second < bouton.allures.size()) return bouton.allures[it->second].canaux;
@@ -23,7 +23,7 @@ const lampes::Bouton* trouver_bouton(const lampes::Profil& p, const std::string&
 }  // namespace
 
 void poser_boutons_lampe(const lampes::FicheAnalysee& f, std::size_t premier_canal,
-                         const std::vector<std::string>& ids, const donnees::Allure* allure, Niveaux& niveaux) {
+                         const std::vector<std::string>& ids, const moteur::Allure* allure, Niveaux& niveaux) {
   const auto& canaux = f.profil.canaux;
   for (const std::string& id : ids) {
     const lampes::Bouton* bouton = trouver_bouton(f.profil, id);

@@ -12,7 +12,7 @@ namespace moteur {
 namespace {
 
 // The gait's speed for one rotation id, when it has one that is a number.
-std::optional<float> vitesse_allure(const donnees::Allure* allure, const std::string& id) {
+std::optional<float> vitesse_allure(const moteur::Allure* allure, const std::string& id) {
   if (!allure) return std::nullopt;
   const auto it = allure->vitesses.find(id);
   if (it == allure->vitesses.end() || std::isnan(it->second)) return std::nullopt;
@@ -30,7 +30,7 @@ void poser_moteur_bras(const lampes::FicheAnalysee& f, std::uint64_t numero, con
 }  // namespace
 
 void appliquer_rotations_lampe(const lampes::FicheAnalysee& f, const std::vector<std::string>& ids,
-                               const donnees::Allure* allure, Reglage& r, Motorisation& m) {
+                               const moteur::Allure* allure, Reglage& r, Motorisation& m) {
   const float amp = (allure && allure->ampleur && !std::isnan(*allure->ampleur))
                         ? std::clamp(*allure->ampleur, 0.05f, 1.0f)
                         : r.ampleur;

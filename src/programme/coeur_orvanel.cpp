@@ -1,0 +1,74 @@
+// The core as the window host sees it: one application handle with its state table, the
+// setup routine, the dispatcher and the end of the run.
+#include "appli/coeur.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <variant>
+#include <utility>
+
+#include "appli/appli.h"
+#include "appli/application.h"
+#include "programme/preparation.h"
+#include "programme/table_du_programme.h"
+#include "appli/repartiteur.h"
+#include "commun/canal.h"
+#include "sortie/sortie_boitier.h"
+#include "son/ordre_ecoute.h"
+
+namespace appli {
+namespace {
+
+class CoeurOrvanel final : public Coeur {
+ public:
+  explicit CoeurOrvanel(ServicesPlateforme services)
+      : services_(std::move(services)),
+        application_(std::make_shared<Application>()),
+        repartiteur_(table_du_programme(), application_) {}
+
+  std::optional<std::string> preparer(Hote& hote, const std::filesystem::path& dossier) override {
+    if (prepare_.exchange(true)) return std::nullopt;  // the setup runs once
+    application_->poser_hote(hote);
+    return preparer_appli(*application_, dossier, services_);
+  }
+
+  bool repondre_commande(std::string_view nom, std::string_view arguments_json,
+                         Repondre repondre) override {
+    return repartiteur_.repondre_commande(nom, arguments_json, std::move(repondre));
+  }
+
+  // A music drop is taken in by the sound subsystem; this program does not take drops yet,
+  // and a drop never changes the page.
+  void fichiers_deposes(std::vector<std::filesystem::path>, double, double) override {}
+
+  // The single place where the run's end stops what runs: first the box output (its last
+  // dark frames), then the listening thread, whose answer to `Quitter` is awaited at most 1 s
+  // (a sound server that hangs never holds the exit). Runs once, whatever the way the run ends.
+  void traiter_fin() override {
+    if (fin_traitee_.exchange(true)) return;
+    auto appli = application_->trouver_appli();
+    if (!appli) return;
+    if (appli->sortie_boitier) appli->sortie_boitier->arreter();
+    auto [envoi, attente] = commun::reponse_unique<std::monostate>();
+    if (appli->envoi_ecoute.envoyer(son::Quitter{std::move(envoi)})) {
+      std::monostate fin;
+      attente.attendre_jusqu_a(fin, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    }
+  }
+
+ private:
+  ServicesPlateforme services_;
+  std::shared_ptr<Application> application_;
+  Repartiteur repartiteur_;
+  std::atomic<bool> prepare_{false};
+  std::atomic<bool> fin_traitee_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services) {
+  return std::make_unique<CoeurOrvanel>(std::move(services));
+}
+
+}  // namespace appli

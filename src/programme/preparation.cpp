@@ -1,0 +1,137 @@
+// The setup routine, one call per step, in the fixed order of the start:
+//   1 data folder; 2 document; 3 lamp-type library; 4-5 live engine and its settings;
+//   6 box output; 7 audio output; 8 paired phones; 9 the link object for the listening and
+//   phone threads; 10 listening; 11 `Appli` registered; 12-13 phone server state and pending
+//   update registered; 14 phone server; 15 evening threads.
+// Each step that produces something `Appli` keeps writes it into `DepartAppli`.
+#include "programme/preparation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "appli/appli.h"
+#include "commandes/ecoute.h"
+#include "commun/canal.h"
+#include "commun/temps.h"
+#include "donnees/chargement.h"
+#include "lampes/bibliotheque_fiches.h"
+#include "moteur/moteur.h"
+#include "moteur/moteur_partage.h"
+#include "sortie/source_moteur.h"
+#include "sortie/sortie_boitier.h"
+#include "son/ecoute.h"
+
+namespace appli {
+namespace {
+
+// Step 1: the data folder as the host located it; an empty path means it could not be.
+std::optional<std::string> localiser_dossier(const std::filesystem::path& dossier,
+                                             DepartAppli& depart) {
+  if (dossier.empty()) return "Le dossier des données de Orvanel est introuvable.";
+  depart.dossier_appli = dossier;
+  return std::nullopt;
+}
+
+// Step 2: the document read from "donnees.json", or the default one; the day's backup and the
+// files set aside are made there. Never stops the start.
+void charger_document(DepartAppli& depart) {
+  donnees::DocumentCharge charge = donnees::charger_donnees(depart.dossier_appli);
+  depart.donnees = std::move(charge.donnees);
+  depart.donnees_a_proteger = charge.fichier_a_proteger;
+}
+
+// Step 3: the lamp-type library, built-in types first, then the document's own.
+void construire_bibliotheque(DepartAppli& depart) {
+  depart.bibliotheque =
+      std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque(depart.donnees.profils));
+}
+
+// Step 4: the live engine for the document's lamps, dark, with the document's scene and master
+// level; shared between `Appli` and the box output, which also takes from the document its
+// serial speed and whether it holds any lamp.
+void construire_moteur(DepartAppli& depart) {
+  const donnees::Donnees& d = depart.donnees;
+  depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
+      moteur::creer_moteur(d.lampes, *depart.bibliotheque, d.scene, static_cast<double>(d.general) / 100.0));
+  depart.source_trames = std::make_shared<sortie::SourceMoteur>(depart.moteur_salle);
+  depart.vitesse_boitier = d.vitesseBoitier;
+  depart.a_des_lampes = !d.lampes.empty() || !d.lampesRetirees.empty();
+}
+
+// Step 5: the engine's settings from the document, each under the engine's lock in turn.
+void regler_moteur(DepartAppli& depart) {
+  const donnees::Donnees& d = depart.donnees;
+  depart.moteur_salle->verrouiller()->regler_volume(static_cast<double>(d.volume) / 100.0);
+  depart.moteur_salle->verrouiller()->marquer_canaux_retires(d.lampesRetirees, *depart.bibliotheque);
+  depart.moteur_salle->verrouiller()->remplacer_allures(d.allures);
+}
+
+// Step 6: the box output, fed by the engine. The Art-Net socket listens on the address that
+// FELTANES_ECOUTE gives (every interface when it is absent). A core given no serial ports or
+// no network (tests of other parts) goes without a box output.
+std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& services, DepartAppli& depart) {
+  if (!depart.source_trames || !services.ports_serie || !services.reseau_udp) return std::nullopt;
+  sortie::ReglageArtnet reglage;
+  reglage.adresseEcoute = sortie::lire_adresse_ecoute(std::getenv("FELTANES_ECOUTE"));
+  try {
+    depart.sortie_boitier = sortie::demarrer_sortie(depart.source_trames, depart.vitesse_boitier, depart.dossier_appli,
+                                                    depart.a_des_lampes, reglage,
+                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale});
+  } catch (const sortie::ErreurFilSortie& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+// Step 10: the listening thread "ecoute-son" with its order channel, an empty published
+// status and the link around the application handle; `Appli` keeps a sending end and the
+// status. A thread that cannot be made leaves the channel without a receiver: the rhythm
+// commands then answer that listening no longer responds.
+void demarrer_ecoute(Application& application, const ServicesPlateforme& services, DepartAppli& depart) {
+  auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
+  depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  depart.envoi_ecoute = envoi;
+  son::DepartEcoute d{std::move(reception),
+                      std::move(envoi),
+                      son::creer_lien_ecoute(application.weak_from_this()),
+                      depart.etat_ecoute,
+                      services.capture,
+                      commun::secondes_monotones,
+                      [](std::string_view ligne) {
+                        std::fwrite(ligne.data(), 1, ligne.size(), stderr);
+                        std::fflush(stderr);
+                      }};
+  try {
+    son::lancer_fil_ecoute(std::move(d));
+  } catch (const std::system_error&) {
+  }
+}
+
+// Step 11: `Appli` assembled from the earlier steps and registered; a second registration
+// keeps the first.
+void enregistrer_appli(Application& application, DepartAppli depart) {
+  application.enregistrer(std::make_shared<Appli>(std::move(depart)));
+}
+
+}  // namespace
+
+std::optional<std::string> preparer_appli(Application& application,
+                                          const std::filesystem::path& dossier_donnees,
+                                          const ServicesPlateforme& services) {
+  DepartAppli depart;
+  if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
+  charger_document(depart);
+  construire_bibliotheque(depart);
+  construire_moteur(depart);
+  regler_moteur(depart);
+  if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
+  demarrer_ecoute(application, services, depart);
+  enregistrer_appli(application, std::move(depart));
+  return std::nullopt;
+}
+
+}  // namespace appli

@@ -1,0 +1,24 @@
+// The program's command table. A subsystem adds its commands by exposing one
+// `std::span<const Commande>` of them and listing it here; a command is listed only when its
+// body exists.
+#include "programme/table_du_programme.h"
+
+#include "commandes/appli.h"
+#include "commandes/donnees.h"
+#include "commandes/ecoute.h"
+#include "commandes/lampes.h"
+#include "commandes/sortie.h"
+
+namespace appli {
+
+TableCommandes table_du_programme() {
+  return TableCommandes({
+      commandes_appli(),
+      donnees::commandes_donnees(),
+      lampes::commandes_lampes(),
+      sortie::commandes_sortie(),
+      son::commandes_ecoute(),
+  });
+}
+
+}  // namespace appli
