@@ -1,17 +1,15 @@
-// PulseAudio capture: one threaded mainloop and context; queries as operations awaited at
-// most 2 s; record streams with fragsize ≈ 10 ms, ADJUST_LATENCY and DONT_MOVE (the server
-// never moves a microphone's stream to another source nor a monitor stream to another sink:
-// the listening rules decide), started corked and uncorked by `demarrer`.
+// PulseAudio capture on the shared connection: queries as operations awaited at most 2 s;
+// record streams with fragsize ≈ 10 ms, ADJUST_LATENCY and DONT_MOVE (the server never moves
+// a microphone's stream to another source nor a monitor stream to another sink: the
+// listening rules decide), started corked and uncorked by `demarrer`.
 #include "plateforme/capture_pulse.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace plateforme {
@@ -34,7 +32,8 @@ pa_sample_format_t format_pa(son::TypeEchantillon t) {
   }
 }
 
-// The device's own type when it is one of the four, else 32-bit reals converted by the server.
+// The device's own type when it is one of the four, else 32-bit reals converted by the
+// server; an invalid spec gives rate 0 (`FormeIllisible`).
 son::FormeSon forme_de(const pa_sample_spec& s) {
   if (!pa_sample_spec_valid(&s)) return son::FormeSon{0, s.channels, son::TypeEchantillon::autre};
   son::TypeEchantillon t = son::TypeEchantillon::reel32;
@@ -49,6 +48,14 @@ bool sur_bluetooth(const pa_proplist* p) {
   return bus != nullptr && std::string(bus) == "bluetooth";
 }
 
+// The facility's text of an error code; a refused access carries the mark that
+// `texte_erreur_son` recognises.
+std::string texte_pulse(int code) {
+  std::string t = pa_strerror(code) ? pa_strerror(code) : "erreur inconnue";
+  if (code == PA_ERR_ACCESS) t += " (PA_ERR_ACCESS)";
+  return t;
+}
+
 struct InfoAppareil {
   pa_sample_spec spec{};
   pa_channel_map carte{};
@@ -58,135 +65,64 @@ struct InfoAppareil {
 }  // namespace
 
 struct CapturePulse::Etat {
-  pa_threaded_mainloop* boucle = nullptr;
-  // ---- Under the mainloop lock ----
-  pa_context* contexte = nullptr;
-  // ---- Waking the waiters: callbacks count a signal under `verrou_reveil` ----
-  std::mutex verrou_reveil;
-  std::condition_variable reveil;
-  std::uint64_t signaux = 0;
+  std::shared_ptr<SystemeAudioPulse> audio;
   // ---- The listening thread only ----
+  std::shared_ptr<ConnexionPulse> connexion;  // none until a listing opened it
+  bool en_panne = false;  // a round trip timed out: fail at once until the next listing
   std::map<std::string, InfoAppareil> infos;  // the devices last listed, by identifier
 
-  struct Verrou {
-    explicit Verrou(pa_threaded_mainloop* b) : b_(b) { pa_threaded_mainloop_lock(b_); }
-    ~Verrou() { pa_threaded_mainloop_unlock(b_); }
-    pa_threaded_mainloop* b_;
-  };
-
-  void signaler() {
-    {
-      std::lock_guard v(verrou_reveil);
-      ++signaux;
-    }
-    reveil.notify_all();
-  }
-
-  // Waits until `condition` (read under the mainloop lock) holds, at most `delai`.
-  bool attendre(std::chrono::milliseconds delai, const std::function<bool()>& condition) {
-    const auto limite = std::chrono::steady_clock::now() + delai;
-    for (;;) {
-      std::uint64_t vu;
-      {
-        std::lock_guard v(verrou_reveil);
-        vu = signaux;
-      }
-      {
-        Verrou v(boucle);
-        if (condition()) return true;
-      }
-      std::unique_lock v(verrou_reveil);
-      if (!reveil.wait_until(v, limite, [&] { return signaux != vu; })) {
-        v.unlock();
-        Verrou m(boucle);
-        return condition();
-      }
-    }
-  }
-
-  // Under the lock: the context is given up (its streams fail); the next listing connects.
-  void lacher_contexte() {
-    if (!contexte) return;
-    pa_context_set_state_callback(contexte, nullptr, nullptr);
-    pa_context_disconnect(contexte);
-    pa_context_unref(contexte);
-    contexte = nullptr;
-  }
-
-  bool pret() const { return contexte && pa_context_get_state(contexte) == PA_CONTEXT_READY; }
-
-  std::string texte_erreur() const {
-    const int e = contexte ? pa_context_errno(contexte) : PA_ERR_CONNECTIONTERMINATED;
-    std::string t = pa_strerror(e) ? pa_strerror(e) : "erreur inconnue";
-    if (e == PA_ERR_ACCESS) t += " (PA_ERR_ACCESS)";
-    return t;
-  }
-
-  static void etat_contexte(pa_context*, void* moi) { static_cast<Etat*>(moi)->signaler(); }
-
-  void connecter() {
-    {
-      Verrou v(boucle);
-      lacher_contexte();
-      pa_proplist* p = pa_proplist_new();
-      pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "Orvanel");
-      contexte = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(boucle), "Orvanel", p);
-      pa_proplist_free(p);
-      if (!contexte) return;
-      pa_context_set_state_callback(contexte, &Etat::etat_contexte, this);
-      if (pa_context_connect(contexte, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        lacher_contexte();
-        return;
-      }
-    }
-    attendre(aller_retour, [&] {
-      if (!contexte) return true;
-      const pa_context_state_t s = pa_context_get_state(contexte);
-      return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-    });
-    Verrou v(boucle);
-    if (!pret()) lacher_contexte();
+  bool pret() const {  // under the connection's lock
+    return connexion && connexion->pret();
   }
 
   // One round trip: `lancer` starts the operation under the lock (its callback sets `fini`
-  // and signals); waits at most 2 s. A time-out cancels it and gives the context up.
-  bool aller_retour_serveur(const std::function<pa_operation*()>& lancer, const bool& fini) {
+  // and wakes the waiters); waits at most 2 s. A time-out cancels it and marks the facility
+  // failed until the next listing.
+  bool aller_retour_serveur(const std::function<pa_operation*(pa_context*)>& lancer, const bool& fini) {
+    if (en_panne || !connexion) return false;
     pa_operation* op = nullptr;
     {
-      Verrou v(boucle);
-      if (!pret()) return false;
-      op = lancer();
+      auto v = connexion->verrouiller();
+      if (!connexion->pret()) return false;
+      op = lancer(connexion->contexte());
       if (!op) return false;
     }
-    const bool ok = attendre(aller_retour, [&] { return fini || !pret(); }) && fini;
-    Verrou v(boucle);
+    connexion->attendre(aller_retour, [&] { return fini || !connexion->pret(); });
+    auto v = connexion->verrouiller();
     if (!fini) {
       pa_operation_cancel(op);
-      lacher_contexte();
+      en_panne = true;
     }
     pa_operation_unref(op);
-    return ok;
+    return fini;
   }
 };
 
 namespace {
 
 struct RequeteServeur {
-  explicit RequeteServeur(CapturePulse::Etat* e) : etat(e) {}
-  CapturePulse::Etat* etat;
+  explicit RequeteServeur(ConnexionPulse* c) : connexion(c) {}
+  ConnexionPulse* connexion;
   bool fini = false;
   std::string defaut_sortie, defaut_micro;
 };
 
 struct RequeteListe {
-  explicit RequeteListe(CapturePulse::Etat* e) : etat(e) {}
-  CapturePulse::Etat* etat;
+  explicit RequeteListe(ConnexionPulse* c) : connexion(c) {}
+  ConnexionPulse* connexion;
   bool fini = false;
   struct Ligne {
     son::Peripherique p;
     InfoAppareil info;
   };
   std::vector<Ligne> lignes;
+};
+
+struct RequeteSucces {
+  explicit RequeteSucces(ConnexionPulse* c) : connexion(c) {}
+  ConnexionPulse* connexion;
+  bool fini = false;
+  bool succes = false;
 };
 
 void info_serveur(pa_context*, const pa_server_info* i, void* u) {
@@ -196,14 +132,14 @@ void info_serveur(pa_context*, const pa_server_info* i, void* u) {
     r->defaut_micro = i->default_source_name ? i->default_source_name : "";
   }
   r->fini = true;
-  r->etat->signaler();
+  r->connexion->reveiller();
 }
 
 void info_sortie(pa_context*, const pa_sink_info* i, int fin, void* u) {
   auto* r = static_cast<RequeteListe*>(u);
   if (fin) {
     r->fini = true;
-    r->etat->signaler();
+    r->connexion->reveiller();
     return;
   }
   if (!i || !i->name) return;
@@ -219,7 +155,7 @@ void info_source(pa_context*, const pa_source_info* i, int fin, void* u) {
   auto* r = static_cast<RequeteListe*>(u);
   if (fin) {
     r->fini = true;
-    r->etat->signaler();
+    r->connexion->reveiller();
     return;
   }
   if (!i || !i->name || i->monitor_of_sink != PA_INVALID_INDEX) return;  // monitors are no microphones
@@ -231,29 +167,23 @@ void info_source(pa_context*, const pa_source_info* i, int fin, void* u) {
   r->lignes.push_back(std::move(l));
 }
 
-struct RequeteSucces {
-  explicit RequeteSucces(CapturePulse::Etat* e) : etat(e) {}
-  CapturePulse::Etat* etat;
-  bool fini = false;
-  bool succes = false;
-};
-
 void fin_operation(pa_stream*, int succes, void* u) {
   auto* r = static_cast<RequeteSucces*>(u);
   r->succes = succes != 0;
   r->fini = true;
-  r->etat->signaler();
+  r->connexion->reveiller();
 }
 
-// A record stream. Its callbacks run on the mainloop thread; they are taken off under the
-// lock before the stream is let go, so none runs after the destructor.
+// A record stream. Its callbacks run on the mainloop thread (lock held); they only hand
+// buffers and failures on. They are taken off under the lock before the stream is let go,
+// so none runs after the destructor.
 class FluxPulse final : public son::FluxCapture {
  public:
   FluxPulse(std::shared_ptr<CapturePulse::Etat> etat, son::RappelDonnees donnees, son::RappelErreur erreur)
-      : etat_(std::move(etat)), donnees_(std::move(donnees)), erreur_(std::move(erreur)) {}
+      : etat_(std::move(etat)), connexion_(etat_->connexion), donnees_(std::move(donnees)), erreur_(std::move(erreur)) {}
 
   ~FluxPulse() override {
-    CapturePulse::Etat::Verrou v(etat_->boucle);
+    auto v = connexion_->verrouiller();
     if (!flux_) return;
     pa_stream_set_state_callback(flux_, nullptr, nullptr);
     pa_stream_set_read_callback(flux_, nullptr, nullptr);
@@ -261,12 +191,12 @@ class FluxPulse final : public son::FluxCapture {
     pa_stream_unref(flux_);
   }
 
-  // Under the lock, from `construire_flux`: a new stream connected for recording, corked.
+  // Under the lock: a new stream connected for recording, corked.
   std::optional<std::string> connecter(const std::string& source, const pa_sample_spec& spec,
                                        const pa_channel_map* carte) {
-    pa_context* c = etat_->contexte;
+    pa_context* c = connexion_->contexte();
     flux_ = pa_stream_new(c, "Orvanel écoute", &spec, carte);
-    if (!flux_) return etat_->texte_erreur();
+    if (!flux_) return texte_pulse(pa_context_errno(c));
     pa_stream_set_state_callback(flux_, &FluxPulse::etat_flux, this);
     pa_stream_set_read_callback(flux_, &FluxPulse::lire, this);
     pa_buffer_attr attr;
@@ -277,39 +207,38 @@ class FluxPulse final : public son::FluxCapture {
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &spec));
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED);
-    if (pa_stream_connect_record(flux_, source.c_str(), &attr, drapeaux) < 0) return etat_->texte_erreur();
+    if (pa_stream_connect_record(flux_, source.c_str(), &attr, drapeaux) < 0) return texte_pulse(pa_context_errno(c));
     return std::nullopt;
   }
 
   pa_stream* flux() const { return flux_; }  // under the lock
 
   std::optional<std::string> demarrer() override {
-    RequeteSucces r{etat_.get()};
-    const bool ok = etat_->aller_retour_serveur([&]() -> pa_operation* {
-      if (!flux_ || pa_stream_get_state(flux_) != PA_STREAM_READY) return nullptr;
-      return pa_stream_cork(flux_, 0, &fin_operation, &r);
-    }, r.fini);
+    RequeteSucces r(connexion_.get());
+    const bool ok = etat_->aller_retour_serveur(
+        [&](pa_context*) -> pa_operation* {
+          if (!flux_ || pa_stream_get_state(flux_) != PA_STREAM_READY) return nullptr;
+          return pa_stream_cork(flux_, 0, &fin_operation, &r);
+        },
+        r.fini);
+    auto v = connexion_->verrouiller();
     if (ok && r.succes) {
-      CapturePulse::Etat::Verrou v(etat_->boucle);
       pret_ = true;
       return std::nullopt;
     }
-    CapturePulse::Etat::Verrou v(etat_->boucle);
-    return ok ? etat_->texte_erreur() : std::string("le serveur de son ne répond pas (démarrage du flux)");
+    if (ok) return texte_pulse(pa_context_errno(connexion_->contexte()));
+    return std::string("le serveur de son ne répond pas (démarrage du flux)");
   }
 
  private:
   static void etat_flux(pa_stream* s, void* moi) {
     auto* f = static_cast<FluxPulse*>(moi);
-    f->etat_->signaler();
+    f->connexion_->reveiller();
     const pa_stream_state_t e = pa_stream_get_state(s);
     if (f->pret_ && !f->signale_ && (e == PA_STREAM_FAILED || e == PA_STREAM_TERMINATED)) {
       f->signale_ = true;
       pa_context* c = pa_stream_get_context(s);
-      const int n = c ? pa_context_errno(c) : PA_ERR_KILLED;
-      std::string t = pa_strerror(n) ? pa_strerror(n) : "flux arrêté";
-      if (n == PA_ERR_ACCESS) t += " (PA_ERR_ACCESS)";
-      f->erreur_(std::move(t));
+      f->erreur_(texte_pulse(c ? pa_context_errno(c) : PA_ERR_KILLED));
     }
   }
 
@@ -325,9 +254,10 @@ class FluxPulse final : public son::FluxCapture {
   }
 
   std::shared_ptr<CapturePulse::Etat> etat_;
+  std::shared_ptr<ConnexionPulse> connexion_;
   son::RappelDonnees donnees_;
   son::RappelErreur erreur_;
-  // ---- Under the mainloop lock ----
+  // ---- Under the connection's lock ----
   pa_stream* flux_ = nullptr;
   bool pret_ = false;     // started: buffers and failures are handed on
   bool signale_ = false;  // the failure was reported once
@@ -335,43 +265,30 @@ class FluxPulse final : public son::FluxCapture {
 
 }  // namespace
 
-CapturePulse::CapturePulse() : etat_(std::make_shared<Etat>()) {
-  etat_->boucle = pa_threaded_mainloop_new();
-  if (etat_->boucle) {
-    pa_threaded_mainloop_set_name(etat_->boucle, "son-capture");
-    if (pa_threaded_mainloop_start(etat_->boucle) < 0) {
-      pa_threaded_mainloop_free(etat_->boucle);
-      etat_->boucle = nullptr;
-    }
-  }
+CapturePulse::CapturePulse(std::shared_ptr<SystemeAudioPulse> audio) : etat_(std::make_shared<Etat>()) {
+  etat_->audio = std::move(audio);
 }
 
-CapturePulse::~CapturePulse() {
-  if (!etat_->boucle) return;
-  {
-    Etat::Verrou v(etat_->boucle);
-    etat_->lacher_contexte();
-  }
-  pa_threaded_mainloop_stop(etat_->boucle);
-  pa_threaded_mainloop_free(etat_->boucle);
-}
+CapturePulse::~CapturePulse() = default;
 
 void CapturePulse::preparer_liste() {
-  if (!etat_->boucle) return;
-  bool pret;
-  {
-    Etat::Verrou v(etat_->boucle);
-    pret = etat_->pret();
+  etat_->en_panne = false;
+  if (!etat_->connexion) {
+    if (!etat_->audio) return;
+    auto c = etat_->audio->connexion(aller_retour);
+    if (auto* ouverte = std::get_if<std::shared_ptr<ConnexionPulse>>(&c)) etat_->connexion = *ouverte;
+    return;
   }
-  if (!pret) etat_->connecter();
+  // A context replaced after a failure (server restarted): wait for it a little.
+  etat_->connexion->attendre(aller_retour, [&] { return etat_->connexion->pret(); });
 }
 
 std::optional<std::vector<son::Peripherique>> CapturePulse::peripheriques() {
-  if (!etat_->boucle) return std::nullopt;
-  RequeteListe sorties{etat_.get()}, micros{etat_.get()};
-  if (!etat_->aller_retour_serveur([&] { return pa_context_get_sink_info_list(etat_->contexte, &info_sortie, &sorties); },
+  if (!etat_->connexion) return std::nullopt;
+  RequeteListe sorties(etat_->connexion.get()), micros(etat_->connexion.get());
+  if (!etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_sink_info_list(c, &info_sortie, &sorties); },
                                    sorties.fini) ||
-      !etat_->aller_retour_serveur([&] { return pa_context_get_source_info_list(etat_->contexte, &info_source, &micros); },
+      !etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_source_info_list(c, &info_source, &micros); },
                                    micros.fini))
     return std::nullopt;
   etat_->infos.clear();
@@ -385,18 +302,18 @@ std::optional<std::vector<son::Peripherique>> CapturePulse::peripheriques() {
 }
 
 std::optional<son::Peripherique> CapturePulse::defaut_capture() {
-  if (!etat_->boucle) return std::nullopt;
-  RequeteServeur r{etat_.get()};
-  if (!etat_->aller_retour_serveur([&] { return pa_context_get_server_info(etat_->contexte, &info_serveur, &r); }, r.fini) ||
+  if (!etat_->connexion) return std::nullopt;
+  RequeteServeur r(etat_->connexion.get());
+  if (!etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_server_info(c, &info_serveur, &r); }, r.fini) ||
       r.defaut_micro.empty())
     return std::nullopt;
   return son::Peripherique{prefixe_micro + r.defaut_micro, std::nullopt, false};
 }
 
 std::optional<son::Peripherique> CapturePulse::defaut_lecture() {
-  if (!etat_->boucle) return std::nullopt;
-  RequeteServeur r{etat_.get()};
-  if (!etat_->aller_retour_serveur([&] { return pa_context_get_server_info(etat_->contexte, &info_serveur, &r); }, r.fini) ||
+  if (!etat_->connexion) return std::nullopt;
+  RequeteServeur r(etat_->connexion.get());
+  if (!etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_server_info(c, &info_serveur, &r); }, r.fini) ||
       r.defaut_sortie.empty())
     return std::nullopt;
   return son::Peripherique{prefixe_sortie + r.defaut_sortie, std::nullopt, false};
@@ -419,30 +336,38 @@ son::ReponseForme CapturePulse::forme_lecture(const son::Peripherique& p) {
 std::variant<std::unique_ptr<son::FluxCapture>, std::string> CapturePulse::construire_flux(
     const son::Peripherique& p, const son::FormeSon& forme, son::RappelDonnees donnees, son::RappelErreur erreur) {
   auto i = etat_->infos.find(p.identifiant);
-  if (!etat_->boucle || i == etat_->infos.end() || i->second.source.empty())
+  if (!etat_->connexion || i == etat_->infos.end() || i->second.source.empty())
     return std::string("appareil inconnu du serveur de son");
+  if (etat_->en_panne) return std::string("le serveur de son ne répond pas");
   pa_sample_spec spec{format_pa(forme.type), forme.frequence, static_cast<std::uint8_t>(forme.canaux)};
   if (!pa_sample_spec_valid(&spec)) return std::string("format invalide");
   const pa_channel_map* carte =
       i->second.carte.channels == spec.channels && pa_channel_map_valid(&i->second.carte) ? &i->second.carte : nullptr;
 
+  const std::shared_ptr<ConnexionPulse> connexion = etat_->connexion;
   auto flux = std::make_unique<FluxPulse>(etat_, std::move(donnees), std::move(erreur));
   {
-    Etat::Verrou v(etat_->boucle);
-    if (!etat_->pret()) return std::string("le serveur de son n'est pas joignable");
+    auto v = connexion->verrouiller();
+    if (!connexion->pret()) return std::string("le serveur de son n'est pas joignable");
     if (auto echec = flux->connecter(i->second.source, spec, carte)) return *echec;
   }
   bool pret = false;
-  etat_->attendre(aller_retour, [&] {
-    pa_stream_state_t e = pa_stream_get_state(flux->flux());
+  connexion->attendre(aller_retour, [&] {
+    const pa_stream_state_t e = pa_stream_get_state(flux->flux());
     pret = e == PA_STREAM_READY;
     return pret || !PA_STREAM_IS_GOOD(e);
   });
   if (pret) return std::unique_ptr<son::FluxCapture>(std::move(flux));
-  Etat::Verrou v(etat_->boucle);
-  const bool echoue = !PA_STREAM_IS_GOOD(pa_stream_get_state(flux->flux()));
-  std::string texte = echoue ? etat_->texte_erreur() : std::string("le serveur de son ne répond pas (ouverture)");
-  if (!echoue) etat_->lacher_contexte();
+  std::string texte;
+  {
+    auto v = connexion->verrouiller();
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(flux->flux()))) {
+      etat_->en_panne = true;
+      texte = "le serveur de son ne répond pas (ouverture)";
+    } else {
+      texte = texte_pulse(pa_context_errno(connexion->contexte()));
+    }
+  }
   return texte;
 }
 

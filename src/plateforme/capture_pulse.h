@@ -1,24 +1,26 @@
-// The sound capture facility on PulseAudio (or PipeWire's PulseAudio service), with a
-// threaded mainloop and a context of its own (thread of libpulse's mainloop), for Part
-// 6.117. Outputs are sinks, captured through their monitor source; microphones are the
-// sources that are not monitors; the defaults come from the server; a device's identifier is
-// "sink:<name>" or "source:<name>", its shown name the description.
+// The sound capture facility on PulseAudio (or PipeWire's PulseAudio service), for Part
+// 6.117, on the one connection that the audio output opened (`SystemeAudioPulse`). Outputs are
+// sinks, captured through their monitor source; microphones are the sources that are not
+// monitors; the defaults come from the server; a device's identifier is "sink:<name>" or
+// "source:<name>", its shown name the description.
 //
 // Every round trip to the server (connecting, each query, building and starting a stream) is
-// bounded to about 2 s: a hung server never freezes the caller. A round trip that times out
-// drops the context; the next listing connects again (as after a server restart).
+// bounded to about 2 s: a hung server never freezes the caller. After a round trip that timed
+// out, every call fails at once until the next listing, which tries again (the connection
+// itself replaces a failed context every 2 s, as after a server restart).
 // Called from the listening thread only; the streams' callbacks run on the mainloop thread
 // and only hand their buffers or failures on (never lock, never wait).
 #pragma once
 #include <memory>
 
+#include "plateforme/sortie_audio_pulse.h"
 #include "son/capture.h"
 
 namespace plateforme {
 
 class CapturePulse final : public son::Capture {
  public:
-  CapturePulse();
+  explicit CapturePulse(std::shared_ptr<SystemeAudioPulse> audio);
   ~CapturePulse() override;
   CapturePulse(const CapturePulse&) = delete;
   CapturePulse& operator=(const CapturePulse&) = delete;
@@ -34,7 +36,7 @@ class CapturePulse final : public son::Capture {
                                                                                son::RappelDonnees donnees,
                                                                                son::RappelErreur erreur) override;
 
-  struct Etat;  // the mainloop, the context and the devices last listed
+  struct Etat;  // the connection and the devices last listed
 
  private:
   std::shared_ptr<Etat> etat_;

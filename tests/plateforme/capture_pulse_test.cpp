@@ -44,7 +44,7 @@ TEST(CapturePulse, ListeLaSortieNulleEtUnMicroTube) {
   DemonPulse d;
   ASSERT_TRUE(d.pret());
   ASSERT_FALSE(source_tube(d, "micro1", "MicroTube", "s16le").empty());
-  plateforme::CapturePulse capture;
+  plateforme::CapturePulse capture(std::make_shared<plateforme::SystemeAudioPulse>());
   son::ListeAppareils l = son::lister_appareils(capture);
   // The pipe source is the server's default source now (a monitor is only a fallback); the
   // monitor "Monitor of Essai" is no microphone.
@@ -93,7 +93,7 @@ TEST(CapturePulse, QuatreTypesDEchantillonsEtLeurEchelle) {
       {"u8", en_octets(std::uint8_t{0}, std::uint8_t{64}, std::uint8_t{128}, std::uint8_t{192}), {-1.0f, -0.5f, 0.0f, 0.5f}},
       {"float32le", en_octets(-1.0f, -0.5f, 0.0f, 0.25f), {-1.0f, -0.5f, 0.0f, 0.25f}},
   };
-  plateforme::CapturePulse capture;
+  plateforme::CapturePulse capture(std::make_shared<plateforme::SystemeAudioPulse>());
   for (const Cas& c : cas) {
     const std::string nom = "tube_" + c.format;
     ASSERT_FALSE(source_tube(d, nom, "Tube_" + c.format, c.format).empty());
@@ -134,7 +134,7 @@ TEST(CapturePulse, ServeurFigeRepondDansLesDelaisPuisRevient) {
   DemonPulse d;
   ASSERT_TRUE(d.pret());
   ASSERT_FALSE(source_tube(d, "micro1", "MicroTube", "s16le").empty());
-  plateforme::CapturePulse capture;
+  plateforme::CapturePulse capture(std::make_shared<plateforme::SystemeAudioPulse>());
   ASSERT_EQ(son::lister_appareils(capture).appareils.size(), 2u);
 
   ASSERT_EQ(kill(d.pid(), SIGSTOP), 0);
@@ -161,7 +161,7 @@ TEST(CapturePulse, FluxPerduQuandLeMicroEstRetire) {
   DemonPulse d;
   ASSERT_TRUE(d.pret());
   const std::string module = source_tube(d, "micro1", "MicroTube", "s16le");
-  plateforme::CapturePulse capture;
+  plateforme::CapturePulse capture(std::make_shared<plateforme::SystemeAudioPulse>());
   auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
   auto en_vol = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::uint64_t numero = 0;
