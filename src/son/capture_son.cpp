@@ -6,19 +6,10 @@
 #include <cstring>
 #include <exception>
 
+#include "commun/minuscules.h"
+
 namespace son {
 namespace {
-
-// ASCII letters to lower case. For the needles looked for ("hands-free", "mains libres",
-// "mains-libres", "pa_err_access"), this finds exactly what a full Unicode lower-casing
-// finds: no other character lower-cases to an ASCII letter of them (the Kelvin sign gives
-// "k", U+0130 gives "i" followed by a combining dot).
-std::string minuscules_ascii(std::string_view texte) {
-  std::string r(texte);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
 
 const FormeSon* forme_de(const ReponseForme& r) { return std::get_if<FormeSon>(&r); }
 bool non_pris(const ReponseForme& r) { return std::holds_alternative<NonPris>(r); }
@@ -71,7 +62,7 @@ ListeAppareils lister_appareils(Capture& capture) {
 bool meme_appareil(const Peripherique& a, const Peripherique& b) { return a.identifiant == b.identifiant; }
 
 bool est_sans_fil(std::string_view nom) {
-  const std::string m = minuscules_ascii(nom);
+  const std::string m = commun::en_minuscules(nom);
   return m.find("hands-free") != std::string::npos || m.find("mains libres") != std::string::npos ||
          m.find("mains-libres") != std::string::npos;
 }
@@ -153,7 +144,7 @@ std::string texte_erreur_son(Entree entree, const ErreurSon& erreur) {
     return "Ce PC donne le son sous une forme que Orvanel ne sait pas lire. Essayez l'autre façon d'écouter.";
   if (!micro) return "Ce PC n'a pas pu écouter le son qu'il joue. Essayez avec un micro.";
   const std::string& texte = std::get<AutreErreur>(erreur).texte;
-  if (minuscules_ascii(texte).find(marque_acces_refuse) != std::string::npos) return std::string(texte_micro_refuse);
+  if (commun::en_minuscules(texte).find(marque_acces_refuse) != std::string::npos) return std::string(texte_micro_refuse);
   return "Le micro ne répond pas : vérifiez qu'il est branché et qu'aucun autre logiciel ne le garde pour lui.";
 }
 
