@@ -70,6 +70,39 @@ struct CapturePulse::Etat {
   std::shared_ptr<ConnexionPulse> connexion;  // none until a listing opened it
   bool en_panne = false;  // a round trip timed out: fail at once until the next listing
   std::map<std::string, InfoAppareil> infos;  // the devices last listed, by identifier
+  // ---- Under the connection's lock (written by the mainloop thread's callbacks) ----
+  // The server's defaults, kept up to date by a subscription to the server's changes on the
+  // context of generation `generation_suivie`: the default-output check every 2 s then costs
+  // no round trip, so the listening thread never waits on the server between two blocks.
+  unsigned generation_suivie = 0;
+  bool defauts_connus = false;
+  std::string defaut_sortie, defaut_micro;
+
+  static void defauts_recus(pa_context*, const pa_server_info* i, void* moi) {
+    auto* e = static_cast<Etat*>(moi);
+    if (!i) return;
+    e->defaut_sortie = i->default_sink_name ? i->default_sink_name : "";
+    e->defaut_micro = i->default_source_name ? i->default_source_name : "";
+    e->defauts_connus = true;
+  }
+  static void changement(pa_context* c, pa_subscription_event_type_t t, uint32_t, void* moi) {
+    if ((t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) return;
+    if (pa_operation* op = pa_context_get_server_info(c, &Etat::defauts_recus, moi)) pa_operation_unref(op);
+  }
+  // Under the lock: follows the current context's defaults (once per context).
+  void suivre_defauts() {
+    if (!connexion || !connexion->pret() || generation_suivie == connexion->generation()) return;
+    pa_context* c = connexion->contexte();
+    generation_suivie = connexion->generation();
+    defauts_connus = false;
+    pa_context_set_subscribe_callback(c, &Etat::changement, this);
+    if (pa_operation* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr)) pa_operation_unref(op);
+    if (pa_operation* op = pa_context_get_server_info(c, &Etat::defauts_recus, this)) pa_operation_unref(op);
+  }
+  // Under the lock: the followed defaults are those of the current context.
+  bool defauts_a_jour() const {
+    return defauts_connus && connexion && connexion->pret() && generation_suivie == connexion->generation();
+  }
 
   bool pret() const {  // under the connection's lock
     return connexion && connexion->pret();
@@ -269,7 +302,12 @@ CapturePulse::CapturePulse(std::shared_ptr<SystemeAudioPulse> audio) : etat_(std
   etat_->audio = std::move(audio);
 }
 
-CapturePulse::~CapturePulse() = default;
+CapturePulse::~CapturePulse() {
+  if (!etat_->connexion) return;
+  auto v = etat_->connexion->verrouiller();
+  if (etat_->connexion->contexte() && etat_->generation_suivie == etat_->connexion->generation())
+    pa_context_set_subscribe_callback(etat_->connexion->contexte(), nullptr, nullptr);
+}
 
 void CapturePulse::preparer_liste() {
   etat_->en_panne = false;
@@ -277,10 +315,13 @@ void CapturePulse::preparer_liste() {
     if (!etat_->audio) return;
     auto c = etat_->audio->connexion(aller_retour);
     if (auto* ouverte = std::get_if<std::shared_ptr<ConnexionPulse>>(&c)) etat_->connexion = *ouverte;
-    return;
+  } else {
+    // A context replaced after a failure (server restarted): wait for it a little.
+    etat_->connexion->attendre(aller_retour, [&] { return etat_->connexion->pret(); });
   }
-  // A context replaced after a failure (server restarted): wait for it a little.
-  etat_->connexion->attendre(aller_retour, [&] { return etat_->connexion->pret(); });
+  if (!etat_->connexion) return;
+  auto v = etat_->connexion->verrouiller();
+  etat_->suivre_defauts();
 }
 
 std::optional<std::vector<son::Peripherique>> CapturePulse::peripheriques() {
@@ -303,6 +344,13 @@ std::optional<std::vector<son::Peripherique>> CapturePulse::peripheriques() {
 
 std::optional<son::Peripherique> CapturePulse::defaut_capture() {
   if (!etat_->connexion) return std::nullopt;
+  {
+    auto v = etat_->connexion->verrouiller();
+    if (etat_->defauts_a_jour()) {
+      if (etat_->defaut_micro.empty()) return std::nullopt;
+      return son::Peripherique{prefixe_micro + etat_->defaut_micro, std::nullopt, false};
+    }
+  }
   RequeteServeur r(etat_->connexion.get());
   if (!etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_server_info(c, &info_serveur, &r); }, r.fini) ||
       r.defaut_micro.empty())
@@ -312,6 +360,13 @@ std::optional<son::Peripherique> CapturePulse::defaut_capture() {
 
 std::optional<son::Peripherique> CapturePulse::defaut_lecture() {
   if (!etat_->connexion) return std::nullopt;
+  {
+    auto v = etat_->connexion->verrouiller();
+    if (etat_->defauts_a_jour()) {
+      if (etat_->defaut_sortie.empty()) return std::nullopt;
+      return son::Peripherique{prefixe_sortie + etat_->defaut_sortie, std::nullopt, false};
+    }
+  }
   RequeteServeur r(etat_->connexion.get());
   if (!etat_->aller_retour_serveur([&](pa_context* c) { return pa_context_get_server_info(c, &info_serveur, &r); }, r.fini) ||
       r.defaut_sortie.empty())
