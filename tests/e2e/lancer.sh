@@ -45,6 +45,16 @@ export PULSE_SERVER="unix:$pulse/pulse/native"
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 ORVANEL_PULSE_PID=$(cat "$pulse/pulse/pid" 2>/dev/null || echo 0)
 export ORVANEL_PULSE_PID
+# Stopped by its pid however this script ends (a stopped daemon is woken first).
+fin_pulse() {
+  if [ "$ORVANEL_PULSE_PID" -gt 0 ]; then
+    kill -CONT "$ORVANEL_PULSE_PID" 2>/dev/null
+    kill "$ORVANEL_PULSE_PID" 2>/dev/null
+  fi
+  rm -rf "$pulse"
+}
+trap fin_pulse EXIT
+trap "exit 129" HUP INT TERM PIPE
 
 # One program at a time: they share the session bus and the screen.
 if [ "$(node -p 'parseInt(process.versions.node)')" -ge 20 ]; then
@@ -57,9 +67,4 @@ else
 fi
 
 kill "$openbox_pid" 2>/dev/null
-if [ "$ORVANEL_PULSE_PID" -gt 0 ]; then
-  kill -CONT "$ORVANEL_PULSE_PID" 2>/dev/null
-  kill "$ORVANEL_PULSE_PID" 2>/dev/null
-fi
-rm -rf "$pulse"
 exit $code
