@@ -18,6 +18,8 @@
 #include "moteur/moteur_partage.h"
 #include "son/depot.h"
 #include "son/sortie_son.h"
+#include "son/etat_ecoute.h"
+#include "son/ordre_ecoute.h"
 
 namespace sortie {
 class SortieBoitier;
@@ -43,6 +45,9 @@ struct DepartAppli {
   bool a_des_lampes = false;
   std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
   son::LienSortieSon lien_sortie_son{};                      // the audio output link (step 7)
+  // The listening thread's order channel (a sending end) and its published status (step 10).
+  son::EnvoiEcoute envoi_ecoute{};
+  son::EtatPublie etat_ecoute{};
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -69,6 +74,9 @@ struct Appli {
   // The audio output link: the output every music sink is created on, or why there is none;
   // its stop sender ends "sortie-son" when `Appli` goes.
   const son::LienSortieSon lien_sortie_son;
+  // A sending end of the listening thread's order channel (unbounded, never blocks; a send
+  // fails once the thread is gone).
+  const son::EnvoiEcoute envoi_ecoute;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
@@ -102,8 +110,7 @@ struct Appli {
   commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
   // The listening status (leaf lock), shared with the listening thread that publishes it;
   // none until a status is published.
-  const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
-      std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
+  const son::EtatPublie etat_ecoute;
   // The one pending music drop (leaf lock); empty until the first drop, then replaced by each.
   son::EmplacementDepot depot_en_attente;
 

@@ -3,9 +3,11 @@
 #include "appli/coeur.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <utility>
 
 #include "appli/appli.h"
@@ -14,7 +16,9 @@
 #include "programme/table_du_programme.h"
 #include "appli/repartiteur.h"
 #include "commandes/son.h"
+#include "commun/canal.h"
 #include "sortie/sortie_boitier.h"
+#include "son/ordre_ecoute.h"
 
 namespace appli {
 namespace {
@@ -54,13 +58,19 @@ class CoeurOrvanel final : public Coeur {
   }
 
   // The single place where the run's end stops what runs: first the box output (its last
-  // dark frames), then the listening thread. Runs once, whatever the way the run ends.
+  // dark frames), then the listening thread, whose answer to `Quitter` is awaited at most 1 s
+  // (a sound server that hangs never holds the exit). Runs once, whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
-    const auto appli = application_->trouver_appli();
+    auto appli = application_->trouver_appli();
     if (!appli) return;
     appli->fin_demandee = true;
     if (appli->sortie_boitier) appli->sortie_boitier->arreter();
+    auto [envoi, attente] = commun::reponse_unique<std::monostate>();
+    if (appli->envoi_ecoute.envoyer(son::Quitter{std::move(envoi)})) {
+      std::monostate fin;
+      attente.attendre_jusqu_a(fin, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    }
   }
 
  private:

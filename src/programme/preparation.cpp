@@ -6,11 +6,17 @@
 // Each step that produces something `Appli` keeps writes it into `DepartAppli`.
 #include "programme/preparation.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "appli/appli.h"
+#include "commandes/ecoute.h"
+#include "commun/canal.h"
+#include "commun/temps.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur.h"
@@ -18,6 +24,7 @@
 #include "sortie/source_moteur.h"
 #include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
+#include "son/ecoute.h"
 
 namespace appli {
 namespace {
@@ -88,6 +95,30 @@ void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart
   depart.lien_sortie_son = son::demarrer_sortie_son(services.audio);
 }
 
+// Step 10: the listening thread "ecoute-son" with its order channel, an empty published
+// status and the link around the application handle; `Appli` keeps a sending end and the
+// status. A thread that cannot be made leaves the channel without a receiver: the rhythm
+// commands then answer that listening no longer responds.
+void demarrer_ecoute(Application& application, const ServicesPlateforme& services, DepartAppli& depart) {
+  auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
+  depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  depart.envoi_ecoute = envoi;
+  son::DepartEcoute d{std::move(reception),
+                      std::move(envoi),
+                      son::creer_lien_ecoute(application.weak_from_this()),
+                      depart.etat_ecoute,
+                      services.capture,
+                      commun::secondes_monotones,
+                      [](std::string_view ligne) {
+                        std::fwrite(ligne.data(), 1, ligne.size(), stderr);
+                        std::fflush(stderr);
+                      }};
+  try {
+    son::lancer_fil_ecoute(std::move(d));
+  } catch (const std::system_error&) {
+  }
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -107,6 +138,7 @@ std::optional<std::string> preparer_appli(Application& application,
   regler_moteur(depart);
   if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
   demarrer_sortie_son(services, depart);
+  demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

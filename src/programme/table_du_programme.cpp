@@ -6,6 +6,7 @@
 #include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
+#include "commandes/ecoute.h"
 #include "commandes/lampes.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
@@ -22,6 +23,7 @@ TableCommandes table_du_programme() {
       analyse::commandes_analyse(),
       analyse::commandes_synchro(),
       son::commandes_son(),
+      son::commandes_ecoute(),
   });
 }
 

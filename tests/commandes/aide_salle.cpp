@@ -1,9 +1,15 @@
 // Test helpers of the lamp commands.
 #include "aide_salle.h"
 
+#include <chrono>
+#include <cstdio>
 #include <future>
 
 #include "programme/table_du_programme.h"
+#include "commandes/ecoute.h"
+#include "commun/canal.h"
+#include "commun/temps.h"
+#include "son/ecoute.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
 #include "moteur/reglage_json.h"
@@ -78,7 +84,8 @@ std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier gard
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau) { return std::make_unique<ActeNiveau>(niveau); }
 
 Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees,
-             std::filesystem::path dossier, std::shared_ptr<sortie::SortieBoitier> sortie) {
+             std::filesystem::path dossier, std::shared_ptr<sortie::SortieBoitier> sortie,
+             std::shared_ptr<son::Capture> capture) {
   appli::DepartAppli depart;
   depart.dossier_appli = std::move(dossier);
   depart.sortie_boitier = std::move(sortie);
@@ -87,10 +94,38 @@ Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue>
       moteur::creer_moteur(lampes, *depart.bibliotheque, {}, 1.0, [s = secondes_] { return *s; }));
   depart.donnees.lampes = std::move(lampes);
   depart.donnees.lampesRetirees = std::move(retirees);
+  if (capture) {
+    auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
+    depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+    depart.envoi_ecoute = envoi;
+    son::lancer_fil_ecoute({std::move(reception), std::move(envoi), son::creer_lien_ecoute(application_),
+                            depart.etat_ecoute, std::move(capture), commun::secondes_monotones,
+                            [](std::string_view l) { std::fwrite(l.data(), 1, l.size(), stderr); }});
+  }
   appli_ = std::make_shared<appli::Appli>(std::move(depart));
   application_->poser_hote(hote);
   application_->enregistrer(appli_);
   repartiteur_ = std::make_unique<appli::Repartiteur>(appli::table_du_programme(), application_);
+}
+
+Salle::~Salle() {
+  auto [envoi, attente] = commun::reponse_unique<std::monostate>();
+  if (appli_ && appli_->envoi_ecoute.envoyer(son::Quitter{std::move(envoi)})) {
+    std::monostate fin;
+    attente.attendre_jusqu_a(fin, std::chrono::steady_clock::now() + std::chrono::seconds(15));
+  }
+}
+
+Reponse Salle::appeler_attendu(std::string_view nom, const nlohmann::json& arguments, double delai) {
+  auto promesse = std::make_shared<std::promise<Reponse>>();
+  auto futur = promesse->get_future();
+  const bool connue = repartiteur_->repondre_commande(nom, arguments.dump(), [promesse](bool succes, std::string texte) {
+    promesse->set_value(Reponse{succes, std::move(texte)});
+  });
+  if (!connue) return Reponse{false, "<commande inconnue>"};
+  if (futur.wait_for(std::chrono::duration<double>(delai)) != std::future_status::ready)
+    return Reponse{false, "<pas de réponse>"};
+  return futur.get();
 }
 
 Reponse Salle::appeler(std::string_view nom, const nlohmann::json& arguments) {

@@ -20,6 +20,7 @@
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
 #include "sortie/choix_boitier.h"
+#include "son/capture.h"
 
 namespace essai {
 
@@ -86,14 +87,22 @@ std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier gard
 class Salle {
  public:
   // `dossier`: the data folder, for commands that read or write files; `sortie`: the box output.
+  // With a capture facility, the listening thread runs as the setup routine starts it (on the
+  // real clock, with the real link), and is told to quit when the room goes.
   explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
                  std::filesystem::path dossier = "/nulle-part",
-                 std::shared_ptr<sortie::SortieBoitier> sortie = nullptr);
+                 std::shared_ptr<sortie::SortieBoitier> sortie = nullptr,
+                 std::shared_ptr<son::Capture> capture = nullptr);
+  ~Salle();
 
   // One command through the program's dispatcher; its arguments as JSON. Waits for the answer
   // of an asynchronous command.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
   Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
+  // The same for a command that may answer later (asynchronous): waits at most `delai` s.
+  Reponse appeler_attendu(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object(),
+                          double delai = 20);
+  std::shared_ptr<appli::Application> application() const { return application_; }
 
   appli::Appli& appli() { return *appli_; }
   moteur::MoteurPartage::Acces moteur() { return appli_->moteur_salle->verrouiller(); }
