@@ -1,4 +1,4 @@
-// Part 6.117's algorithms in order: listing, same device, hands-free names, the choice, the
+// Listening devices: listing, same device, hands-free names, the choice, the
 // opening, the two callbacks and the texts.
 #include "son/capture_son.h"
 

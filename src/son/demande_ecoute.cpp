@@ -1,4 +1,4 @@
-// Reading a listening request from the rhythm commands' arguments (Part 6.105, Algorithms 2).
+// Reading a listening request from the rhythm commands' arguments.
 #include "son/demande_ecoute.h"
 
 #include <algorithm>

@@ -90,7 +90,7 @@ inline constexpr std::string_view texte_abandon_sortie =
     "L'écoute s'est arrêtée : ce PC ne peut plus écouter le son qu'il joue. Les lampes reviennent à l'ambiance.";
 inline constexpr std::string_view debut_ligne_perte = "Orvanel, écoute perdue : ";
 
-// The thread's body: orders until `Quitter` or the channel's closing (Algorithms 1). Catches
+// The thread's body: orders until `Quitter` or the channel's closing. Catches
 // everything: a failure ends the thread, and the commands then read it as gone.
 void boucle_ecoute(ContexteEcoute& contexte, ReceptionEcoute& reception);
 // One order; false ends the thread (only `Quitter`).

@@ -1,4 +1,4 @@
-// What the listening thread may do to the rest of the program (Part 6.105, `LienEcoute`):
+// What the listening thread may do to the rest of the program:
 // start the PC rhythm, give beats and keep-alive signs, hold the rhythm during a device
 // switch, stop the PC rhythm, and tell the screen why listening stopped. Built by the setup
 // routine around the application handle; every operation is called from the listening

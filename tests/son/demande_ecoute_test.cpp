@@ -1,4 +1,4 @@
-// Reading a listening request (Part 6.105, Algorithms 2).
+// Reading a listening request.
 #include <gtest/gtest.h>
 
 #include <cmath>
