@@ -1,4 +1,4 @@
-// The rhythm commands and the listening link, in the order's Algorithms.
+// The rhythm commands and the listening link.
 #include "commandes/ecoute.h"
 
 #include <algorithm>

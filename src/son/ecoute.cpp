@@ -1,4 +1,4 @@
-// The listening thread's rules, in the order's Algorithms.
+// The listening thread's rules.
 #include "son/ecoute.h"
 
 #include <algorithm>
