@@ -49,12 +49,16 @@ class ActeEssai final : public appli::ActeEnJeu {
   const std::string& id() const override { return id_; }
   const std::string& nom() const override { return nom_; }
   double fin() const override { return 0; }
-  double duree() const override { return 200.5; }
+  double duree() const override { return duree_; }
   appli::LectureMusique lecture() const override { return lecture_; }
+  const std::string& musique() const override { return musique_; }
+  void poser_duree(double duree) override { duree_ = duree; }
 
  private:
   std::string id_, nom_;
   appli::LectureMusique lecture_;
+  std::string musique_ = "musique.mp3";
+  double duree_ = 200.5;
 };
 
 class SoireeEssai final : public appli::SoireeEnJeu {
