@@ -28,6 +28,15 @@ struct Acte {
   bool operator==(const Acte&) const = default;
 };
 
+// The header of an act file: what the evenings need of it, read without the rest.
+struct Entete {
+  std::string id;
+  std::string nom;
+  std::string musique;
+  double duree = 0;
+  bool operator==(const Entete&) const = default;
+};
+
 // The prefix of the ids of evening pieces.
 inline constexpr std::string_view PREFIXE_MORCEAU = "morceau-";
 
