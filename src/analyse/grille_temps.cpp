@@ -38,12 +38,18 @@ namespace {
 constexpr std::size_t NB_CASES = 401;
 using Histogramme = std::array<double, NB_CASES>;
 
+// A detected beat keeps 0.28 s from the one before, so no more than 8 beats fall within 2 s
+// of a beat; beats packed far closer than that (a damaged cache) would make the pair loop
+// quadratic, and stop the computation instead.
+constexpr std::size_t MAX_TEMPS_EN_DEUX_SECONDES = 64;
+
 Histogramme histogramme_des_ecarts(const Analyse& a, std::size_t nb) {
   Histogramme h{};
   for (std::size_t i = 0; i < nb; ++i) {
     for (std::size_t j = i + 1; j < nb; ++j) {
       const double g = a.temps[j] - a.temps[i];
       if (g > 2.0) break;
+      if (j - i > MAX_TEMPS_EN_DEUX_SECONDES) throw std::length_error("temps de la musique trop serrés");
       const double b = std::round(std::max(g, 0.0) / 0.005);
       if (b < static_cast<double>(NB_CASES))
         h[static_cast<std::size_t>(b)] += static_cast<double>(unsigned{a.forces[i]} * unsigned{a.forces[j]}) / 65025.0;

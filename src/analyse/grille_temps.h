@@ -39,7 +39,9 @@ inline constexpr std::size_t MAX_POINTS_MARCHE = 1'000'000;
 std::vector<Silence> silences(const Analyse& a);
 
 // The steps of the tempo search from the first `nb` beats: the best candidate, the period
-// after the halving test, and the period refined on the beat gaps near it.
+// after the halving test, and the period refined on the beat gaps near it. Throws
+// std::length_error when more than 64 beats follow one within 2 s (no detected music has
+// more than 8).
 struct Tempo {
   double meilleure = 0.5;
   double divisee = 0.5;

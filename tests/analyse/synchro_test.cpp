@@ -79,6 +79,9 @@ TEST(Synchro, RefusDansLOrdre) {
   // A length that only a damaged cache can claim stops the computation.
   a.duree = 1e300;
   EXPECT_THROW(calculer_synchro(a, une, {}, false), std::length_error);
+  // So do beats packed closer than any detection gives them.
+  Analyse serree = essai::analyse_battue(12, 0.001, 1000);
+  EXPECT_THROW(calculer_synchro(serree, une, {}, false), std::length_error);
 }
 
 TEST(Synchro, ReponseExacte) {
@@ -99,8 +102,11 @@ TEST(Synchro, DouceSansVoies) {
 }
 
 TEST(Synchro, BudgetDesBlocs) {
-  // 64 lamps on 20 minutes of "forte": within 3000 blocks and within an act's limits.
+  // A small room keeps the first spacing.
   TraceSynchro trace;
+  calculer_synchro(musique_forte(2), lampes_melangees(8), intensite("forte"), false, trace);
+  EXPECT_EQ(trace.essai, 1u);
+  // 64 lamps on 20 minutes of "forte": within 3000 blocks and within an act's limits.
   const auto r = calculer_synchro(musique_forte(20), lampes_melangees(64), intensite("forte"), false, trace);
   const PropositionSynchro& p = proposition(r);
   EXPECT_LE(blocs(p), 3000u);

@@ -2,6 +2,7 @@
 // clock the test moves by hand) behind the program's real dispatcher, and stand-ins for the
 // act and the evening in play.
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,9 +79,12 @@ std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 // the engine those lamps on a clock at engine time 0, no box output.
 class Salle {
  public:
-  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {});
+  // `dossier`: the data folder, for commands that read or write files.
+  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
+                 std::filesystem::path dossier = "/nulle-part");
 
-  // One command through the program's dispatcher; its arguments as JSON.
+  // One command through the program's dispatcher; its arguments as JSON. Waits for the answer
+  // of an asynchronous command.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
   Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
 
