@@ -16,6 +16,7 @@
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
+#include "son/sortie_son.h"
 
 namespace sortie {
 class SortieBoitier;
@@ -40,6 +41,7 @@ struct DepartAppli {
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
   std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
+  son::LienSortieSon sortie_son{};  // the audio output link (step 7)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -63,6 +65,8 @@ struct Appli {
   const moteur::MoteurPartagePtr moteur_salle;
   // The box output handle, kept to the exit; none only while no engine feeds it.
   const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
+  // The audio output link: every music opens through it (or fails with the text it holds).
+  const son::LienSortieSon sortie_son;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
@@ -89,15 +93,17 @@ struct Appli {
   commun::Protege<std::unique_ptr<SoireeEnJeu>> soiree_en_jeu;
   // The open act (lock order 3, before the engine); none until an act is opened.
   commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
+  // The rehearsal (lock order 4, after the open act, never with the engine); none until one
+  // is open.
+  commun::Protege<std::unique_ptr<RepetitionEnJeu>> repetition;
   // The listening status (leaf lock), shared with the listening thread that publishes it;
   // none until a status is published.
   const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
       std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the audio output link, the listening channel, the pending music drop, the rehearsal, the
-  // evening follower's condition variable, the evening preparation queue and its condition
-  // variable.
+  // the listening channel, the pending music drop, the evening follower's condition variable,
+  // the evening preparation queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "appli/garde_lampes.h"
 #include "sortie/commandes_boitier.h"
 
 namespace sortie {
@@ -25,8 +26,8 @@ PartageSortie* partage_de(Appel& appel) {
 
 constexpr std::string_view phrase_sans_sortie = "La sortie DMX n'est pas démarrée.";
 
-// Who holds the lamps: a playing act or evening. Neither exists in this program yet.
-std::optional<std::string> garde_lampes(Appel&) { return std::nullopt; }
+// Who holds the lamps: a playing act, or the evening that plays it.
+std::optional<std::string> garde_lampes(Appel& appel) { return appli::refus_lampes_gardees(appel.appli()); }
 
 Resultat repondre_vue(const std::variant<VueBoitier, Refus>& r) {
   if (auto* refus = std::get_if<Refus>(&r)) return Resultat::refus(refus->phrase);

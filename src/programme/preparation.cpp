@@ -15,6 +15,7 @@
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
+#include "son/sortie_son.h"
 #include "sortie/source_moteur.h"
 #include "sortie/sortie_boitier.h"
 
@@ -80,6 +81,12 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   return std::nullopt;
 }
 
+// Step 7: the audio output, opened on its own thread "sortie-son"; without sound the program
+// still starts, and every music opening then fails with the link's text.
+void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart) {
+  depart.sortie_son = son::demarrer_sortie_son(services.audio);
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -98,6 +105,7 @@ std::optional<std::string> preparer_appli(Application& application,
   construire_moteur(depart);
   regler_moteur(depart);
   if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
+  demarrer_sortie_son(services, depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

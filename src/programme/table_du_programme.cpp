@@ -7,6 +7,7 @@
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
 #include "commandes/sortie.h"
+#include "commandes/spectacle.h"
 
 namespace appli {
 
@@ -16,6 +17,7 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      spectacle::commandes_spectacle(),
   });
 }
 

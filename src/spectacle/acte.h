@@ -28,6 +28,9 @@ struct Acte {
   bool operator==(const Acte&) const = default;
 };
 
+// A deep copy of an act, every field.
+inline Acte copier_acte(const Acte& acte) { return acte; }
+
 // The header of an act file: what the evenings need of it, read without the rest.
 struct Entete {
   std::string id;

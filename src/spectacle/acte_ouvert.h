@@ -38,7 +38,4 @@ nlohmann::json convertir_reperes(const std::vector<Repere>& reperes);
 // Sets the key "blocs" of a lane's object value.
 void convertir_blocs(const std::vector<Bloc>& blocs, nlohmann::json& objet);
 
-// A deep copy of an act.
-inline Acte copier_acte(const Acte& acte) { return acte; }
-
 }  // namespace spectacle

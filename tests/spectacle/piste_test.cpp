@@ -2,7 +2,12 @@
 // and the content of a hand-made act.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "../donnees/aide_dossier.h"
 #include "spectacle/contenu_acte.h"
@@ -122,4 +127,48 @@ TEST(Contenu, SorteSelonLesVoies) {
   EXPECT_EQ(c->voies().size(), 3u);  // the whole list, muted and empty lanes included
   EXPECT_EQ(c->reperes().size(), 1u);
   EXPECT_TRUE(ContenuActe::de_trames(std::make_shared<TablePas>())->fait_de_trames());
+}
+
+// A frame file too large for the memory the process may have: the damaged-file sentence, not
+// a crash. The sanitizers reserve their own address space up front and cannot run under such a
+// limit: there the case is skipped (it runs in a build without them).
+TEST(Piste, TropGrandePourLaMemoire) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' reserved address space does not fit under a memory limit";
+#else
+  DossierTemporaire d;
+  fs::create_directories(d.chemin() / "actes");
+  {
+    std::ofstream f(d.chemin() / "actes/gros.piste.json", std::ios::binary);
+    f << "{\"pas\":[";
+    for (int s = 0; s < 60000; ++s) f << (s ? "," : "") << '[' << s << ",1,[[1,2,1],[3,4,1]]]";
+    f << "]}";
+  }
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(tube[0]);
+    // Room for what is mapped now and a few megabytes: never for 60 000 images of 1 KiB.
+    rlimit limite{};
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    limite.rlim_cur = limite.rlim_max = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+    ::setrlimit(RLIMIT_AS, &limite);
+    auto r = lire_trames(d.chemin(), "gros");
+    const std::string phrase = std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "ok";
+    [[maybe_unused]] const auto n = ::write(tube[1], phrase.data(), phrase.size());
+    ::_exit(0);
+  }
+  ::close(tube[1]);
+  std::string lu;
+  char tampon[512];
+  for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) lu.append(tampon, static_cast<std::size_t>(n));
+  ::close(tube[0]);
+  int etat = 0;
+  ::waitpid(pid, &etat, 0);
+  EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0);
+  EXPECT_EQ(lu, "feltanes de l'acte abîmées (trop grandes pour la mémoire)");
+#endif
 }
