@@ -98,6 +98,9 @@ const reglage = (couleur) => ({ allumee: true, couleur, force: 100 });
 const scene = (couleur) => ({ jardin: reglage(couleur), cour: reglage(couleur) });
 // Both lamps showing [r, v, b] at full strength.
 const enCouleur = (r, v, b) => (c) => aux(c, JARDIN, [r, v, b]) && aux(c, COUR, [255, r, v, b, 0]);
+// The room dark: the projector's colours and the PAR's intensity at 0 (its colour channels
+// may keep their last values behind a closed intensity).
+const sombre = (c) => aux(c, JARDIN, [0, 0, 0]) && c[COUR - 1] === 0;
 const ROUGE = [255, 0, 0, 0];
 const VERT = [0, 255, 0, 0];
 const BLEU = [0, 0, 255, 0];
@@ -182,9 +185,14 @@ test("arret fades the frames to zero in about 1 s and the position reads 0", asy
   await boitier.attendre(enCouleur(0, 255, 0), "green while playing", { depuis: performance.now() });
   const envoi = performance.now();
   assert.equal(await invoke("arret"), null);
-  const noir = await boitier.attendre((c) => c.slice(0, 20).every((v) => v === 0), "the dark room", { depuis: envoi });
-  const duree = noir.quand - envoi;
-  assert.ok(duree > 800 && duree < 1400, `the fade took ${Math.round(duree)} ms`);
+  const repondu = performance.now();
+  const noir = await boitier.attendre(sombre, "the dark room", { depuis: envoi });
+  // The fade runs from the first frame that dims to the first dark one (the call itself may
+  // take a while to travel through the page under load).
+  const debut = await boitier.attendre((c) => c[JARDIN] < 255 /* the projector's green */, "the fade's first frame", { depuis: envoi });
+  const duree = noir.quand - debut.quand;
+  assert.ok(duree > 800 && duree < 1300, `the fade took ${Math.round(duree)} ms`);
+  assert.ok(noir.quand - repondu < 1300, `dark ${Math.round(noir.quand - repondu)} ms after the answer`);
   const s = await spectacle();
   assert.equal(s.position, 0);
   assert.equal(s.joue, false);
@@ -201,7 +209,7 @@ test("a frozen sound server: aller_a answers after 3 s, the frames go dark", asy
     const duree = performance.now() - envoi;
     assert.equal(r.erreur, "La musique ne répond plus (sortie son débranchée ?) : rechoisissez l'acte.");
     assert.ok(duree > 2900 && duree < 4500, `the jump answered after ${Math.round(duree)} ms`);
-    await boitier.attendre((c) => c.slice(0, 20).every((v) => v === 0), "the dark room", { depuis: envoi + duree });
+    await boitier.attendre(sombre, "the dark room", { depuis: envoi + duree });
     const s = await spectacle();
     assert.equal(s.feltanes, false);
     assert.equal(s.joue, false);
