@@ -18,6 +18,8 @@
 #include "appli/appli.h"
 #include "appli/application.h"
 #include "appli/coeur.h"
+#include "appli/en_jeu.h"
+#include "spectacle/acte.h"
 #include "appli/repartiteur.h"
 #include "moteur/trame.h"
 
@@ -77,6 +79,42 @@ class Theatre {
   std::shared_ptr<appli::Appli> appli_;
   std::unique_ptr<appli::Repartiteur> repartiteur_;
 };
+
+// A rehearsal open on one act: what a saved change and a play of the room tell it.
+class RepetitionFactice final : public appli::RepetitionEnJeu {
+ public:
+  explicit RepetitionFactice(std::string id) : id_(std::move(id)) {}
+  const std::string& id_acte() const override { return id_; }
+  void acte_modifie(const std::string& nom, const spectacle::ContenuPartage& contenu) override {
+    nom_ = nom;
+    contenu_ = contenu;
+  }
+  void couper() override { ++coupee_; }
+  std::string nom_;
+  spectacle::ContenuPartage contenu_;
+  int coupee_ = 0;
+
+ private:
+  std::string id_;
+};
+
+// An evening in play whose current piece is one act: the changes of acts it is told.
+class SoireeFactice final : public appli::SoireeEnJeu {
+ public:
+  explicit SoireeFactice(std::string acte) { e_.acte = std::move(acte); }
+  appli::SoireeEnCours en_cours() const override { return e_; }
+  bool finie() const override { return false; }
+  void acte_modifie(const spectacle::Acte& acte, const std::vector<spectacle::Voie>&, spectacle::EtatPistes,
+                    const spectacle::ContenuPartage&) override {
+    titres_.push_back(acte.id + ":" + acte.nom);
+  }
+  std::vector<std::string>* titres() { return &titres_; }
+
+ private:
+  appli::SoireeEnCours e_;
+  std::vector<std::string> titres_;
+};
+
 
 // The bytes of `n` channels from DMX channel `premier` (counted from 1).
 std::vector<std::uint8_t> octets(const moteur::Trame& t, std::size_t premier, std::size_t n);

@@ -219,3 +219,36 @@ TEST_F(SansSon, ArgumentsMalFormes) {
   ASSERT_TRUE(a.succes) << a.texte;
   EXPECT_EQ(a.valeur()["voies"][0]["blocs"][0]["reglage"]["force"], 80.0);  // the default setting
 }
+
+
+TEST_F(SansSon, UnChangementEnregistreVaALaRepetitionEtALaSoiree) {
+  t.poser_fichier("perso-1.json", R"({"id":"perso-1","nom":"Valse"})");
+  t.poser_fichier("morceau-1.json", R"({"id":"morceau-1","nom":"Un"})");
+  t.poser_fichier("morceau-2.json", R"({"id":"morceau-2","nom":"Deux"})");
+  auto repetition = std::make_unique<essai::RepetitionFactice>("perso-1");
+  essai::RepetitionFactice* r = repetition.get();
+  *t.appli().repetition.verrouiller() = std::move(repetition);
+  auto soiree = std::make_unique<essai::SoireeFactice>("morceau-2");
+  std::vector<std::string>* titres = soiree->titres();
+  *t.appli().soiree_en_jeu.verrouiller() = std::move(soiree);
+
+  const nlohmann::json reperes = {{{"t", 1}}};
+  ASSERT_TRUE(t.appeler("modifier_acte", {{"acte", {{"id", "perso-1"}, {"nom", "Tango"}, {"reperes", reperes}}}}).succes);
+  EXPECT_EQ(r->nom_, "Tango");
+  ASSERT_TRUE(r->contenu_);
+  EXPECT_EQ(r->contenu_->reperes().size(), 1u);
+  EXPECT_TRUE(titres->empty());  // not an evening piece
+
+  ASSERT_TRUE(t.appeler("modifier_acte", {{"acte", {{"id", "morceau-1"}, {"nom", "Premier"}}}}).succes);
+  EXPECT_EQ(*titres, std::vector<std::string>{"morceau-1:Premier"});
+  EXPECT_EQ(r->nom_, "Tango");  // the rehearsal plays another act
+
+  // Trashing a piece that is not the current one keeps the evening; the current one lets it go.
+  const std::uint32_t avant = revision(t);
+  ASSERT_TRUE(t.appeler("acte_a_la_corbeille", {{"id", "morceau-1"}}).succes);
+  EXPECT_TRUE(*t.appli().soiree_en_jeu.verrouiller());
+  EXPECT_EQ(revision(t), avant + 1);
+  ASSERT_TRUE(t.appeler("acte_a_la_corbeille", {{"id", "morceau-2"}}).succes);
+  EXPECT_FALSE(*t.appli().soiree_en_jeu.verrouiller());
+  EXPECT_EQ(revision(t), avant + 3);
+}

@@ -318,3 +318,22 @@ TEST_F(AvecSon, LeFilDeSortieTourneAPendantLesCommandes) {
   fin = true;
   sortie.join();
 }
+
+TEST_F(AvecSon, UnMorceauEntreEnFonduEtLaRepetitionSeTait) {
+  t().poser_fichier("morceau-1.json", R"({"id":"morceau-1","nom":"Un","musique":"Valse.wav"})");
+  auto repetition = std::make_unique<essai::RepetitionFactice>("perso-9");
+  essai::RepetitionFactice* r = repetition.get();
+  *t().appli().repetition.verrouiller() = std::move(repetition);
+
+  ASSERT_TRUE(ouvrir("morceau-1").succes);
+  ASSERT_TRUE(t().appeler("lecture", {{"joue", true}}).succes);
+  EXPECT_EQ(r->coupee_, 1);
+  EXPECT_TRUE(t().appli().moteur_salle->verrouiller()->en_transition_acte());  // 1.5 s from what was shown
+  ASSERT_TRUE(t().appeler("lecture", {{"joue", false}}).succes);
+  EXPECT_EQ(r->coupee_, 1);  // a pause does not touch it
+
+  ASSERT_TRUE(ouvrir().succes);
+  ASSERT_TRUE(t().appeler("lecture", {{"joue", true}}).succes);
+  EXPECT_EQ(r->coupee_, 2);
+  EXPECT_FALSE(t().appli().moteur_salle->verrouiller()->en_transition_acte());  // a perso act takes over at once
+}
