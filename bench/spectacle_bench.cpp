@@ -144,7 +144,7 @@ std::shared_ptr<appli::Appli> appli_sur(const fs::path& dossier) {
   depart.bibliotheque = std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque({}));
   depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
       moteur::creer_moteur(lampes_salle(), *depart.bibliotheque, {}, 1.0));
-  depart.sortie_son.sortie = std::shared_ptr<son::SortieAudio>(std::make_shared<SortieMuette>());
+  depart.lien_sortie_son.sortie = std::shared_ptr<son::SortieAudio>(std::make_shared<SortieMuette>());
   return std::make_shared<appli::Appli>(std::move(depart));
 }
 

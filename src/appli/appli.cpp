@@ -9,7 +9,7 @@ Appli::Appli(DepartAppli depart)
     : dossier_appli(std::move(depart.dossier_appli)),
       moteur_salle(std::move(depart.moteur_salle)),
       sortie_boitier(std::move(depart.sortie_boitier)),
-      sortie_son(std::move(depart.sortie_son)),
+      lien_sortie_son(std::move(depart.lien_sortie_son)),
       donnees_a_proteger(depart.donnees_a_proteger),
       donnees_courantes(std::move(depart.donnees)),
       bibliotheque_fiches(std::move(depart.bibliotheque)) {}

@@ -16,6 +16,7 @@
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
+#include "son/depot.h"
 #include "son/sortie_son.h"
 
 namespace sortie {
@@ -41,7 +42,7 @@ struct DepartAppli {
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
   std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
-  son::LienSortieSon sortie_son{};  // the audio output link (step 7)
+  son::LienSortieSon lien_sortie_son{};                      // the audio output link (step 7)
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -65,14 +66,17 @@ struct Appli {
   const moteur::MoteurPartagePtr moteur_salle;
   // The box output handle, kept to the exit; none only while no engine feeds it.
   const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
-  // The audio output link: every music opens through it (or fails with the text it holds).
-  const son::LienSortieSon sortie_son;
+  // The audio output link: the output every music sink is created on, or why there is none;
+  // its stop sender ends "sortie-son" when `Appli` goes.
+  const son::LienSortieSon lien_sortie_son;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
   // the trash, and when an evening starts playing or is let go; wraps after 2^32 - 1.
   // Readers only compare it for change.
   std::atomic<std::uint32_t> compteur_revision{0};
+  // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
+  std::atomic<std::uint32_t> compteur_depots{1};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
@@ -100,10 +104,12 @@ struct Appli {
   // none until a status is published.
   const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
       std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
+  // The one pending music drop (leaf lock); empty until the first drop, then replaced by each.
+  son::EmplacementDepot depot_en_attente;
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the listening channel, the pending music drop, the evening follower's condition variable,
-  // the evening preparation queue and its condition variable.
+  // the listening channel, the evening follower's condition variable, the evening preparation
+  // queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

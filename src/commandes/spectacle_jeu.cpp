@@ -34,7 +34,7 @@ bool trop_loin_pour_sauter(double position) { return position >= 184467440737095
 
 std::variant<Preparation, std::string> preparer_acte(appli::Appli& appli, std::string_view id) {
   const auto ouvrir = [&appli](const std::filesystem::path& chemin) {
-    return son::ouvrir_sortie_musique(appli.sortie_son, chemin);
+    return son::ouvrir_sortie_musique(appli.lien_sortie_son, chemin);
   };
   const auto voies_ouvertes = [&appli](std::string_view id_acte) -> std::optional<VoiesOuvertes> {
     const auto slot = appli.acte_en_jeu.verrouiller();

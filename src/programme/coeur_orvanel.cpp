@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "appli/appli.h"
@@ -11,6 +13,7 @@
 #include "programme/preparation.h"
 #include "programme/table_du_programme.h"
 #include "appli/repartiteur.h"
+#include "commandes/son.h"
 #include "sortie/sortie_boitier.h"
 
 namespace appli {
@@ -34,9 +37,21 @@ class CoeurOrvanel final : public Coeur {
     return repartiteur_.repondre_commande(nom, arguments_json, std::move(repondre));
   }
 
-  // A music drop is taken in by the sound subsystem; this program does not take drops yet,
-  // and a drop never changes the page.
-  void fichiers_deposes(std::vector<std::filesystem::path>, double, double) override {}
+  // A music drop is taken in by the sound subsystem on a new thread of its own (it walks
+  // folders); the window waits for nothing, and a drop never changes the page.
+  void fichiers_deposes(std::vector<std::filesystem::path> chemins, double x, double y) override {
+    try {
+      std::thread([application = application_, chemins = std::move(chemins), x, y] {
+        try {
+          son::recevoir_depot_appli(application, chemins, x, y);
+        } catch (...) {
+          // A drop that fails is lost: nothing is announced.
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread for the drop: it is lost.
+    }
+  }
 
   // The single place where the run's end stops what runs: first the box output (its last
   // dark frames), then the listening thread. Runs once, whatever the way the run ends.

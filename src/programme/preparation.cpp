@@ -15,8 +15,8 @@
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
-#include "son/sortie_son.h"
 #include "sortie/source_moteur.h"
+#include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
 
 namespace appli {
@@ -81,10 +81,11 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   return std::nullopt;
 }
 
-// Step 7: the audio output, opened on its own thread "sortie-son"; without sound the program
+// Step 7: the audio output, opened and held by the thread "sortie-son". The setup waits for
+// it at most 5 s (a hung sound server must not block the start); without sound the program
 // still starts, and every music opening then fails with the link's text.
 void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart) {
-  depart.sortie_son = son::demarrer_sortie_son(services.audio);
+  depart.lien_sortie_son = son::demarrer_sortie_son(services.audio);
 }
 
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration

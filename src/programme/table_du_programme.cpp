@@ -6,6 +6,7 @@
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
+#include "commandes/son.h"
 #include "commandes/sortie.h"
 #include "commandes/spectacle.h"
 
@@ -17,6 +18,7 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      son::commandes_son(),
       spectacle::commandes_spectacle(),
   });
 }

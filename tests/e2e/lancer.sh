@@ -25,7 +25,15 @@ if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$construction" "${fichiers[@]}"
 fi
 
-# Inside the X session: a window manager first (maximise, minimise and close need one).
+# Inside the X session. The program plays into a null sink: the daemon of scripts/tests.sh,
+# or one of our own.
+if [ -z "${PULSE_SERVER:-}" ]; then
+  source scripts/son_essai.sh
+  demarrer_son_essai
+  trap arreter_son_essai EXIT
+fi
+
+# A window manager first (maximise, minimise and close need one).
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
 for _ in $(seq 50); do

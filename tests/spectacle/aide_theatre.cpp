@@ -47,7 +47,7 @@ Theatre::Theatre(const DemonPulse* demon) {
   depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
       moteur::creer_moteur(lampes, *depart.bibliotheque, {}, 1.0, [s = secondes_] { return *s; }));
   depart.donnees.lampes = lampes;
-  if (demon != nullptr) depart.sortie_son = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
+  if (demon != nullptr) depart.lien_sortie_son = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
   appli_ = std::make_shared<appli::Appli>(std::move(depart));
   application_->poser_hote(hote);
   application_->enregistrer(appli_);
