@@ -38,6 +38,7 @@ class Passe {
   }
 
   Analyse finir() {
+    fermer_pas();
     detecter_bloc(detection_, bloc_);
     bloc_.clear();
     signaler();
@@ -51,17 +52,20 @@ class Passe {
 
  private:
   // The step of frame F is floor(F·50 / R); it is divided out only when F reaches the first
-  // frame of a later step.
+  // frame of a later step. Frames come in order, so a step's frames are consecutive: its peak
+  // round(|m| × 255) is taken once, from its loudest |m| (the rounding does not change which
+  // frame is loudest).
   void trame(float m) {
     if (trames_ >= debut_pas_suivant_) {
+      fermer_pas();
       pas_ = trames_ * 50 / frequence_;
       debut_pas_suivant_ = ((pas_ + 1) * frequence_ + 49) / 50;
       if (pas_ + 1 + 9 * static_cast<std::uint64_t>(detection_.temps.size()) > OCTETS_MAX_ANALYSE)
         throw std::length_error("l'analyse dépasse 64 Mio en mémoire");
       if (pas_ >= cretes_.size()) cretes_.resize(static_cast<std::size_t>(pas_) + 1, 0);
+      pas_ouvert_ = true;
     }
-    auto& crete = cretes_[static_cast<std::size_t>(pas_)];
-    crete = std::max(crete, octet_arrondi(std::fabs(static_cast<double>(m)) * 255.0));
+    plus_fort_ = std::max(plus_fort_, std::fabs(m));
     bloc_.push_back(m);
     ++trames_;
     if (bloc_.size() == TAILLE_BLOC_ANALYSE) {
@@ -69,6 +73,14 @@ class Passe {
       bloc_.clear();
       signaler();
     }
+  }
+
+  void fermer_pas() {
+    if (!pas_ouvert_) return;
+    auto& crete = cretes_[static_cast<std::size_t>(pas_)];
+    crete = std::max(crete, octet_arrondi(static_cast<double>(plus_fort_) * 255.0));
+    plus_fort_ = 0.0f;
+    pas_ouvert_ = false;
   }
 
   void signaler() {
@@ -91,6 +103,8 @@ class Passe {
   std::uint64_t trames_ = 0;  // F
   std::uint64_t pas_ = 0;     // the step of the last frame
   std::uint64_t debut_pas_suivant_ = 0;
+  bool pas_ouvert_ = false;
+  float plus_fort_ = 0.0f;  // the loudest |m| of the open step
   float somme_ = 0.0f;
   std::uint16_t dans_trame_ = 0;
 };

@@ -3,12 +3,14 @@
 // body exists.
 #include "programme/table_du_programme.h"
 
+#include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
 #include "commandes/spectacle.h"
+#include "commandes/synchro.h"
 
 namespace appli {
 
@@ -19,6 +21,8 @@ TableCommandes table_du_programme() {
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
       son::commandes_son(),
+      analyse::commandes_analyse(),
+      analyse::commandes_synchro(),
       spectacle::commandes_spectacle(),
   });
 }

@@ -79,6 +79,26 @@ TEST(LireSignal, CanauxMelangesEtTrameIncompleteLaissee) {
   EXPECT_EQ(lire(SourceEssai({}, 2, 44100)).duree, 0.0);
 }
 
+// Each frame's peak taken one by one, as the rule says, against the pass (which rounds
+// once per step), on random stereo noise at usual and tiny rates.
+TEST(LireSignal, CretesSelonLaRegleTrameParTrame) {
+  std::mt19937 g(3);
+  std::uniform_int_distribution<int> loi(-32768, 32767);
+  for (const std::uint32_t f : {44100u, 22050u, 1000u, 30u}) {
+    std::vector<std::int16_t> s(2 * 20000 + 1);
+    for (auto& x : s) x = static_cast<std::int16_t>(loi(g) / (1 + static_cast<int>(g() % 64)));
+    std::vector<std::uint8_t> attendu;
+    for (std::uint64_t trame = 0; 2 * trame + 1 < s.size(); ++trame) {
+      const float m = (static_cast<float>(s[2 * trame]) * 0x1p-15f + static_cast<float>(s[2 * trame + 1]) * 0x1p-15f) / 2.0f;
+      const std::size_t i = static_cast<std::size_t>(trame * 50 / f);
+      if (attendu.size() <= i) attendu.resize(i + 1, 0);
+      const double p = std::clamp(std::round(std::fabs(static_cast<double>(m)) * 255.0), 0.0, 255.0);
+      attendu[i] = std::max(attendu[i], static_cast<std::uint8_t>(p));
+    }
+    EXPECT_EQ(lire(SourceEssai(s, 2, f)).cretes, attendu) << f;
+  }
+}
+
 TEST(LireSignal, NombreDeCretesSelonLesTramesEtLaFrequence) {
   struct Cas {
     std::size_t trames;

@@ -94,7 +94,7 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 47u);
+  EXPECT_EQ(table.taille(), 49u);
   for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
                                "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
                                "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
@@ -102,8 +102,9 @@ TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
                                "eteindre", "strobe", "essai", "rotations_possibles", "rotation", "apercu", "general",
                                "allure", "essai_brut", "reperer", "ambiances_de_depart", "rythme_arret",
                                "musiques", "volume", "choisir_musique", "choisir_musiques", "importer_deposees",
-                               "actes", "creer_acte", "acte_a_la_corbeille", "modifier_acte", "essayer_acte",
-                               "ouvrir_acte", "lecture", "arret", "aller_a", "suivre_acte", "ajouter_repere"})
+                               "analyser_musique", "proposer_synchro", "actes", "creer_acte", "acte_a_la_corbeille",
+                               "modifier_acte", "essayer_acte", "ouvrir_acte", "lecture", "arret", "aller_a",
+                               "suivre_acte", "ajouter_repere"})
     EXPECT_NE(table.trouver(nom), nullptr) << nom;
 }
 
