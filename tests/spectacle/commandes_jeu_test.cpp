@@ -337,3 +337,28 @@ TEST_F(AvecSon, UnMorceauEntreEnFonduEtLaRepetitionSeTait) {
   EXPECT_EQ(r->coupee_, 2);
   EXPECT_FALSE(t().appli().moteur_salle->verrouiller()->en_transition_acte());  // a perso act takes over at once
 }
+
+TEST_F(AvecSon, RouvrirLActeOuvertQuandSesPistesSontTenues) {
+  const nlohmann::json voies = {{{"id", "v"}, {"lampes", {"l2"}}, {"blocs", {{{"debut", 0}, {"duree", 5}}}}}};
+  ASSERT_TRUE(t().appeler("modifier_acte", {{"acte", {{"id", "perso-1"}, {"voies", voies}}}}).succes);
+  t().poser_fichier("perso-2.json", R"({"id":"perso-2","musique":"Valse.wav"})");
+  ASSERT_TRUE(ouvrir().succes);
+  // The lanes file cannot be read any more (held by another program).
+  fs::rename(t().actes() / "perso-1.blocs", t().dossier() / "perso-1.blocs");
+  fs::create_directories(t().actes() / "perso-1.blocs");
+  fs::create_directories(t().actes() / "perso-2.blocs");
+
+  essai::Appelee a = ouvrir();
+  ASSERT_TRUE(a.succes) << a.texte;
+  EXPECT_EQ(a.valeur()["voies"].size(), 1u);  // the open act's lanes, with their state
+  EXPECT_TRUE(a.valeur()["avis"].is_null());
+  EXPECT_EQ(a.valeur()["voiesModifiables"], true);
+
+  a = ouvrir("perso-2");
+  ASSERT_TRUE(a.succes) << a.texte;
+  EXPECT_TRUE(a.valeur()["voies"].empty());
+  EXPECT_EQ(a.valeur()["voiesFigees"],
+            "Les pistes de cet acte n'ont pas pu être lues (leur fichier est ouvert par un autre logiciel) : rouvrez "
+            "l'acte dans un instant pour les modifier.");
+  EXPECT_FALSE(a.valeur()["avis"].is_null());
+}
