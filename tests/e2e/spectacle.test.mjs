@@ -32,6 +32,11 @@ function demarrerPulse(racine) {
     ...process.env, XDG_RUNTIME_DIR: dossier, PULSE_RUNTIME_PATH: path.join(dossier, "run"), HOME: dossier,
     PULSE_STATE_PATH: path.join(dossier, "etat"),
   };
+  // The daemon of the test run, if any, is not this one's business (it is frozen below): a
+  // daemon on the same session bus would find it and give way.
+  delete env.PULSE_SERVER;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.DISPLAY;
   const processus = spawn("pulseaudio", [
     "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n", "--use-pid-file=no", "--enable-memfd=no",
     "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
