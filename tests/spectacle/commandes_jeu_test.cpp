@@ -2,6 +2,10 @@
 // audio output on a private PulseAudio daemon with a null sink: play and pause, the lamps
 // following the music, jumps, stop, live cue marks, trials and saved changes of the open act,
 // the trash of the open act, the phone's reopening of a finished act, and prepared frames.
+// Under ThreadSanitizer (libpulse's own locking suppressed) it must report nothing:
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_TSAN=ON -DORVANEL_BENCH=OFF
+//   cmake --build build/tsan --target test_spectacle
+//   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/spectacle/tsan_pulse.supp" build/tsan/tests/test_spectacle
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
