@@ -225,7 +225,8 @@ void BM_preparer_trames_une_heure(benchmark::State& state) {
 BENCHMARK(BM_preparer_trames_une_heure)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A thread that takes the engine lock over and over, as the output thread does once a cycle,
-// and notes the longest wait since it was last asked.
+// and notes the longest wait since it was last asked. The noise floor of this measure (the
+// same thread with nothing else taking the lock) is its own case below.
 class Guetteur {
  public:
   explicit Guetteur(moteur::MoteurPartage& m) : moteur_(m), fil_([this] { guetter(); }) {}
@@ -240,7 +241,10 @@ class Guetteur {
 
  private:
   void guetter() {
+    // A sample every 200 µs: the measured span is short, so that on a loaded machine this
+    // thread's own lost turns rarely fall inside it.
     while (!fin_) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       const auto avant = Horloge::now();
       { auto m = moteur_.verrouiller(); }
       const double attente = std::chrono::duration<double>(Horloge::now() - avant).count();
@@ -329,5 +333,12 @@ void BM_verrou_installer_acte(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_verrou_installer_acte)->Iterations(50);
+
+// The watcher alone, for 100 ms a turn: what the machine's load adds to every case above.
+void BM_verrou_bruit_de_fond(benchmark::State& state) {
+  Scene s("bruit");
+  mesurer_verrou(state, *s.appli, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+}
+BENCHMARK(BM_verrou_bruit_de_fond)->Iterations(50);
 
 }  // namespace

@@ -53,13 +53,19 @@ std::variant<std::shared_ptr<const TablePas>, std::string> lire_trames(const std
                                                                       std::string_view id) {
   const auto abimees = [](const std::string& cause) { return "feltanes de l'acte abîmées (" + cause + ")"; };
   try {
-    const commun::FichierLu lu = commun::lire_fichier(chemin_piste(dossier, id));
-    if (lu.etat == commun::FichierLu::Etat::Absent)
-      return "feltanes de l'acte illisibles (" + std::generic_category().message(ENOENT) + ")";
-    if (lu.etat == commun::FichierLu::Etat::Illisible) return "feltanes de l'acte illisibles (" + lu.erreur + ")";
-    std::variant<PisteFichier, std::string> piste = lire_pas(lu.octets);
+    // The text is let go once read into steps, and the steps once expanded: the three are
+    // never all in memory together.
+    std::variant<PisteFichier, std::string> piste;
+    {
+      const commun::FichierLu lu = commun::lire_fichier(chemin_piste(dossier, id));
+      if (lu.etat == commun::FichierLu::Etat::Absent)
+        return "feltanes de l'acte illisibles (" + std::generic_category().message(ENOENT) + ")";
+      if (lu.etat == commun::FichierLu::Etat::Illisible) return "feltanes de l'acte illisibles (" + lu.erreur + ")";
+      piste = lire_pas(lu.octets);
+    }
     if (auto* message = std::get_if<std::string>(&piste)) return abimees(*message);
     std::variant<TablePas, std::string> table = TablePas::construire(std::get<PisteFichier>(piste));
+    piste = PisteFichier{};
     if (auto* phrase = std::get_if<std::string>(&table)) return std::move(*phrase);
     return std::make_shared<const TablePas>(std::move(std::get<TablePas>(table)));
   } catch (const std::bad_alloc&) {
