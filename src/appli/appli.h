@@ -88,6 +88,9 @@ struct Appli {
   std::atomic<bool> fin_demandee{false};
   // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
   std::atomic<std::uint32_t> compteur_depots{1};
+  // Set once by the exit event: work left running on the blocking pool (a music analysis)
+  // stops at its next step rather than outlive the host it reports to.
+  std::atomic<bool> fin_demandee{false};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
@@ -108,6 +111,9 @@ struct Appli {
   commun::Protege<std::unique_ptr<SoireeEnJeu>> soiree_en_jeu;
   // The open act (lock order 3, before the engine); none until an act is opened.
   commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
+  // The rehearsal (lock order 4, after the open act, never with the engine); none until one
+  // is open.
+  commun::Protege<std::unique_ptr<RepetitionEnJeu>> repetition;
   // The listening status (leaf lock), shared with the listening thread that publishes it;
   // none until a status is published.
   const son::EtatPublie etat_ecoute;
@@ -115,9 +121,8 @@ struct Appli {
   son::EmplacementDepot depot_en_attente;
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the listening channel, the rehearsal, the
-  // evening follower's condition variable, the evening preparation queue and its condition
-  // variable.
+  // the listening channel, the evening follower's condition variable, the evening preparation
+  // queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

@@ -10,6 +10,7 @@
 #include "commandes/lampes.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
+#include "commandes/spectacle.h"
 #include "commandes/synchro.h"
 
 namespace appli {
@@ -24,6 +25,7 @@ TableCommandes table_du_programme() {
       analyse::commandes_synchro(),
       son::commandes_son(),
       son::commandes_ecoute(),
+      spectacle::commandes_spectacle(),
   });
 }
 

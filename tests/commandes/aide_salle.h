@@ -16,6 +16,7 @@
 #include "appli/application.h"
 #include "appli/coeur.h"
 #include "appli/en_jeu.h"
+#include "spectacle/acte.h"
 #include "appli/repartiteur.h"
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
@@ -69,6 +70,10 @@ class SoireeEssai final : public appli::SoireeEnJeu {
   explicit SoireeEssai(appli::SoireeEnCours e) : e_(std::move(e)) {}
   appli::SoireeEnCours en_cours() const override { return e_; }
   bool finie() const override { return e_.finie; }
+  void acte_modifie(const spectacle::Acte& acte, const std::vector<spectacle::Voie>&, spectacle::EtatPistes,
+                    const spectacle::ContenuPartage&) override {
+    if (acte.id == e_.acte) e_.titre = acte.nom;
+  }
 
  private:
   appli::SoireeEnCours e_;
