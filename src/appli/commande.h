@@ -77,6 +77,8 @@ class Appel {
   // The application handle (the command's "handle"): host, events, state table. Fails with the
   // bridge's text before the setup routine gave the host. Taken before the JSON arguments.
   Application& poignee();
+  // A copy of the handle for work that outlives the call (threads, tasks).
+  std::shared_ptr<Application> copie_poignee() const { return application_; }
 
   // Runs `travail` (no argument, answers a non-void value) on the pool of blocking threads
   // and waits for it. For the bodies of asynchronous commands (mode A+P).
