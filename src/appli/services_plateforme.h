@@ -1,10 +1,15 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
-// layer): serial ports, UDP sockets, the PC's address on the route to the Internet.
+// layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
+// HTTPS client of the updates.
 #pragma once
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace maj {
+class ClientHttps;
+}
 
 namespace sortie {
 class PortsSerie;
@@ -17,6 +22,7 @@ struct ServicesPlateforme {
   std::shared_ptr<sortie::PortsSerie> ports_serie;
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
+  std::shared_ptr<maj::ClientHttps> client_https;
 };
 
 }  // namespace appli

@@ -6,6 +6,7 @@
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
+#include "commandes/maj.h"
 #include "commandes/sortie.h"
 
 namespace appli {
@@ -16,6 +17,7 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      maj::commandes_maj(),
   });
 }
 
