@@ -118,9 +118,9 @@ void HoteGtk::sur_la_boucle(F f) {
 int HoteGtk::executer(int argc, char** argv) {
   const std::string& id = contexte_.identite.identifiant;
   // The window's WM_CLASS (name and class) is the identifier, as the desktop entry's
-  // StartupWMClass says: the desktop matches the window to its entry and icon.
+  // StartupWMClass says: the desktop matches the window to its entry and icon. (GTK sets the
+  // class when it starts: see sur_demarrage.)
   g_set_prgname(id.c_str());
-  gdk_set_program_class(id.c_str());
   application_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_set_application_name(contexte_.identite.produit.c_str());
   g_signal_connect(application_, "startup", G_CALLBACK(sur_demarrage), this);
@@ -145,6 +145,7 @@ int HoteGtk::executer(int argc, char** argv) {
 void HoteGtk::sur_demarrage(GApplication*, gpointer moi) {
   auto* hote = static_cast<HoteGtk*>(moi);
   hote->primaire_ = true;
+  gdk_set_program_class(hote->contexte_.identite.identifiant.c_str());
   poser_icone_fenetre(hote->contexte_.identite.identifiant);
 }
 

@@ -72,9 +72,10 @@ export function dossierDonnees(env) {
 // The program driven through WebDriver, with its pid, output and exit status. Options: `essai`,
 // a temporary home already prepared (see `dossierEssai`); `preparer(dossier de données)` fills
 // the data folder before the start; `avant`, a command that runs the driver, and so the
-// program, e.g. the fake USB serial box's namespace.
+// program, e.g. the fake USB serial box's namespace; `executable`, another program than the
+// build's (an installed copy).
 export class Programme {
-  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [] } = {}) {
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [], executable = binaire } = {}) {
     const env = { ...essai.env, ...extraEnv };
     if (preparer) {
       mkdirSync(dossierDonnees(env), { recursive: true, mode: 0o700 });
@@ -84,7 +85,7 @@ export class Programme {
     const etat = path.join(essai.racine, "programme");
     let session;
     try {
-      session = await pilote.session(path.join(ici, "enveloppe.sh"), [binaire, etat]);
+      session = await pilote.session(path.join(ici, "enveloppe.sh"), [executable, etat]);
     } catch (e) {
       pilote.arreter();
       throw new Error(`${e.message}\n${pilote.erreurs()}\n${lire(`${etat}.erreurs`)}`);
