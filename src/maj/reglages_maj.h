@@ -4,7 +4,10 @@
 //   switch is true or false, off when missing. "endpoints" is a list of addresses, empty
 //   when missing. "pubkey" (the Base64 of a minisign public-key file) is required.
 //   "windows" holds "installMode", one of "basicUi", "quiet", "passive". Unless insecure
-//   transport is on, every endpoint must be an address whose scheme is exactly https.
+//   transport is on, every endpoint must be an address whose scheme is https.
+// The HTTPS client speaks https only and always verifies certificates and host names: the
+// "dangerous…" switches are read (their type checked) and never honoured. The install mode
+// and installer arguments have no use for the Linux package, which has no installer.
 #pragma once
 #include <string>
 #include <vector>

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <system_error>
+
+#include "commun/heritage.h"
 
 extern char** environ;
 
@@ -37,41 +38,6 @@ rm -rf -- "${racine:?}/$nouvelle"
 exec "$racine/courante/bin/orvanel" </dev/null
 )SH";
 
-namespace {
-
-// The helper's inheritance: the pipe as descriptor 3, /dev/null as input, its outputs, and
-// nothing else (no box port, no socket of this program); SIGPIPE's default action.
-class HeritageRelance {
- public:
-  explicit HeritageRelance(int lecture) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_adddup2(&actions_, lecture, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 4);
-    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_init(&attributs_);
-    sigset_t masque, defaut;
-    sigemptyset(&masque);
-    sigaddset(&defaut, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributs_, &masque);
-    posix_spawnattr_setsigdefault(&attributs_, &defaut);
-    posix_spawnattr_setflags(&attributs_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  }
-  ~HeritageRelance() {
-    posix_spawnattr_destroy(&attributs_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  HeritageRelance(const HeritageRelance&) = delete;
-  HeritageRelance& operator=(const HeritageRelance&) = delete;
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributs() const { return &attributs_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributs_;
-};
-
-}  // namespace
-
 Relance lancer_relance(const MiseEnPlace& m, pid_t attendu) {
   int tube[2];
   if (pipe2(tube, O_CLOEXEC) != 0) return {-1, std::system_category().message(errno)};
@@ -83,7 +49,9 @@ Relance lancer_relance(const MiseEnPlace& m, pid_t attendu) {
   pid_t aide = 0;
   int erreur;
   {
-    const HeritageRelance heritage(tube[0]);
+    // The pipe as descriptor 3, /dev/null as input, the outputs, nothing else of this
+    // program; a session of its own, so that it outlives this program.
+    const commun::Heritage heritage({.descripteur_3 = tube[0], .entree_nulle = true, .session = true});
     erreur = posix_spawn(&aide, programme.c_str(), heritage.actions(), heritage.attributs(), argv, environ);
   }
   close(tube[0]);
