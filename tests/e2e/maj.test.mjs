@@ -44,6 +44,12 @@ function attendreBanniere(voulue, quoi) {
   return jusqua(async () => (await banniere()) === voulue, quoi);
 }
 
+test("the window's WM_CLASS is the desktop entry's StartupWMClass", { skip: avecDouble }, async () => {
+  const classe = readFileSync(entree, "utf8").match(/^StartupWMClass=(.*)$/m)[1];
+  const wmClass = proprietes(await programme.fenetre(), "WM_CLASS");
+  assert.match(wmClass, new RegExp(`= "${classe}", "${classe}"`), wmClass);
+});
+
 test("a newer release shows a banner on Lampes and Plan only", { skip: avecDouble }, async () => {
   await verifier();
   assert.equal(await banniere(), null, "a 204 offers nothing");
@@ -74,23 +80,24 @@ test("Plus tard hides the banner until another version", { skip: avecDouble }, a
   await attendreBanniere(null, "Plus tard left the banner");
 });
 
-test("the settings search brings the banner back, then reads up to date", { skip: avecDouble }, async () => {
+// "Rechercher une mise à jour" in Réglages → À propos: the block's state line reads `etat`, and
+// the install button shows only with a release.
+async function rechercher(etat, installable) {
   await rubrique(session, "À propos");
   await cliquerBouton(session, "Rechercher une mise à jour", REGLAGES);
-  await jusqua(async () => (await texte(session, ".etat-maj")) === "Orvanel 0.15.0 est disponible.",
-    "the block did not read the release found");
-  assert.ok(await session.executer(
-    "return [...document.querySelectorAll('#reglages button')].some((b) => b.textContent === 'Installer la mise à jour' && !b.hidden);"));
+  await jusqua(async () => (await texte(session, ".etat-maj")) === etat, `the block did not read « ${etat} »`);
+  assert.equal(await session.executer(
+    "return [...document.querySelectorAll('#reglages button')].some((b) => b.textContent === 'Installer la mise à jour' && !b.hidden);"),
+  installable);
+}
+
+test("the settings search brings the banner back, then reads up to date", { skip: avecDouble }, async () => {
+  await rechercher("Orvanel 0.15.0 est disponible.", true);
   await allerA(session, "lampes");
   await attendreBanniere("Orvanel 0.15.0 est disponible.", "the search did not bring the banner back");
 
   serveur.offrir("0.14.5");
-  await rubrique(session, "À propos");
-  await cliquerBouton(session, "Rechercher une mise à jour", REGLAGES);
-  await jusqua(async () => (await texte(session, ".etat-maj")) === "Orvanel 0.14.5 est à jour.",
-    "the block did not read up to date");
-  assert.ok(await session.executer(
-    "return [...document.querySelectorAll('#reglages button')].some((b) => b.textContent === 'Installer la mise à jour' && b.hidden);"));
+  await rechercher("Orvanel 0.14.5 est à jour.", false);
   await photographier(session, "e2e-maj-a-propos.png");
   await allerA(session, "lampes");
   await attendreBanniere(null, "a check answering null left the banner");
@@ -106,10 +113,4 @@ test("a failed installation shows the shell's sentence and the banner comes back
   await attendreBanniere("Orvanel 0.15.0 est disponible.", "the banner did not come back with its buttons");
   assert.ok(programme.erreurs().includes("mise à jour : "), programme.erreurs());
   assert.ok(programme.enCours(), "the program still runs");
-});
-
-test("the window's WM_CLASS is the desktop entry's StartupWMClass", { skip: avecDouble }, async () => {
-  const classe = readFileSync(entree, "utf8").match(/^StartupWMClass=(.*)$/m)[1];
-  const wmClass = proprietes(await programme.fenetre(), "WM_CLASS");
-  assert.match(wmClass, new RegExp(`= "${classe}", "${classe}"`), wmClass);
 });

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -125,6 +126,13 @@ std::string lire_fichier(const fs::path& f) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> noms_dans(const fs::path& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  return noms;
 }
 
 void ecrire_fichier(const fs::path& f, std::string_view contenu, fs::perms mode) {

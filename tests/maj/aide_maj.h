@@ -32,6 +32,8 @@ class DossierEssai {
 };
 
 std::string lire_fichier(const fs::path& f);
+// The names in a folder, sorted.
+std::vector<std::string> noms_dans(const fs::path& dossier);
 void ecrire_fichier(const fs::path& f, std::string_view contenu, fs::perms mode = fs::perms(0644));
 
 // Runs a program (found on PATH) and waits for it; throws with its error output when it does

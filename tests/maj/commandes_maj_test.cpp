@@ -283,12 +283,7 @@ class Installer : public ::testing::Test {
   void publier_bon() { publier(version_de_paquet("orvanel-0.15.0", "echo nouvelle"), cle_); }
 
   std::string courante() { return fs::read_symlink(racine_ / "courante").string(); }
-  std::vector<std::string> contenu_racine() {
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(racine_)) noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-  }
+  std::vector<std::string> contenu_racine() { return noms_dans(racine_); }
 
   void verifier_installee() {
     EXPECT_EQ(courante(), "0.15.0");

@@ -30,12 +30,7 @@ class Disposer : public ::testing::Test {
   }
   std::string paquet(const json& membres) { return faire_paquet(dossier_ / "p.tar.xz", membres); }
   std::string courante() { return fs::read_symlink(racine_ / "courante").string(); }
-  std::vector<std::string> contenu_racine() {
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(racine_)) noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-  }
+  std::vector<std::string> contenu_racine() { return noms_dans(racine_); }
 
   DossierEssai dossier_;
   fs::path racine_;
