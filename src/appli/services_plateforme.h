@@ -1,6 +1,7 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
-// HTTPS client of the updates.
+// audio facility (output, and the connection the capture shares), the HTTPS client of the
+// updates.
 #pragma once
 #include <functional>
 #include <memory>
@@ -15,6 +16,9 @@ namespace sortie {
 class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
+namespace son {
+class SystemeAudio;
+}  // namespace son
 
 namespace appli {
 
@@ -22,6 +26,7 @@ struct ServicesPlateforme {
   std::shared_ptr<sortie::PortsSerie> ports_serie;
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
+  std::shared_ptr<son::SystemeAudio> audio;
   std::shared_ptr<maj::ClientHttps> client_https;
 };
 

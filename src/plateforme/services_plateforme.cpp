@@ -1,15 +1,17 @@
-// The Linux serial ports, UDP sockets, local-address finder and HTTPS client handed to the core.
+// The Linux serial ports, UDP sockets, local-address finder, PulseAudio and HTTPS client
+// handed to the core.
 #include "plateforme/services_plateforme.h"
 
 #include "plateforme/client_https_curl.h"
 #include "plateforme/ports_serie_linux.h"
 #include "plateforme/reseau_udp_linux.h"
+#include "plateforme/sortie_audio_pulse.h"
 
 namespace plateforme {
 
 appli::ServicesPlateforme services_plateforme() {
   return {std::make_shared<PortsSerieLinux>(), std::make_shared<ReseauUdpLinux>(), adresse_locale,
-          std::make_shared<ClientHttpsCurl>()};
+          std::make_shared<SystemeAudioPulse>(), std::make_shared<ClientHttpsCurl>()};
 }
 
 }  // namespace plateforme

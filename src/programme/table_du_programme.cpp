@@ -3,11 +3,13 @@
 // body exists.
 #include "programme/table_du_programme.h"
 
+#include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
 #include "commandes/maj.h"
 #include "commandes/sortie.h"
+#include "commandes/synchro.h"
 
 namespace appli {
 
@@ -17,6 +19,8 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      analyse::commandes_analyse(),
+      analyse::commandes_synchro(),
       maj::commandes_maj(),
   });
 }
