@@ -57,9 +57,12 @@ class ActeEssai final : public appli::ActeEnJeu {
   double fin() const override { return 0; }
   double duree() const override { return 180; }
   appli::LectureMusique lecture() const override { return lecture_; }
+  const std::string& musique() const override { return musique_; }
+  void poser_duree(double) override {}
 
  private:
   std::string id_ = "acte-1";
+  std::string musique_ = "ouverture.mp3";
   appli::LectureMusique lecture_;
 };
 
