@@ -28,7 +28,7 @@ test: construire-essai
 	bash scripts/tests.sh build/essai
 
 bench: dependances
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_TESTS=OFF
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_TESTS=OFF -DORVANEL_AUTOMATISATION=ON
 	cmake --build build/bench -j $(JOBS)
 	bash scripts/bench.sh build/bench
 

@@ -1,7 +1,7 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
-// audio facility (output, and the connection the capture shares), the HTTPS client of the
-// updates.
+// audio facility (output, and the connection the capture shares), sound capture, the HTTPS
+// client of the updates.
 #pragma once
 #include <functional>
 #include <memory>
@@ -17,6 +17,7 @@ class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
 namespace son {
+class Capture;
 class SystemeAudio;
 }  // namespace son
 
@@ -27,6 +28,7 @@ struct ServicesPlateforme {
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
   std::shared_ptr<son::SystemeAudio> audio;
+  std::shared_ptr<son::Capture> capture;  // sound capture (listening to the PC or a microphone)
   std::shared_ptr<maj::ClientHttps> client_https;
 };
 

@@ -1,7 +1,8 @@
-// The Linux serial ports, UDP sockets, local-address finder, PulseAudio and HTTPS client
-// handed to the core.
+// The Linux serial ports, UDP sockets, local-address finder, PulseAudio (output and capture on
+// one connection) and HTTPS client handed to the core.
 #include "plateforme/services_plateforme.h"
 
+#include "plateforme/capture_pulse.h"
 #include "plateforme/client_https_curl.h"
 #include "plateforme/ports_serie_linux.h"
 #include "plateforme/reseau_udp_linux.h"
@@ -10,8 +11,9 @@
 namespace plateforme {
 
 appli::ServicesPlateforme services_plateforme() {
+  auto audio = std::make_shared<SystemeAudioPulse>();
   return {std::make_shared<PortsSerieLinux>(), std::make_shared<ReseauUdpLinux>(), adresse_locale,
-          std::make_shared<SystemeAudioPulse>(), std::make_shared<ClientHttpsCurl>()};
+          audio, std::make_shared<CapturePulse>(audio), std::make_shared<ClientHttpsCurl>()};
 }
 
 }  // namespace plateforme

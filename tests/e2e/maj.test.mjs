@@ -2,7 +2,8 @@
 // feed (a local HTTPS server on 127.0.0.1:47853 whose authority the program trusts inside a
 // private mount namespace). The scheduled check is called (`verifierMaj()`), not waited for.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
@@ -21,13 +22,27 @@ before(async () => {
   if (avecDouble) return;
   serveur = await ServeurMaj.demarrer();
   serveur.repondre(CHEMIN_FLUX, { statut: 204 });
-  programme = await ouvrirEcran({}, { avant: [avecCa, serveur.ca] });
+  programme = await ouvrirEcran({}, { avant: [avecCa, serveur.ca], preparer: preparerMusique });
   session = programme.session;
 });
 after(async () => {
   await programme?.fermer();
   await serveur?.arreter();
 });
+
+// A minute of tone in the music folder, for an act that plays on the run's sound server.
+function preparerMusique(dossier) {
+  const musiques = path.join(dossier, "musiques");
+  mkdirSync(musiques, { recursive: true });
+  execFileSync("sox", ["-n", "-r", "48000", "-c", "1", "-b", "16", path.join(musiques, "Valse.wav"),
+    "synth", "60", "sine", "440", "vol", "0.2"]);
+}
+
+async function invoke(nom, args) {
+  const r = await session.invoke(nom, args);
+  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
+  return r.ok;
+}
 
 // The banner's text as shown, or null when no banner is shown.
 const banniere = () => session.executer(
@@ -113,4 +128,23 @@ test("a failed installation shows the shell's sentence and the banner comes back
   await attendreBanniere("Orvanel 0.15.0 est disponible.", "the banner did not come back with its buttons");
   assert.ok(programme.erreurs().includes("mise à jour : "), programme.erreurs());
   assert.ok(programme.enCours(), "the program still runs");
+});
+
+test("Installer while an act plays shows the lamps sentence and the banner comes back", { skip: avecDouble }, async () => {
+  const acte = await invoke("creer_acte", { nom: "Valse", musique: "Valse.wav" });
+  await invoke("ouvrir_acte", { id: acte.id });
+  await invoke("lecture", { joue: true });
+  try {
+    assert.equal((await invoke("apercu")).spectacle.joue, true, "the act plays");
+    serveur.offrir("0.15.0");
+    await allerA(session, "lampes");
+    await verifier();
+    await attendreBanniere("Orvanel 0.15.0 est disponible.", "no banner");
+    await cliquerBouton(session, "Installer", "//div[contains(@class,'maj-bandeau')]");
+    await attendreMessage(session, "Les lampes jouent : arrêtez l’acte, la soirée ou le rythme, puis installez la mise à jour.");
+    await attendreBanniere("Orvanel 0.15.0 est disponible.", "the banner did not come back with its buttons");
+    assert.ok(programme.enCours(), "the program still runs");
+  } finally {
+    await invoke("lecture", { joue: false });
+  }
 });

@@ -110,24 +110,6 @@ int attendre(pid_t pid) {
 
 fs::path dossier_sources() { return fs::path(DOSSIER_TESTS) / "maj"; }
 
-DossierEssai::DossierEssai() {
-  char modele[] = "/tmp/orvanel-maj-XXXXXX";
-  if (mkdtemp(modele) == nullptr) throw std::runtime_error("mkdtemp");
-  chemin_ = modele;
-}
-
-DossierEssai::~DossierEssai() {
-  std::error_code ignore;
-  fs::remove_all(chemin_, ignore);
-}
-
-std::string lire_fichier(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> noms_dans(const fs::path& dossier) {
   std::vector<std::string> noms;
   for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
@@ -163,14 +145,14 @@ std::string signer(const CleEssai& cle, const fs::path& fichier, bool legacy, co
   if (legacy) argv.push_back("-l");
   if (!commentaire.empty()) argv.insert(argv.end(), {"-t", commentaire});
   executer(argv);
-  return lire_fichier(fichier.string() + ".minisig");
+  return lire(fichier.string() + ".minisig");
 }
 
 std::string faire_paquet(const fs::path& sortie, const nlohmann::json& membres) {
   const fs::path description = sortie.string() + ".json";
   ecrire_fichier(description, membres.dump());
   executer({"/usr/bin/python3", (dossier_sources() / "faire_paquet.py").string(), sortie.string(), description.string()});
-  return lire_fichier(sortie);
+  return lire(sortie);
 }
 
 nlohmann::json version_de_paquet(const std::string& haut, const std::string& corps) {
@@ -187,7 +169,7 @@ const fs::path& autorite() {
     const fs::path d = espace_certificats.dossier / "autorite";
     executer({"bash", (dossier_sources() / "faire_ca.sh").string(), d.string()});
     // Written into the bound file itself: the mount keeps pointing at the same file.
-    std::ofstream(espace_certificats.bundle, std::ios::trunc) << lire_fichier(d / "ca.pem");
+    std::ofstream(espace_certificats.bundle, std::ios::trunc) << lire(d / "ca.pem");
     return d;
   }();
   return dossier;
@@ -228,7 +210,7 @@ void ServeurFlux::repondre(const std::string& chemin, nlohmann::json reponse) {
 
 std::vector<nlohmann::json> ServeurFlux::requetes() const {
   std::vector<nlohmann::json> r;
-  std::istringstream lignes(lire_fichier(dossier_ / "requetes.log"));
+  std::istringstream lignes(lire(dossier_ / "requetes.log"));
   for (std::string l; std::getline(lignes, l);)
     if (!l.empty()) r.push_back(nlohmann::json::parse(l));
   return r;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../son/aide_son.h"
+
 namespace essai_maj {
 
 namespace fs = std::filesystem;
@@ -17,21 +19,11 @@ namespace fs = std::filesystem;
 // tests/maj in the source tree.
 fs::path dossier_sources();
 
-// A temporary folder, removed with everything in it at the end of the test.
-class DossierEssai {
- public:
-  DossierEssai();
-  ~DossierEssai();
-  DossierEssai(const DossierEssai&) = delete;
-  DossierEssai& operator=(const DossierEssai&) = delete;
-  const fs::path& chemin() const { return chemin_; }
-  fs::path operator/(const fs::path& p) const { return chemin_ / p; }
+// A temporary folder, removed with everything in it at the end of the test; reading a file
+// whole.
+using DossierEssai = essai::Dossier;
+using essai::lire;
 
- private:
-  fs::path chemin_;
-};
-
-std::string lire_fichier(const fs::path& f);
 // The names in a folder, sorted.
 std::vector<std::string> noms_dans(const fs::path& dossier);
 void ecrire_fichier(const fs::path& f, std::string_view contenu, fs::perms mode = fs::perms(0644));

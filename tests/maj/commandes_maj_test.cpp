@@ -6,21 +6,19 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
-#include <mutex>
 
+#include "../son/aide_pulse.h"
+#include "../spectacle/aide_theatre.h"
 #include "aide_maj.h"
 #include "appli/appli.h"
 #include "appli/application.h"
-#include "appli/repartiteur.h"
+#include "appli/garde_lampes.h"
 #include "commandes/maj.h"
-#include "lampes/bibliotheque_fiches.h"
 #include "maj/actualiseur.h"
 #include "maj/attente.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
 #include "plateforme/client_https_curl.h"
-#include "programme/table_du_programme.h"
 
 namespace maj {
 namespace {
@@ -31,85 +29,29 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFlux = "/orvanel/latest.json";
 
-class HoteEssai final : public appli::Hote {
- public:
-  bool emettre(std::string_view, std::string) override { return true; }
-  void quitter(int code) override {
-    std::lock_guard g(verrou_);
-    codes_.push_back(code);
-  }
-  std::vector<int> codes() {
-    std::lock_guard g(verrou_);
-    return codes_;
-  }
+using Reponse = essai::Appelee;
 
- private:
-  std::mutex verrou_;
-  std::vector<int> codes_;
-};
-
-// The open act as the show would hold it: only its music's state matters here.
-class ActeEssai final : public appli::ActeEnJeu {
- public:
-  explicit ActeEssai(bool en_pause) : lecture_{12.5, en_pause, true} {}
-  const std::string& id() const override { return id_; }
-  const std::string& nom() const override { return id_; }
-  double fin() const override { return 0; }
-  double duree() const override { return 180; }
-  appli::LectureMusique lecture() const override { return lecture_; }
-  const std::string& musique() const override { return musique_; }
-  void poser_duree(double) override {}
-
- private:
-  std::string id_ = "acte-1";
-  std::string musique_ = "ouverture.mp3";
-  appli::LectureMusique lecture_;
-};
-
-class SoireeEssai final : public appli::SoireeEnJeu {
- public:
-  appli::SoireeEnCours en_cours() const override { return {"soiree-1", "Samedi", 0, 3, "acte-1", "Ouverture", {}, false}; }
-  bool finie() const override { return false; }
-};
-
-struct Reponse {
-  bool succes = false;
-  std::string texte;
-};
-
-// The program's dispatcher around a room without lamps, the pending release and an updater
-// whose only endpoint is the test server's feed.
+// The program's dispatcher on the show's stage (two lamps, a data folder of its own, the
+// music on `demon` or no sound), with the pending release and an updater whose only endpoint
+// is the test server's feed.
 class Banc {
  public:
-  explicit Banc(ReglagesMaj reglages, fs::path executable = "/nulle-part/bin/orvanel") {
-    appli::DepartAppli depart;
-    depart.dossier_appli = "/nulle-part";
-    depart.bibliotheque = std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque({}));
-    depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(moteur::creer_moteur({}, *depart.bibliotheque, {}, 1.0));
-    appli_ = std::make_shared<appli::Appli>(std::move(depart));
-    application_->poser_hote(hote);
-    application_->enregistrer(appli_);
-    application_->enregistrer(attente_);
+  explicit Banc(ReglagesMaj reglages, fs::path executable = "/nulle-part/bin/orvanel",
+                const essai::DemonPulse* demon = nullptr)
+      : theatre_(demon) {
+    theatre_.application().enregistrer(attente_);
     // Short limits: a silent server is given up in about a second.
     LimitesMaj limites;
     limites.flux.connexion = limites.flux.lenteur = 2s;
     limites.flux.totale = 3s;
     limites.paquet.connexion = limites.paquet.lenteur = 2s;
-    application_->enregistrer(std::make_shared<Actualiseur>(std::move(reglages), *lire_version("0.14.5"),
-                                                            std::make_shared<plateforme::ClientHttpsCurl>(),
-                                                            std::move(executable), limites));
-    repartiteur_ = std::make_unique<appli::Repartiteur>(appli::table_du_programme(), application_);
+    theatre_.application().enregistrer(std::make_shared<Actualiseur>(std::move(reglages), *lire_version("0.14.5"),
+                                                                     std::make_shared<plateforme::ClientHttpsCurl>(),
+                                                                     std::move(executable), limites));
   }
 
-  Reponse appeler(std::string_view nom) {
-    auto promesse = std::make_shared<std::promise<Reponse>>();
-    auto futur = promesse->get_future();
-    const bool connue = repartiteur_->repondre_commande(nom, "{}", [promesse](bool succes, std::string texte) {
-      promesse->set_value({succes, std::move(texte)});
-    });
-    if (!connue) return {false, "<commande inconnue>"};
-    if (futur.wait_for(120s) != std::future_status::ready) return {false, "<pas de réponse>"};
-    return futur.get();
+  Reponse appeler(std::string_view nom, const json& arguments = json::object()) {
+    return theatre_.appeler(nom, arguments);
   }
 
   std::optional<std::string> attente() {
@@ -118,14 +60,13 @@ class Banc {
     return (*p)->version.texte();
   }
 
-  appli::Appli& appli() { return *appli_; }
-  HoteEssai hote;
+  essai::Theatre& theatre() { return theatre_; }
+  appli::Appli& appli() { return theatre_.appli(); }
+  std::vector<int> codes_de_sortie() { return theatre_.hote.codes_de_sortie(); }
 
  private:
-  std::shared_ptr<appli::Application> application_ = std::make_shared<appli::Application>();
-  std::shared_ptr<appli::Appli> appli_;
+  essai::Theatre theatre_;
   std::shared_ptr<Attente> attente_ = std::make_shared<Attente>();
-  std::unique_ptr<appli::Repartiteur> repartiteur_;
 };
 
 // The settings of an updater whose endpoint is the server's feed.
@@ -265,7 +206,8 @@ class Installer : public ::testing::Test {
     racine_ = maison_ / "lib" / "orvanel";
     ecrire_fichier(racine_ / "0.14.5" / "bin" / "orvanel", "#!/bin/sh\n", fs::perms(0755));
     fs::create_directory_symlink("0.14.5", racine_ / "courante");
-    banc_ = std::make_unique<Banc>(reglages(serveur_, cle_.reglage), fs::canonical(racine_ / "courante" / "bin" / "orvanel"));
+    banc_ = std::make_unique<Banc>(reglages(serveur_, cle_.reglage), fs::canonical(racine_ / "courante" / "bin" / "orvanel"),
+                                   demon_);
   }
 
   // Serves `membres` as the package, signed by `signataire`; `alterer` may change the bytes
@@ -290,9 +232,9 @@ class Installer : public ::testing::Test {
 
   void verifier_installee() {
     EXPECT_EQ(courante(), "0.15.0");
-    EXPECT_EQ(lire_fichier(racine_ / "courante" / "bin" / "orvanel"), "#!/bin/sh\necho nouvelle\n");
+    EXPECT_EQ(lire(racine_ / "courante" / "bin" / "orvanel"), "#!/bin/sh\necho nouvelle\n");
     EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.14.5", "0.15.0", "courante"}));
-    EXPECT_EQ(banc_->hote.codes(), std::vector<int>{0}) << "the normal exit, with code 0";
+    EXPECT_EQ(banc_->codes_de_sortie(), std::vector<int>{0}) << "the normal exit, with code 0";
     EXPECT_EQ(banc_->attente(), std::nullopt);
   }
 
@@ -309,13 +251,14 @@ class Installer : public ::testing::Test {
     EXPECT_EQ(banc_->attente(), std::nullopt) << quoi;
     EXPECT_EQ(courante(), "0.14.5") << quoi;
     EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.14.5", "courante"})) << quoi << ": no staging left";
-    EXPECT_TRUE(banc_->hote.codes().empty()) << quoi;
+    EXPECT_TRUE(banc_->codes_de_sortie().empty()) << quoi;
   }
 
   ServeurFlux serveur_;
   DossierEssai cles_, maison_;
   CleEssai cle_;
   fs::path racine_;
+  const essai::DemonPulse* demon_ = nullptr;  // the sound server of the acts, none by default
   std::unique_ptr<Banc> banc_;
 };
 
@@ -365,7 +308,7 @@ TEST_F(Installer, hors_de_la_disposition_par_utilisateur_refuse) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(banc.appeler("maj_installer").texte, kTelechargementRate);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("mise à jour : "), std::string::npos);
-  EXPECT_TRUE(banc.hote.codes().empty());
+  EXPECT_TRUE(banc.codes_de_sortie().empty());
 }
 
 TEST_F(Installer, rien_en_attente) {
@@ -375,15 +318,46 @@ TEST_F(Installer, rien_en_attente) {
   EXPECT_EQ(banc_->appeler("maj_installer").texte, kPlusProposee);
 }
 
-TEST_F(Installer, la_lumiere_qui_joue_bloque_et_garde_la_publication) {
+// The same layout, with a real act in the data folder whose music plays on a private
+// PulseAudio daemon.
+class AvecUnActe : public Installer {
+ protected:
+  static void SetUpTestSuite() { son_ = new essai::DemonPulse(); }
+  static void TearDownTestSuite() {
+    delete son_;
+    son_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(son_->pret());
+    demon_ = son_;
+    Installer::SetUp();
+    essai::Theatre& t = banc_->theatre();
+    t.poser_musique("Valse.wav", 60);
+    const json repere = {{"t", 0}, {"nom", "début"}, {"scene", essai::scene_json({255, 0, 0, 0}, {0, 0, 255, 0})}, {"fondu", 0}};
+    const json acte = {{"id", "perso-1"}, {"nom", "Valse"}, {"musique", "Valse.wav"}, {"duree", 60}, {"reperes", {repere}}};
+    t.poser_fichier("perso-1.json", acte.dump());
+    const Reponse ouvert = banc_->appeler("ouvrir_acte", {{"id", "perso-1"}});
+    ASSERT_TRUE(ouvert.succes) << ouvert.texte;
+  }
+  void jouer(bool joue) {
+    const Reponse r = banc_->appeler("lecture", {{"joue", joue}});
+    ASSERT_TRUE(r.succes) << r.texte;
+    ASSERT_EQ(appli::acte_joue(banc_->appli()), joue);
+  }
+
+  static essai::DemonPulse* son_;
+};
+essai::DemonPulse* AvecUnActe::son_ = nullptr;
+
+TEST_F(AvecUnActe, la_lumiere_qui_joue_bloque_et_garde_la_publication) {
   publier_bon();
   appli::Appli& appli = banc_->appli();
   const std::vector<std::pair<const char*, std::function<void()>>> lumieres = {
-      {"a playing act", [&] { *appli.acte_en_jeu.verrouiller() = std::make_unique<ActeEssai>(false); }},
+      {"a playing act", [&] { jouer(true); }},
       {"a playing evening piece",
        [&] {
-         *appli.soiree_en_jeu.verrouiller() = std::make_unique<SoireeEssai>();
-         *appli.acte_en_jeu.verrouiller() = std::make_unique<ActeEssai>(false);
+         *appli.soiree_en_jeu.verrouiller() = std::make_unique<essai::SoireeFactice>("perso-1");
+         jouer(true);
        }},
       {"the rhythm from a phone",
        [&] { appli.moteur_salle->verrouiller()->lancer_rythme(0, moteur::SourceRythme::telephone, std::nullopt); }},
@@ -391,7 +365,7 @@ TEST_F(Installer, la_lumiere_qui_joue_bloque_et_garde_la_publication) {
        [&] { appli.moteur_salle->verrouiller()->lancer_rythme(0, moteur::SourceRythme::pc, std::nullopt); }},
   };
   const auto eteindre = [&] {
-    appli.acte_en_jeu.verrouiller()->reset();
+    if (appli::acte_joue(appli)) jouer(false);
     appli.soiree_en_jeu.verrouiller()->reset();
     appli.moteur_salle->verrouiller()->arreter_rythme(0);
   };
@@ -401,11 +375,14 @@ TEST_F(Installer, la_lumiere_qui_joue_bloque_et_garde_la_publication) {
     EXPECT_FALSE(r.succes) << quoi;
     EXPECT_EQ(r.texte, kLampesJouent) << quoi;
     EXPECT_EQ(banc_->attente(), "0.15.0") << quoi << ": the release stays pending";
+    EXPECT_EQ(courante(), "0.14.5") << quoi;
     eteindre();
   }
-  // An open act that is paused does not block: the pending release installs without a new check.
-  *appli.acte_en_jeu.verrouiller() = std::make_unique<ActeEssai>(true);
-  EXPECT_TRUE(banc_->appeler("maj_installer").succes);
+  // The act stays open, paused: the pending release installs without a new check.
+  ASSERT_FALSE(appli::acte_joue(appli));
+  ASSERT_TRUE(appli.acte_en_jeu.verrouiller()->get() != nullptr);
+  const Reponse r = banc_->appeler("maj_installer");
+  EXPECT_TRUE(r.succes) << r.texte;
   verifier_installee();
 }
 

@@ -60,8 +60,8 @@ TEST_F(Disposer, nouvelle_version_mise_en_place_puis_retour) {
   EXPECT_EQ(m.nouvelle, "0.15.0");
   EXPECT_EQ(m.ancienne, "0.14.5");
   EXPECT_EQ(courante(), "0.15.0");
-  EXPECT_EQ(lire_fichier(racine_ / "courante" / "bin" / "orvanel"), "#!/bin/sh\necho nouvelle\n");
-  EXPECT_EQ(lire_fichier(racine_ / "0.15.0" / "lib" / "libx.so"), "x");
+  EXPECT_EQ(lire(racine_ / "courante" / "bin" / "orvanel"), "#!/bin/sh\necho nouvelle\n");
+  EXPECT_EQ(lire(racine_ / "0.15.0" / "lib" / "libx.so"), "x");
   EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "0.15.0", "courante", "notes"}));
 
   retirer_anciennes(m);
@@ -113,7 +113,7 @@ TEST_F(Disposer, paquets_refuses_sans_rien_changer) {
   EXPECT_THROW(mettre_en_place(disposition(), "0.15.0", "pas une archive"), ErreurMaj);
   // A version folder already there is never replaced.
   EXPECT_THROW(mettre_en_place(disposition(), "0.13.0", paquet(version_de_paquet("x"))), ErreurMaj);
-  EXPECT_EQ(lire_fichier(racine_ / "0.13.0" / "bin" / "orvanel"), "#!/bin/sh\n");
+  EXPECT_EQ(lire(racine_ / "0.13.0" / "bin" / "orvanel"), "#!/bin/sh\n");
   EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "courante", "notes"}));
 }
 

@@ -50,7 +50,7 @@ class Relancer : public ::testing::Test {
     ecrire_fichier(racine_ / "0.15.0" / "bin" / "orvanel", "#!/bin/sh\n" + corps_nouvelle + "\n", fs::perms(0755));
     fs::create_directory_symlink("0.15.0", racine_ / "courante");
   }
-  std::string marque() { return lire_fichier(dossier_ / "marque"); }
+  std::string marque() { return lire(dossier_ / "marque"); }
 
   DossierEssai dossier_;
   fs::path racine_;

@@ -38,7 +38,7 @@ TEST_F(Signature, signatures_de_minisign_acceptees) {
     EXPECT_NO_THROW(verifier_signature(cle, base64(s), contenu_)) << "the feed's Base64 form, legacy " << legacy;
   }
   // The key line alone (`minisign -P`'s form) is also a key.
-  const std::string pub = lire_fichier(cle_.publique);
+  const std::string pub = lire(cle_.publique);
   const std::string ligne = pub.substr(pub.find('\n') + 1, 56);
   EXPECT_EQ(lire_cle_publique(ligne).id, cle.id);
 }
