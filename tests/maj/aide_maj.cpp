@@ -110,13 +110,6 @@ int attendre(pid_t pid) {
 
 fs::path dossier_sources() { return fs::path(DOSSIER_TESTS) / "maj"; }
 
-std::vector<std::string> noms_dans(const fs::path& dossier) {
-  std::vector<std::string> noms;
-  for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
-  std::sort(noms.begin(), noms.end());
-  return noms;
-}
-
 void ecrire_fichier(const fs::path& f, std::string_view contenu, fs::perms mode) {
   fs::create_directories(f.parent_path());
   std::ofstream(f, std::ios::binary | std::ios::trunc).write(contenu.data(), static_cast<std::streamsize>(contenu.size()));

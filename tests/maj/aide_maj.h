@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../donnees/aide_dossier.h"
 #include "../son/aide_son.h"
 
 namespace essai_maj {
@@ -20,12 +21,10 @@ namespace fs = std::filesystem;
 fs::path dossier_sources();
 
 // A temporary folder, removed with everything in it at the end of the test; reading a file
-// whole.
+// whole. The names in a folder, sorted: `noms_dans` of the data folder tests.
 using DossierEssai = essai::Dossier;
 using essai::lire;
 
-// The names in a folder, sorted.
-std::vector<std::string> noms_dans(const fs::path& dossier);
 void ecrire_fichier(const fs::path& f, std::string_view contenu, fs::perms mode = fs::perms(0644));
 
 // Runs a program (found on PATH) and waits for it; throws with its error output when it does
