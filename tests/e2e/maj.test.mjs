@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { REGLAGES, allerA, attendreMessage, cliquer, cliquerBouton, ouvrirEcran, photographier, rubrique, texte } from "./ecran.mjs";
 import { CHEMIN_FLUX, ServeurMaj, avecCa } from "./flux_maj.mjs";
-import { avecDouble, jusqua, proprietes } from "./programme.mjs";
+import { jusqua, proprietes } from "./programme.mjs";
 
 const entree = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../paquet/fr.kervalsoft.feltanes.desktop.in");
 
@@ -19,7 +19,6 @@ let programme;
 let session;
 
 before(async () => {
-  if (avecDouble) return;
   serveur = await ServeurMaj.demarrer();
   serveur.repondre(CHEMIN_FLUX, { statut: 204 });
   programme = await ouvrirEcran({}, { avant: [avecCa, serveur.ca], preparer: preparerMusique });
@@ -59,13 +58,13 @@ function attendreBanniere(voulue, quoi) {
   return jusqua(async () => (await banniere()) === voulue, quoi);
 }
 
-test("the window's WM_CLASS is the desktop entry's StartupWMClass", { skip: avecDouble }, async () => {
+test("the window's WM_CLASS is the desktop entry's StartupWMClass", async () => {
   const classe = readFileSync(entree, "utf8").match(/^StartupWMClass=(.*)$/m)[1];
   const wmClass = proprietes(await programme.fenetre(), "WM_CLASS");
   assert.match(wmClass, new RegExp(`= "${classe}", "${classe}"`), wmClass);
 });
 
-test("a newer release shows a banner on Lampes and Plan only", { skip: avecDouble }, async () => {
+test("a newer release shows a banner on Lampes and Plan only", async () => {
   await verifier();
   assert.equal(await banniere(), null, "a 204 offers nothing");
   serveur.offrir("0.15.0-beta.1");
@@ -83,7 +82,7 @@ test("a newer release shows a banner on Lampes and Plan only", { skip: avecDoubl
   await attendreBanniere("Orvanel 0.15.0-beta.1 est disponible.", "no banner back on Lampes");
 });
 
-test("Plus tard hides the banner until another version", { skip: avecDouble }, async () => {
+test("Plus tard hides the banner until another version", async () => {
   await cliquer(session, "//div[contains(@class,'maj-bandeau')]//button[@aria-label='Plus tard']", "Plus tard");
   await attendreBanniere(null, "Plus tard left the banner");
   await verifier();
@@ -106,7 +105,7 @@ async function rechercher(etat, installable) {
   installable);
 }
 
-test("the settings search brings the banner back, then reads up to date", { skip: avecDouble }, async () => {
+test("the settings search brings the banner back, then reads up to date", async () => {
   await rechercher("Orvanel 0.15.0 est disponible.", true);
   await allerA(session, "lampes");
   await attendreBanniere("Orvanel 0.15.0 est disponible.", "the search did not bring the banner back");
@@ -118,7 +117,7 @@ test("the settings search brings the banner back, then reads up to date", { skip
   await attendreBanniere(null, "a check answering null left the banner");
 });
 
-test("a failed installation shows the shell's sentence and the banner comes back", { skip: avecDouble }, async () => {
+test("a failed installation shows the shell's sentence and the banner comes back", async () => {
   // The test build runs from its build tree, not from a per-user installation: refused.
   serveur.offrir("0.15.0");
   await verifier();
@@ -130,7 +129,7 @@ test("a failed installation shows the shell's sentence and the banner comes back
   assert.ok(programme.enCours(), "the program still runs");
 });
 
-test("Installer while an act plays shows the lamps sentence and the banner comes back", { skip: avecDouble }, async () => {
+test("Installer while an act plays shows the lamps sentence and the banner comes back", async () => {
   const acte = await invoke("creer_acte", { nom: "Valse", musique: "Valse.wav" });
   await invoke("ouvrir_acte", { id: acte.id });
   await invoke("lecture", { joue: true });

@@ -13,7 +13,7 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import { CHEMIN_FLUX, ServeurMaj, avecCa } from "./flux_maj.mjs";
-import { Programme, avecDouble, construction, dossierEssai, jusqua } from "./programme.mjs";
+import { Programme, construction, dossierEssai, jusqua } from "./programme.mjs";
 import { Boitier, IDENTIFIANT, aux, fixture, outilPartage } from "./salle.mjs";
 
 const racineDepot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -28,7 +28,7 @@ let essai;
 let maison;
 let partage;
 
-const sauter = avecDouble || !existsSync(cleSecrete);
+const sauter = !existsSync(cleSecrete);
 
 before(() => {
   if (sauter) return;
