@@ -1,7 +1,9 @@
 # The two commands of the README:
 #   make run   installs what is missing, builds the program and opens its window
 #   make test  installs what is missing, builds everything and runs every test
-.PHONY: run test bench dependances construire construire-essai clean
+# and `make install-user`, which installs the program for the current user (menu entry,
+# icons, verified updates).
+.PHONY: run test bench dependances construire construire-essai install-user clean
 
 JOBS ?= $(shell nproc)
 
@@ -14,6 +16,9 @@ construire: dependances
 
 run: construire
 	./build/appli/src/orvanel
+
+install-user: construire
+	bash scripts/installer-utilisateur.sh build/appli
 
 construire-essai: dependances
 	cmake -S . -B build/essai -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITISEURS=ON -DORVANEL_AUTOMATISATION=ON

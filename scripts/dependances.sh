@@ -16,6 +16,8 @@ paquets=(
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils libpulse-dev
   sox libsox-fmt-mp3 lame flac aubio-tools python3
+  libcurl4-openssl-dev libarchive-dev minisign librsvg2-bin desktop-file-utils appstream openssl
+  ca-certificates
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

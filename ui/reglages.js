@@ -270,7 +270,35 @@ function rubriqueAPropos(corps) {
     bloc(null, el('div', { classe: 'a-propos' }, el('div', { classe: 'logo', 'aria-hidden': 'true' }),
       el('div', {}, el('p', {}, 'Orvanel ', el('strong', { texte: VERSION })),
         el('p', { classe: 'aide', texte: 'Le pupitre de feltanes simple. Fait pour les salles qui n’ont pas d’éclairagiste.' })))),
+    blocMisesAJour(),
     bloc('Sécurité', el('p', { classe: 'aide', texte: 'Orvanel n’allume jamais un laser et n’envoie jamais de remise à zéro : ces canaux restent à 0, même pendant un essai. À la fermeture, toutes les lampes s’éteignent.' })));
+}
+
+// The "Mises à jour" block, drawn from the updates module's state (maj.js); the scheduled
+// checks do not redraw it.
+function blocMisesAJour() {
+  const etat = el('p', { classe: 'aide etat-maj', texte: etatMajDisponible(majDispo) });
+  const installer = bouton('Installer la mise à jour', { classe: 'bouton principal', onclick: () => installerMaj() });
+  installer.hidden = !majDispo;
+  const rechercher = bouton('Rechercher une mise à jour', {
+    classe: 'bouton',
+    onclick: async () => {
+      rechercher.disabled = true;
+      poserTexte(etat, 'Recherche en cours…');
+      try {
+        const trouvee = await rechercherMaj();
+        poserTexte(etat, trouvee ? etatMajDisponible(trouvee) : etatMajAJour(VERSION));
+        installer.hidden = !trouvee;
+      } catch (e) {
+        etat.textContent = String(e);  // the shell's sentence as it came
+      }
+      rechercher.disabled = false;
+    },
+  });
+  return bloc('Mises à jour',
+    el('p', { classe: 'aide', texte: 'Orvanel regarde seul s’il existe une nouvelle version, au lancement puis toutes les 6 heures, et vous la propose : rien ne s’installe sans votre clic. L’installation ferme Orvanel quelques secondes, puis le rouvre ; vos lampes, vos ambiances et vos spectacles sont gardés.' }),
+    el('div', { classe: 'rangee' }, rechercher, installer),
+    etat);
 }
 
 // ---- Live parts and the page hook.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appli/services_plateforme.h"
+#include "config/greffons.h"
 
 namespace appli {
 
@@ -79,7 +80,8 @@ class Coeur {
 };
 
 // Builds the program's core; the host calls it once at start with its platform services
-// (`plateforme::services_plateforme()`); a service left empty is one the core goes without.
-std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services = {});
+// (`plateforme::services_plateforme()`) and the context's plug-in settings; a service left
+// empty is one the core goes without, and without settings the core has no updater.
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services = {}, config::ReglagesGreffons greffons = {});
 
 }  // namespace appli

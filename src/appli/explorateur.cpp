@@ -6,9 +6,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <csignal>
 #include <system_error>
 #include <thread>
+
+#include "commun/heritage.h"
 
 extern char** environ;
 
@@ -23,43 +24,13 @@ void attendre_explorateur(pid_t pid) {
   }
 }
 
-// What the started program inherits: the standard streams only (no other descriptor of
-// this program, such as a box's port), an empty signal mask and SIGPIPE's default action.
-class Heritage {
- public:
-  Heritage() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    posix_spawnattr_init(&attributs_);
-    sigset_t masque, defaut;
-    sigemptyset(&masque);
-    sigemptyset(&defaut);
-    sigaddset(&defaut, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributs_, &masque);
-    posix_spawnattr_setsigdefault(&attributs_, &defaut);
-    posix_spawnattr_setflags(&attributs_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~Heritage() {
-    posix_spawnattr_destroy(&attributs_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  Heritage(const Heritage&) = delete;
-  Heritage& operator=(const Heritage&) = delete;
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributs() const { return &attributs_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributs_;
-};
-
 }  // namespace
 
 std::optional<std::string> lancer_explorateur(const std::filesystem::path& dossier) {
   std::string programme = "xdg-open";
   std::string argument = dossier.native();
   char* argv[] = {programme.data(), argument.data(), nullptr};
-  const Heritage heritage;
+  const commun::Heritage heritage;
   pid_t pid = 0;
   const int erreur =
       posix_spawnp(&pid, programme.c_str(), heritage.actions(), heritage.attributs(), argv, environ);

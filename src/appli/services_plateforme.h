@@ -1,11 +1,16 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
-// audio facility (output, and the connection the capture shares), sound capture.
+// audio facility (output, and the connection the capture shares), sound capture, the HTTPS
+// client of the updates.
 #pragma once
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace maj {
+class ClientHttps;
+}
 
 namespace sortie {
 class PortsSerie;
@@ -24,6 +29,7 @@ struct ServicesPlateforme {
   std::function<std::optional<std::string>()> adresse_locale;
   std::shared_ptr<son::SystemeAudio> audio;
   std::shared_ptr<son::Capture> capture;  // sound capture (listening to the PC or a microphone)
+  std::shared_ptr<maj::ClientHttps> client_https;
 };
 
 }  // namespace appli

@@ -36,6 +36,7 @@ Contexte creer_contexte(const FichiersEmbarques& embarques) {
   c.ecran = MagasinEcran(embarques);
   c.politique_securite = politique_securite(c.ecran.sources_scripts());
   c.permissions = Permissions::du_programme();
+  c.greffons = reglages_greffons();
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/greffons.h"
 #include "config/magasin_ecran.h"
 #include "config/permissions.h"
 
@@ -52,6 +53,7 @@ struct Contexte {
   std::string politique_securite;
   Permissions permissions;
   MagasinEcran ecran;
+  ReglagesGreffons greffons;  // the plug-ins' settings
 };
 
 // Assembles the context around the embedded screen files. Fails only when memory runs out.

@@ -194,6 +194,7 @@ class Moteur {
   const std::optional<EssaiBrut>& essai_brut() const { return essai_brut_; }
   const std::optional<CibleRepere>& repere() const { return repere_; }
   std::uint64_t revision() const { return revision_; }
+  const Niveaux& trame_calcul() const { return trame_calcul_; }
   const Trame& derniere_trame() const { return derniere_trame_; }
   const Masque& canaux_discrets() const { return canaux_discrets_; }
   const Masque& canaux_gradables() const { return canaux_gradables_; }

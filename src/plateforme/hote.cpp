@@ -18,6 +18,7 @@
 #include "plateforme/dialogues_gtk.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
+#include "plateforme/icone_fenetre.h"
 #include "plateforme/pont.h"
 #include "plateforme/schema.h"
 #include "plateforme/script_coquille.h"
@@ -125,6 +126,10 @@ void HoteGtk::sur_la_boucle(F f) {
 
 int HoteGtk::executer(int argc, char** argv) {
   const std::string& id = contexte_.identite.identifiant;
+  // The window's WM_CLASS (name and class) is the identifier, as the desktop entry's
+  // StartupWMClass says: the desktop matches the window to its entry and icon. (GTK sets the
+  // class when it starts: see sur_demarrage.)
+  g_set_prgname(id.c_str());
   application_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_set_application_name(contexte_.identite.produit.c_str());
   g_signal_connect(application_, "startup", G_CALLBACK(sur_demarrage), this);
@@ -146,7 +151,12 @@ int HoteGtk::executer(int argc, char** argv) {
 }
 
 // Only the first instance starts up; a second launch hands its command line over and ends.
-void HoteGtk::sur_demarrage(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->primaire_ = true; }
+void HoteGtk::sur_demarrage(GApplication*, gpointer moi) {
+  auto* hote = static_cast<HoteGtk*>(moi);
+  hote->primaire_ = true;
+  gdk_set_program_class(hote->contexte_.identite.identifiant.c_str());
+  poser_icone_fenetre(hote->contexte_.identite.identifiant);
+}
 
 void HoteGtk::sur_activation(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->activer(); }
 

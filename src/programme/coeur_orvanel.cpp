@@ -25,15 +25,16 @@ namespace {
 
 class CoeurOrvanel final : public Coeur {
  public:
-  explicit CoeurOrvanel(ServicesPlateforme services)
+  CoeurOrvanel(ServicesPlateforme services, config::ReglagesGreffons greffons)
       : services_(std::move(services)),
+        greffons_(std::move(greffons)),
         application_(std::make_shared<Application>()),
         repartiteur_(table_du_programme(), application_) {}
 
   std::optional<std::string> preparer(Hote& hote, const std::filesystem::path& dossier) override {
     if (prepare_.exchange(true)) return std::nullopt;  // the setup runs once
     application_->poser_hote(hote);
-    return preparer_appli(*application_, dossier, services_);
+    return preparer_appli(*application_, dossier, services_, greffons_);
   }
 
   bool repondre_commande(std::string_view nom, std::string_view arguments_json,
@@ -75,6 +76,7 @@ class CoeurOrvanel final : public Coeur {
 
  private:
   ServicesPlateforme services_;
+  config::ReglagesGreffons greffons_;
   std::shared_ptr<Application> application_;
   Repartiteur repartiteur_;
   std::atomic<bool> prepare_{false};
@@ -83,8 +85,8 @@ class CoeurOrvanel final : public Coeur {
 
 }  // namespace
 
-std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services) {
-  return std::make_unique<CoeurOrvanel>(std::move(services));
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme services, config::ReglagesGreffons greffons) {
+  return std::make_unique<CoeurOrvanel>(std::move(services), std::move(greffons));
 }
 
 }  // namespace appli

@@ -56,5 +56,5 @@ config::Contexte construire_contexte() {
 
 int main(int argc, char** argv) {
   const config::Contexte contexte = construire_contexte();
-  return plateforme::lancer(argc, argv, contexte, appli::creer_coeur(plateforme::services_plateforme()));
+  return plateforme::lancer(argc, argv, contexte, appli::creer_coeur(plateforme::services_plateforme(), contexte.greffons));
 }

@@ -19,6 +19,9 @@
 #include "commun/temps.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
+#include "maj/actualiseur.h"
+#include "maj/attente.h"
+#include "maj/erreur_maj.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
 #include "sortie/source_moteur.h"
@@ -125,11 +128,37 @@ void enregistrer_appli(Application& application, DepartAppli depart) {
   application.enregistrer(std::make_shared<Appli>(std::move(depart)));
 }
 
+// The running program's file with every link resolved; empty when the system cannot say.
+std::filesystem::path executable_courant() {
+  std::error_code erreur;
+  return std::filesystem::read_symlink("/proc/self/exe", erreur);
+}
+
+// Step 13: the pending update, registered empty (a registered one is kept), and the updater
+// from its entry of the plug-in settings, read once; refused settings stop the start. A core
+// given no plug-in settings (tests of other parts) goes without an updater.
+std::optional<std::string> preparer_maj(Application& application, const config::ReglagesGreffons& greffons,
+                                        const ServicesPlateforme& services) {
+  application.enregistrer(std::make_shared<maj::Attente>());
+  const auto entree = greffons.find("updater");
+  if (entree == greffons.end()) return std::nullopt;
+  maj::ReglagesMaj reglages;
+  try {
+    reglages = maj::lire_reglages_maj(entree->second);
+  } catch (const maj::ErreurMaj& e) {
+    return e.what();
+  }
+  application.enregistrer(std::make_shared<maj::Actualiseur>(
+      std::move(reglages), *maj::lire_version(ORVANEL_VERSION), services.client_https, executable_courant()));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> preparer_appli(Application& application,
                                           const std::filesystem::path& dossier_donnees,
-                                          const ServicesPlateforme& services) {
+                                          const ServicesPlateforme& services,
+                                          const config::ReglagesGreffons& greffons) {
   DepartAppli depart;
   if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
   charger_document(depart);
@@ -140,7 +169,7 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
-  return std::nullopt;
+  return preparer_maj(application, greffons, services);
 }
 
 }  // namespace appli

@@ -71,6 +71,6 @@ class CoeurDouble final : public Coeur {
 
 // In place of the program's core: this definition is linked before the core's library, so the
 // library's own is never taken (were it taken too, the link would fail on the duplicate).
-std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme) { return std::make_unique<CoeurDouble>(); }
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme, config::ReglagesGreffons) { return std::make_unique<CoeurDouble>(); }
 
 }  // namespace appli

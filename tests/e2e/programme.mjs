@@ -81,10 +81,11 @@ export function dossierDonnees(env) {
 // a temporary home already prepared (see `dossierEssai`); `preparer(dossier de données)` fills
 // the data folder before the start; `avant`, a command that runs the driver, and so the
 // program, e.g. the fake USB serial box's namespace; `double`, the host around the test core
-// in place of the real program.
+// in place of the real program; `executable`, another program than the build's (an installed
+// copy).
 export class Programme {
-  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [], double = false } = {}) {
-    const lance = programmeLance(double);
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [], double = false, executable } = {}) {
+    const lance = executable ?? programmeLance(double);
     const env = { ...essai.env, ...extraEnv };
     if (preparer) {
       mkdirSync(dossierDonnees(env), { recursive: true, mode: 0o700 });

@@ -26,6 +26,16 @@ std::vector<std::pair<std::string, std::string>> HoteTheatre::evenements() {
   return evenements_;
 }
 
+void HoteTheatre::quitter(int code) {
+  std::lock_guard g(verrou_);
+  codes_de_sortie_.push_back(code);
+}
+
+std::vector<int> HoteTheatre::codes_de_sortie() {
+  std::lock_guard g(verrou_);
+  return codes_de_sortie_;
+}
+
 namespace {
 
 lampes::LampeLue lampe_rgb(std::string id, std::uint16_t adresse) {

@@ -34,12 +34,15 @@ struct Appelee {
 class HoteTheatre final : public appli::Hote {
  public:
   bool emettre(std::string_view evenement, std::string charge_json) override;
-  void quitter(int) override {}
+  // Records the exit asked for; the test program goes on.
+  void quitter(int code) override;
   std::vector<std::pair<std::string, std::string>> evenements();
+  std::vector<int> codes_de_sortie();
 
  private:
   std::mutex verrou_;
   std::vector<std::pair<std::string, std::string>> evenements_;
+  std::vector<int> codes_de_sortie_;
 };
 
 class Theatre {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs a build of Orvanel for the current user only (no administrator rights), in the
+# layout the updates replace:
+#   ~/.local/lib/orvanel/<version>/bin/orvanel   one folder per version
+#   ~/.local/lib/orvanel/courante -> <version>   the version in use
+#   ~/.local/bin/orvanel -> ~/.local/lib/orvanel/courante/bin/orvanel
+# and, under $XDG_DATA_HOME (~/.local/share): the desktop entry, the icons and the AppStream
+# metadata, so that the desktop's menu and software centres show Orvanel.
+#   scripts/installer-utilisateur.sh [build folder]   (build/appli by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+construction=$(realpath "${1:-build/appli}")
+version=$(sed -n 's/^project(orvanel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+id=fr.kervalsoft.feltanes
+maison=${HOME:?HOME is not set}
+racine=$maison/.local/lib/orvanel
+bin=$maison/.local/bin
+partage=${XDG_DATA_HOME:-$maison/.local/share}
+
+programme=$construction/src/orvanel
+icones=$construction/paquet/icones
+[ -x "$programme" ] || { echo "installer-utilisateur: no program in $construction" >&2; exit 1; }
+[ -f "$icones/256.png" ] || { echo "installer-utilisateur: no icons in $icones" >&2; exit 1; }
+case $bin in
+  *[\"\`\$\\]*) echo "installer-utilisateur: the path $bin cannot be written in a desktop entry" >&2; exit 1 ;;
+esac
+
+# The version folder is made aside, then moved in place; an older copy of the same version
+# (a reinstallation) is replaced.
+mkdir -p "$racine" "$bin"
+arrivee=$(mktemp -d "$racine/.arrivee-XXXXXX")
+trap 'rm -rf "$arrivee"' EXIT
+install -D -m 0755 "$programme" "$arrivee/bin/orvanel"
+chmod 0755 "$arrivee"
+if [ -e "$racine/$version" ]; then
+  mv -T "$racine/$version" "$arrivee.remplacee"
+  mv -T "$arrivee" "$racine/$version"
+  rm -rf "$arrivee.remplacee"
+else
+  mv -T "$arrivee" "$racine/$version"
+fi
+ln -sfn "$version" "$racine/.courante-$$"
+mv -Tf "$racine/.courante-$$" "$racine/courante"
+ln -sfn "$racine/courante/bin/orvanel" "$bin/orvanel"
+
+# Desktop entry (absolute Exec, quoted), icons and metadata.
+exec_entree="\"${bin//%/%%}/orvanel\""
+mkdir -p "$partage/applications" "$partage/metainfo"
+sed "s|@EXEC@|${exec_entree//|/\\|}|" paquet/$id.desktop.in >"$partage/applications/$id.desktop"
+for taille in 16 24 32 48 64 128 256; do
+  install -D -m 0644 "$icones/$taille.png" "$partage/icons/hicolor/${taille}x${taille}/apps/$id.png"
+done
+install -D -m 0644 paquet/$id.svg "$partage/icons/hicolor/scalable/apps/$id.svg"
+install -m 0644 paquet/$id.metainfo.xml "$partage/metainfo/$id.metainfo.xml"
+if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$partage/applications" || true; fi
+if command -v gtk-update-icon-cache >/dev/null; then gtk-update-icon-cache -q -f -t "$partage/icons/hicolor" || true; fi
+echo "Orvanel $version installé : $bin/orvanel"

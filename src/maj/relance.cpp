@@ -1,0 +1,65 @@
+// Starting the relaunch helper.
+#include "maj/relance.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "commun/heritage.h"
+
+extern char** environ;
+
+namespace maj {
+
+const char* const kScriptRelance = R"SH(racine=$1 nouvelle=$2 ancienne=$3 attendu=$4
+# The program ends: its end of the pipe closes, then its process goes.
+while read -r _ <&3; do :; done
+exec 3<&-
+for ((n = 0; n < 200; n++)); do
+  kill -0 "$attendu" 2>/dev/null || break
+  sleep 0.05
+done
+"$racine/courante/bin/orvanel" </dev/null &
+enfant=$!
+for ((n = 0; n < 100; n++)); do
+  kill -0 "$enfant" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$enfant" 2>/dev/null && exit 0
+wait "$enfant" && exit 0
+echo "mise à jour : la version $nouvelle ne démarre pas, retour à la version $ancienne" >&2
+lien="$racine/.courante-retour-$$"
+ln -sfn -- "$ancienne" "$lien" && mv -Tf -- "$lien" "$racine/courante" || exit 1
+rm -rf -- "${racine:?}/$nouvelle"
+exec "$racine/courante/bin/orvanel" </dev/null
+)SH";
+
+Relance lancer_relance(const MiseEnPlace& m, pid_t attendu) {
+  int tube[2];
+  if (pipe2(tube, O_CLOEXEC) != 0) return {-1, std::system_category().message(errno)};
+  std::string programme = "/bin/bash", nom = "orvanel-relance", option = "-c", script = kScriptRelance;
+  std::string racine = m.racine.string(), nouvelle = m.nouvelle, ancienne = m.ancienne;
+  std::string pid = std::to_string(attendu);
+  char* argv[] = {programme.data(), option.data(), script.data(), nom.data(), racine.data(),
+                  nouvelle.data(), ancienne.data(), pid.data(), nullptr};
+  pid_t aide = 0;
+  int erreur;
+  {
+    // The pipe as descriptor 3, /dev/null as input, the outputs, nothing else of this
+    // program; a session of its own, so that it outlives this program.
+    const commun::Heritage heritage({.descripteur_3 = tube[0], .entree_nulle = true, .session = true});
+    erreur = posix_spawn(&aide, programme.c_str(), heritage.actions(), heritage.attributs(), argv, environ);
+  }
+  close(tube[0]);
+  if (erreur != 0) {
+    close(tube[1]);
+    return {-1, std::system_category().message(erreur)};
+  }
+  return {tube[1], std::nullopt};
+}
+
+}  // namespace maj

@@ -1,0 +1,30 @@
+// The relaunch after an update: a detached helper that waits for this process to end, then
+// starts <racine>/courante/bin/orvanel. If that program cannot start (it ends with a failure
+// within 10 s), the helper points `courante` back at the previous version, removes the new
+// one and starts the previous one. The two programs never run at the same time.
+#pragma once
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include "maj/disposition.h"
+
+namespace maj {
+
+// The helper's script (bash), given its arguments as positional parameters, never inside its
+// text: $1 racine, $2 new version, $3 previous version, $4 the pid of the program it waits
+// for. It also waits for its descriptor 3 (a pipe whose writing end the program holds) to
+// reach its end.
+extern const char* const kScriptRelance;
+
+// Starts the helper in a session of its own, its standard input on /dev/null, its outputs
+// inherited, no other descriptor but the pipe. Answers the writing end of the pipe (close
+// on exec), which must stay open until this process ends, or the system's text when the
+// helper cannot start.
+struct Relance {
+  int ecriture = -1;
+  std::optional<std::string> erreur;
+};
+Relance lancer_relance(const MiseEnPlace& m, pid_t attendu);
+
+}  // namespace maj

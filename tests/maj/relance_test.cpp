@@ -1,0 +1,83 @@
+// The relaunch helper: it waits for the program to end (its pipe closes), starts the version
+// `courante` names, and goes back to the previous version when the new one cannot start.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "aide_maj.h"
+#include "maj/disposition.h"
+#include "maj/relance.h"
+
+extern char** environ;
+
+namespace maj {
+namespace {
+
+using namespace essai_maj;
+using namespace std::chrono_literals;
+
+// A pid that no process holds any more: a child that ended and was waited for.
+pid_t pid_termine() {
+  pid_t pid = 0;
+  char vrai[] = "true";
+  char* argv[] = {vrai, nullptr};
+  posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ);
+  int etat = 0;
+  waitpid(pid, &etat, 0);
+  return pid;
+}
+
+bool attendre_fichier(const fs::path& f) {
+  for (int i = 0; i < 600; ++i) {
+    if (fs::exists(f)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+class Relancer : public ::testing::Test {
+ protected:
+  // 0.14.5 (previous) and 0.15.0 (new, named by courante); each writes which one ran.
+  void installer(const std::string& corps_nouvelle) {
+    racine_ = dossier_ / "orvanel";
+    const std::string marque = (dossier_ / "marque").string();
+    ecrire_fichier(racine_ / "0.14.5" / "bin" / "orvanel", "#!/bin/sh\necho ancienne > '" + marque + "'\n", fs::perms(0755));
+    ecrire_fichier(racine_ / "0.15.0" / "bin" / "orvanel", "#!/bin/sh\n" + corps_nouvelle + "\n", fs::perms(0755));
+    fs::create_directory_symlink("0.15.0", racine_ / "courante");
+  }
+  std::string marque() { return lire(dossier_ / "marque"); }
+
+  DossierEssai dossier_;
+  fs::path racine_;
+};
+
+TEST_F(Relancer, la_nouvelle_version_demarre_apres_la_fin_du_programme) {
+  installer("echo nouvelle > '" + (dossier_ / "marque").string() + "'");
+  const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
+  ASSERT_FALSE(r.erreur) << *r.erreur;
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(fs::exists(dossier_ / "marque")) << "nothing starts while the program runs";
+  close(r.ecriture);  // the program ends
+  ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
+  EXPECT_EQ(marque(), "nouvelle\n");
+  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+}
+
+TEST_F(Relancer, une_version_qui_ne_demarre_pas_rend_la_main_a_la_precedente) {
+  installer("exit 3");
+  const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
+  ASSERT_FALSE(r.erreur) << *r.erreur;
+  close(r.ecriture);
+  ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
+  EXPECT_EQ(marque(), "ancienne\n");
+  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.14.5");
+  EXPECT_FALSE(fs::exists(racine_ / "0.15.0"));
+}
+
+}  // namespace
+}  // namespace maj

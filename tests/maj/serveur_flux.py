@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""A test update server: HTTPS on 127.0.0.1, answering each path as the scenario file says.
+
+    serveur_flux.py --cert C --key K --dossier D [--port P]
+
+D/scenario.json maps a path to its answer, read again at every request:
+    {"/orvanel/latest.json": {"statut": 200, "corps": "..."},
+     "/paquet.tar.xz": {"statut": 200, "fichier": "/abs/path"},
+     "/ailleurs": {"statut": 302, "entetes": {"Location": "https://..."}},
+     "/muet": {"silence": true}}
+A path missing from it gets 404. Each request is appended to D/requetes.log as one JSON line
+{"chemin", "accept"}. The chosen port is printed as "port N" once the server listens.
+"""
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Gestionnaire(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        dossier = self.server.dossier
+        with self.server.verrou, open(os.path.join(dossier, "requetes.log"), "a") as f:
+            f.write(json.dumps({"chemin": self.path, "accept": self.headers.get("Accept")}) + "\n")
+        try:
+            with open(os.path.join(dossier, "scenario.json")) as f:
+                scenario = json.load(f)
+        except FileNotFoundError:
+            scenario = {}
+        reponse = scenario.get(self.path, {"statut": 404, "corps": ""})
+        if reponse.get("silence"):
+            self.server.arret.wait()
+            return
+        if "fichier" in reponse:
+            with open(reponse["fichier"], "rb") as f:
+                corps = f.read()
+        else:
+            corps = reponse.get("corps", "").encode()
+        self.send_response(reponse.get("statut", 200))
+        for nom, valeur in reponse.get("entetes", {}).items():
+            self.send_header(nom, valeur)
+        if reponse.get("statut", 200) != 204:
+            self.send_header("Content-Length", str(len(corps)))
+        self.end_headers()
+        if reponse.get("statut", 200) != 204:
+            self.wfile.write(corps)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--cert", required=True)
+    p.add_argument("--key", required=True)
+    p.add_argument("--dossier", required=True)
+    p.add_argument("--port", type=int, default=0)
+    a = p.parse_args()
+    serveur = ThreadingHTTPServer(("127.0.0.1", a.port), Gestionnaire)
+    serveur.daemon_threads = True
+    serveur.dossier = a.dossier
+    serveur.verrou = threading.Lock()
+    serveur.arret = threading.Event()
+    contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    contexte.load_cert_chain(a.cert, a.key)
+    serveur.socket = contexte.wrap_socket(serveur.socket, server_side=True)
+    print("port", serveur.server_address[1], flush=True)
+    try:
+        serveur.serve_forever()
+    finally:
+        serveur.arret.set()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
