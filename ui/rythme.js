@@ -110,37 +110,38 @@ async function ouvrirRythme() {
 
 function construireFenetreRythme(vue) {
   const choix = choixCourantRythme();
-  vue.acte = el('p', { classe: 'avertissement' });
-  vue.entree = el('div');
-  vue.zone = el('div', { classe: 'rythme-zone' });
-  vue.retard = el('div', { classe: 'section' }, curseur({
+  vue.el = {};
+  vue.el.acte = el('p', { classe: 'avertissement' });
+  vue.el.entree = el('div');
+  vue.el.zone = el('div', { classe: 'rythme-zone' });
+  vue.el.retard = el('div', { classe: 'section' }, curseur({
     etiquette: T_RYTHME.retard, min: 0, max: 400, pas: 10, valeur: choix.retard, format: texteRetard,
     surChange: (v) => {
       choixCourantRythme().retard = v;
       suivreRythme();
     },
   }), el('p', { classe: 'aide', texte: T_RYTHME.aideRetard }));
-  vue.lampes = el('div', { classe: 'rythme-lampes' });
+  vue.el.lampes = el('div', { classe: 'rythme-lampes' });
   const gauche = el('div', { classe: 'rythme-colonne' },
-    section(T_RYTHME.quiEcoute, vue.entree, vue.zone),
-    vue.retard,
+    section(T_RYTHME.quiEcoute, vue.el.entree, vue.el.zone),
+    vue.el.retard,
     sectionEntendRythme(vue));
   const droite = el('div', { classe: 'rythme-colonne' },
     section(T_RYTHME.lampesTitre,
       el('div', { classe: 'rangee' },
         bouton(T_RYTHME.toutes, { classe: 'bouton petit', onclick: () => changerLampesRythme([]) }),
         bouton(T_RYTHME.aucune, { classe: 'bouton petit', onclick: () => changerLampesRythme(lampesDeclarees().map((l) => l.id)) })),
-      vue.lampes,
+      vue.el.lampes,
       el('p', { classe: 'aide', texte: T_RYTHME.aideLampes })),
     sectionSensibiliteRythme(choix));
-  const boite = fenetre(T_RYTHME.titreFenetre, [el('p', { classe: 'aide', texte: T_RYTHME.intro }), vue.acte,
+  const boite = fenetre(T_RYTHME.titreFenetre, [el('p', { classe: 'aide', texte: T_RYTHME.intro }), vue.el.acte,
     el('div', { classe: 'rythme-colonnes' }, gauche, droite)], [
     { texte: T_RYTHME.fermer },
     { texte: T_RYTHME.arreterLeRythme, libre: true, action: () => arreterRythmeFenetre(vue).then(() => false) },
     { texte: T_RYTHME.demarrer, principal: true, attente: T_RYTHME.demarrage, action: () => demarrerRythme(vue).then(() => false) },
   ], { large: true, quandFermee: () => { if (vueRythme === vue) vueRythme = null; } });
   const [, arreter, principal] = boite.querySelector('.boite-boutons').children;
-  Object.assign(vue, { arreter, principal });
+  Object.assign(vue.el, { arreter, principal });
   rendreEntreeRythme(vue);
   peindreLampesRythme(vue);
   vueRythme = vue;
@@ -149,23 +150,23 @@ function construireFenetreRythme(vue) {
 }
 
 function sectionEntendRythme(vue) {
-  vue.puce = el('span', { classe: 'puce' });
-  vue.pastille = el('span', { classe: 'rythme-pastille', title: T_RYTHME.pastille, 'aria-hidden': 'true' });
-  vue.niveau = el('div', { classe: 'rythme-niveau' });
-  vue.appareil = el('p', { classe: 'aide', hidden: true });
-  vue.phrase = el('p', { classe: 'rythme-phrase', role: 'status' });
-  vue.boutonAutre = bouton('', {
+  vue.el.puce = el('span', { classe: 'puce' });
+  vue.el.pastille = el('span', { classe: 'rythme-pastille', title: T_RYTHME.pastille, 'aria-hidden': 'true' });
+  vue.el.niveau = el('div', { classe: 'rythme-niveau' });
+  vue.el.appareil = el('p', { classe: 'aide rythme-appareil', hidden: true });
+  vue.el.phrase = el('p', { classe: 'rythme-phrase', role: 'status' });
+  vue.el.boutonAutre = bouton('', {
     classe: 'bouton petit',
     onclick: () => {
       if (vue.autre) choisirEntreeRythme(vue.autre);
     },
   });
-  vue.autreLigne = el('div', { classe: 'rangee', hidden: true }, vue.boutonAutre);
-  vue.alerteAutre = el('p', { classe: 'avertissement' });
+  vue.el.autreLigne = el('div', { classe: 'rangee', hidden: true }, vue.el.boutonAutre);
+  vue.el.alerteAutre = el('p', { classe: 'avertissement' });
   return section(T_RYTHME.entendTitre,
-    el('div', { classe: 'rythme-etat' }, vue.puce, vue.pastille),
-    el('div', { classe: 'rythme-jauge' }, vue.niveau),
-    vue.appareil, vue.phrase, vue.autreLigne, vue.alerteAutre);
+    el('div', { classe: 'rythme-etat' }, vue.el.puce, vue.el.pastille),
+    el('div', { classe: 'rythme-jauge' }, vue.el.niveau),
+    vue.el.appareil, vue.el.phrase, vue.el.autreLigne, vue.el.alerteAutre);
 }
 
 function sectionSensibiliteRythme(choix) {
@@ -184,7 +185,7 @@ function sectionSensibiliteRythme(choix) {
 // them, so that an open list does not close under the pointer.
 function rendreEntreeRythme(vue) {
   const c = choixCourantRythme();
-  remplacer(vue.entree, choix(T_RYTHME.entrees, c.entree, choisirEntreeRythme, { etiquette: T_RYTHME.quiEcoute }));
+  remplacer(vue.el.entree, choix(T_RYTHME.entrees, c.entree, choisirEntreeRythme, { etiquette: T_RYTHME.quiEcoute }));
   const z = zoneAppareilsRythme(c, vue.micros, vue.sortie);
   let liste = null;
   if (z.options) {
@@ -194,24 +195,24 @@ function rendreEntreeRythme(vue) {
     liste.addEventListener('change', () => {
       choixCourantRythme().micro = liste.value;
       rendreEntreeRythme(vue);
-      const nouvelle = vue.zone.querySelector('select');
+      const nouvelle = vue.el.zone.querySelector('select');
       if (nouvelle) nouvelle.focus();
       suivreRythme();
     });
   }
-  remplacer(vue.zone,
+  remplacer(vue.el.zone,
     el('p', { classe: 'aide', texte: z.aide }),
     el('p', { classe: 'alerte-texte', texte: z.alerte }),
     liste ? el('label', { classe: 'rythme-liste' }, el('span', { texte: T_RYTHME.listeMicros }), liste) : null,
     el('p', { classe: 'avertissement', texte: z.remplace }),
     el('p', { classe: 'avertissement', texte: z.bluetooth }));
-  vue.retard.hidden = c.entree !== 'sortie';
+  vue.el.retard.hidden = c.entree !== 'sortie';
 }
 
 // One toggle per lamp, pressed while the lamp follows the rhythm.
 function peindreLampesRythme(vue) {
   const sans = new Set(choixCourantRythme().sans);
-  remplacer(vue.lampes, lampesDeclarees().map((l) => el('button', {
+  remplacer(vue.el.lampes, lampesDeclarees().map((l) => el('button', {
     type: 'button', classe: 'rythme-lampe', 'aria-pressed': !sans.has(l.id),
     onclick: () => {
       const c = choixCourantRythme();
@@ -225,18 +226,18 @@ function peindreLampesRythme(vue) {
 function peindreFenetreRythme(vue, a) {
   const choix = choixCourantRythme();
   const s = etatFenetreRythme(vue, a, Date.now(), choix);
-  if (vue.puce.className !== s.puce) vue.puce.className = s.puce;
-  poserTexte(vue.puce, s.mot);
-  if (s.bat) battreRythme(vue.pastille);
+  if (vue.el.puce.className !== s.puce) vue.el.puce.className = s.puce;
+  poserTexte(vue.el.puce, s.mot);
+  if (s.bat) battreRythme(vue.el.pastille);
   const largeur = s.jauge + '%';
-  if (vue.niveau.style.width !== largeur) vue.niveau.style.width = largeur;
-  poserTexte(vue.appareil, s.appareil);
-  montrerRythme(vue.appareil, s.appareil !== '');
-  poserTexte(vue.phrase, s.phrase);
-  poserTexte(vue.boutonAutre.lastChild, s.texteAutre);
-  montrerRythme(vue.autreLigne, s.autre !== null);
-  poserTexte(vue.alerteAutre, s.alerteAutre);
-  poserTexte(vue.acte, s.acte);
+  if (vue.el.niveau.style.width !== largeur) vue.el.niveau.style.width = largeur;
+  poserTexte(vue.el.appareil, s.appareil);
+  montrerRythme(vue.el.appareil, s.appareil !== '');
+  poserTexte(vue.el.phrase, s.phrase);
+  poserTexte(vue.el.boutonAutre.lastChild, s.texteAutre);
+  montrerRythme(vue.el.autreLigne, s.autre !== null);
+  poserTexte(vue.el.alerteAutre, s.alerteAutre);
+  poserTexte(vue.el.acte, s.acte);
   peindreBoutonsRythme(vue, s.boutons);
 }
 
@@ -251,9 +252,9 @@ function battreRythme(pastille) {
 }
 
 function peindreBoutonsRythme(vue, b = boutonsRythme(vue)) {
-  montrerRythme(vue.arreter, b.arreterVisible);
-  montrerRythme(vue.principal, b.principalVisible);
-  poserTexte(vue.principal.lastChild, b.principal);
+  montrerRythme(vue.el.arreter, b.arreterVisible);
+  montrerRythme(vue.el.principal, b.principalVisible);
+  poserTexte(vue.el.principal.lastChild, b.principal);
 }
 
 // "Démarrer": saves the document, then asks the shell to listen with the choices as they
