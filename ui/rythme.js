@@ -170,7 +170,7 @@ function sectionEntendRythme(vue) {
 }
 
 function sectionSensibiliteRythme(choix) {
-  return section(T_RYTHME.sensibilite, curseur({
+  return el('div', { classe: 'section' }, curseur({
     etiquette: T_RYTHME.sensibilite, min: 1, max: 10, pas: 1, valeur: choix.sensibilite, format: texteSensibilite,
     surChange: (v) => {
       choixCourantRythme().sensibilite = v;

@@ -152,7 +152,7 @@ describe("with two lamps", () => {
     const r = (await apercu()).rythme;
     assert.deepEqual([r.source, r.ecoute.entree, r.ecoute.appareil], ["pc", "sortie", "Essai"]);
     assert.equal(await session.executer("return document.getElementById('rythme').title;"),
-      "Au rythme de la musique : ce PC écoute. Cliquez pour régler ou arrêter.");
+      fr("Au rythme de la musique : ce PC écoute. Cliquez pour régler ou arrêter."));
     const demarre = await appels("ecoute_debut");
     assert.deepEqual(demarre.map((a) => a.args),
       [{ entree: "sortie", micro: null, lampes: ["jardin", "cour"], retard: 0, sensibilite: 5 }]);
