@@ -3,16 +3,16 @@
 // into the null sink with paplay), a second null sink made the default output, a microphone
 // (a pipe source fed with clicks) unloaded while it is heard, and a hung server (SIGSTOP).
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { clics as fabriquerClics, jouer, nourrirTube } from "./clics.mjs";
+import { CHOIX_BOITIER_USB, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
-const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const ARRET_MICRO = "L'écoute s'est arrêtée : le micro ne répond plus. Les lampes reviennent à l'ambiance.";
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -24,46 +24,21 @@ let session;
 let racine;
 const modules = [];
 
-// `n` clicks at 120 BPM (the recipe's click: 20 ms of 1500 Hz fading out), mono 44100 Hz.
-function clics(nom, n, format = []) {
-  const beat = path.join(racine, "beat.wav");
-  execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", beat, "synth", "0.02", "sine", "1500",
-    "fade", "0", "0.02", "0.015", "pad", "0", "0.48"]);
-  const fichier = path.join(racine, nom);
-  execFileSync("sox", [beat, ...format, fichier, "repeat", String(n - 1)]);
-  return fichier;
-}
-
-function jouer(fichier, puits) {
-  return new Promise((fin, echec) => {
-    const p = spawn("paplay", [`--device=${puits}`, fichier], { stdio: "ignore" });
-    p.on("error", echec);
-    p.on("exit", (code) => (code === 0 ? fin() : echec(new Error(`paplay ended with ${code}`))));
-  });
-}
-
 async function invoke(nom, args) {
   const r = await session.invoke(nom, args);
   assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
   return r.ok;
 }
 const apercu = () => invoke("apercu");
-const niveau = (t) => Math.max(...t.canaux.slice(JARDIN - 1, JARDIN + 2));
-
-// The frames since `depuis` where the lamp's level jumps up (a flash).
-function eclairs(depuis) {
-  boitier.lire();
-  const t = boitier.trames.filter((x) => x.quand >= depuis);
-  let n = 0;
-  for (let i = 1; i < t.length; ++i) if (niveau(t[i]) - niveau(t[i - 1]) >= 60) ++n;
-  return n;
-}
+const clics = (nom, n, format) => fabriquerClics(racine, nom, n, format);
+// The flashes of the lamp "jardin" (three channels from channel 1) since `depuis`.
+const eclairs = (depuis) => boitier.eclairs(depuis, JARDIN, 3);
 
 const ecoute = (entree, micro = null) =>
   ({ entree, micro, lampes: ["jardin"], retard: 0, sensibilite: 5 });
 
 before(async () => {
-  const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX });
+  const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
   racine = essai.racine;
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;
@@ -145,28 +120,14 @@ test("a microphone: a pipe source's clicks flash the lamps; unloaded, listening 
   // The pipe fed in real time (88200 bytes a second): 1.5 s of silence, 8 clicks, then
   // silence until it is unloaded (a pipe source with no writer delivers nothing).
   const donnees = Buffer.concat([Buffer.alloc(132300), readFileSync(clics("tube.raw", 8, ["-t", "raw"]))]);
-  const fd = openSync(fifo, "w");
-  const debut = performance.now();
-  let ecrit = 0;
-  const nourrir = setInterval(() => {
-    const du = 2 * Math.floor((performance.now() - debut) * 44.1);
-    try {
-      while (ecrit < du) {
-        const bloc = ecrit < donnees.length ? donnees.subarray(ecrit, Math.min(du, donnees.length))
-          : Buffer.alloc(du - ecrit);
-        ecrit += writeSync(fd, bloc);
-      }
-    } catch {
-      clearInterval(nourrir);  // unloaded: the pipe has no reader any more
-    }
-  }, 10);
+  const tuyau = nourrirTube(fifo, donnees);
   try {
     assert.equal(await invoke("ecoute_debut", ecoute("micro", "Tube")), null);
     const avant = (await apercu()).rythme;
     assert.equal(avant.ecoute.entree, "micro");
     assert.equal(avant.ecoute.appareil, "Tube");
     const depuis = performance.now();
-    await pause(Math.max(0, debut + 1500 - performance.now()) + 4500);
+    await pause(Math.max(0, tuyau.debut + 1500 - performance.now()) + 4500);
     const apres = (await apercu()).rythme;
     assert.ok(apres.temps - avant.temps >= 7, `${apres.temps - avant.temps} beats for 8 clicks from the microphone`);
     assert.ok(eclairs(depuis) >= 7);
@@ -193,12 +154,7 @@ test("a microphone: a pipe source's clicks flash the lamps; unloaded, listening 
     assert.match(programme.erreurs(), /Orvanel, écoute perdue : ./);
     assert.equal(surMoniteur, false, "the microphone's stream was moved to spk.monitor");
   } finally {
-    clearInterval(nourrir);
-    try {
-      closeSync(fd);
-    } catch {
-      // already closed by the failed write
-    }
+    tuyau.arreter();
   }
 });
 

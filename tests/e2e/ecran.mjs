@@ -4,7 +4,7 @@
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { Programme, construction, dossierDonnees, jusqua } from "./programme.mjs";
+import { Programme, commande, construction, dossierDonnees, jusqua } from "./programme.mjs";
 import { Session } from "./webdriver.mjs";
 
 // Where to look: the open window, the settings page, the lamp page's centre and panel.
@@ -155,6 +155,19 @@ export async function photographier(session, nom) {
     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => fin(true))), 500);`);
   writeFileSync(fichier, await session.capture());
   return fichier;
+}
+
+// Gives the program's window (maximised at start) the size `largeur` × `hauteur` of page,
+// as a user restores and resizes it.
+export async function tailleFenetre(programme, largeur, hauteur) {
+  const id = await programme.fenetre();
+  commande("wmctrl", ["-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"]);
+  await jusqua(async () => {
+    const [l, h] = await programme.session.executer("return [window.innerWidth, window.innerHeight];");
+    if (l === largeur && h === hauteur) return true;
+    commande("xdotool", ["windowsize", id, String(largeur), String(hauteur)]);
+    return false;
+  }, `the page never measured ${largeur} × ${hauteur}`, 10000, 250);
 }
 
 // Shows a page of the rail, as the user does.

@@ -7,14 +7,13 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 // A projector RGB "jardin" at 1 (red, green, blue) and a PAR "cour" at 10 (intensity, red,
 // green, blue, white, strobe, effect, effect speed).
 const JARDIN = 1;
 const COUR = 10;
 // The box chosen as a catalogue model on its port, as the box window writes it.
-const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 
 let programme;
 let boitier;
@@ -24,7 +23,7 @@ let texteDonnees;
 
 before(async () => {
   texteDonnees = fixture("salle-deux-lampes.json");
-  const essai = essaiAvec({ "donnees.json": texteDonnees, "boitier.json": CHOIX });
+  const essai = essaiAvec({ "donnees.json": texteDonnees, "boitier.json": CHOIX_BOITIER_USB });
   fichierDonnees = path.join(dossierDonnees(essai), "donnees.json");
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;

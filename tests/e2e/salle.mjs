@@ -10,6 +10,8 @@ import { Programme, dossierEssai, jusqua } from "./programme.mjs";
 const ici = path.dirname(fileURLToPath(import.meta.url));
 export const fixtures = path.join(ici, "fixtures");
 export const IDENTIFIANT = "fr.kervalsoft.feltanes";
+// The box choice ("boitier.json") of the fake USB box that `ouvrirAvecBoitier` plugs in.
+export const CHOIX_BOITIER_USB = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 
 // The shared test tools: beside the clone, or where ORVANEL_OUTILS_PARTAGES says.
 export function outilPartage(nom) {
@@ -128,6 +130,17 @@ export class Boitier {
     } catch (e) {
       throw new Error(`${e.message}; channels 1 to 24 of the last frame: ${JSON.stringify(this.trames.at(-1)?.canaux.slice(0, 24))}`);
     }
+  }
+
+  // The flashes since `depuis` (performance.now()) of a lamp whose channels are `debut`..
+  // `debut + n - 1`: the frames where its highest level jumps up by 60 or more.
+  eclairs(depuis, debut, n) {
+    this.lire();
+    const niveau = (t) => Math.max(...Boitier.canaux(t, debut, n));
+    const t = this.trames.filter((x) => x.quand >= depuis);
+    let eclairs = 0;
+    for (let i = 1; i < t.length; ++i) if (niveau(t[i]) - niveau(t[i - 1]) >= 60) ++eclairs;
+    return eclairs;
   }
 
   arreter() {

@@ -10,11 +10,10 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
-const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 
 let programme;
 let boitier;
@@ -65,7 +64,7 @@ function enregistrer(p) {
 }
 
 before(async () => {
-  const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX });
+  const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
   pulse = demarrerPulse(essai.racine);
   await jusqua(() => {
     execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
