@@ -8,6 +8,7 @@
 #include "commandes/donnees.h"
 #include "commandes/ecoute.h"
 #include "commandes/lampes.h"
+#include "commandes/repetition.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
 #include "commandes/spectacle.h"
@@ -26,6 +27,7 @@ TableCommandes table_du_programme() {
       son::commandes_son(),
       son::commandes_ecoute(),
       spectacle::commandes_spectacle(),
+      repetition::commandes_repetition(),
   });
 }
 
