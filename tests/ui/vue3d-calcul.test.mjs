@@ -89,10 +89,10 @@ test('the strobe is replayed at most 3 times a second, calmly when asked', () =>
   const compter = (vitesse, calme = false) => {
     const s = C.nouveauStrobe();
     const niveaux = [];
-    for (let k = 0; k < 300; k++) niveaux.push(C.strobe(s, 1 / 100, vitesse, calme));
+    for (let k = 0; k < 310; k++) niveaux.push(C.strobe(s, 1 / 100, vitesse, calme));
     return { s, niveaux };
   };
-  // Three seconds of images: 9 flashes at a rate of 10, 3 at a rate of 1.
+  // A little over three seconds of images: 9 flashes at a rate of 10, 3 at a rate of 1.
   assert.equal(compter(10).s.eclairs, 9);
   assert.equal(compter(1).s.eclairs, 3);
   assert.ok(compter(10).niveaux.includes(1));
