@@ -33,3 +33,9 @@ if [ "${#manquants[@]}" -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${manquants[@]}"
 fi
+
+# three.js for the 3-D room view, exactly as pinned in package-lock.json (copied into the
+# embedded screen files at configure time).
+if ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null || [ ! -f node_modules/three/build/three.module.min.js ]; then
+  npm ci --no-audit --no-fund --ignore-scripts
+fi
