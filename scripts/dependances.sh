@@ -36,6 +36,8 @@ fi
 
 # three.js for the 3-D room view, exactly as pinned in package-lock.json (copied into the
 # embedded screen files at configure time).
-if ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null || [ ! -f node_modules/three/build/three.module.min.js ]; then
+voulue=$(node -p "require('./package-lock.json').packages['node_modules/three'].version")
+presente=$(node -p "try { require('./node_modules/three/package.json').version } catch (e) { '' }")
+if [ "$voulue" != "$presente" ] || [ ! -f node_modules/three/build/three.module.min.js ]; then
   npm ci --no-audit --no-fund --ignore-scripts
 fi
