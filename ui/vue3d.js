@@ -42,6 +42,7 @@
     selection: () => selection, ficheDe: () => ficheDe, capacites: () => capacites, formeDe: () => formeDe,
     placeDe: () => placeDe, choisir: () => choisir, quandVue: () => quandVue, typo: () => typo,
     dernierApercu: () => dernierApercu,
+    fenetreCoquille: () => fenetreCoquille,
   };
   const ecran = (nom) => {
     try {
@@ -109,7 +110,8 @@
 
   const surPlan = () => document.body.getAttribute('data-vue') === 'plan';
   const enRepetition = () => document.body.hasAttribute('data-repetition');
-  const dansCoquille = () => !!(window.coquille && window.coquille.fenetre);
+  const fenetreShell = () => (ecran('fenetreCoquille') ? ecran('fenetreCoquille')() : null);
+  const dansCoquille = () => !!fenetreShell();
 
   function marquer3d(oui) {
     if (oui) document.body.setAttribute('data-vue3d', '1');
@@ -250,7 +252,7 @@
     if (!panneau || !document.contains(panneau)) construirePanneau();
     if (!ecouteRedim && dansCoquille()) {
       ecouteRedim = true;
-      Promise.resolve(window.coquille.fenetre.onResized(gardee(redimensionnee))).catch(() => {});
+      Promise.resolve(fenetreShell().onResized(gardee(redimensionnee))).catch(() => {});
     }
     mode = '3d';
     marquer3d(true);
@@ -410,7 +412,7 @@
     clearTimeout(minuteurRedim);
     minuteurRedim = setTimeout(gardee(async () => {
       try {
-        reduite = !!(await window.coquille.fenetre.isMinimized());
+        reduite = !!(await fenetreShell().isMinimized());
       } catch (e) {
         // keeps what was known
       }
@@ -629,9 +631,9 @@
         plein.etat = 'fenetre';
         marquerPlein();
         try {
-          await window.coquille.fenetre.setFullscreen(true);
+          await fenetreShell().setFullscreen(true);
           if (!plein.voulu || mode !== '3d' || !plein.etat) {
-            window.coquille.fenetre.setFullscreen(false).catch(() => {});
+            fenetreShell().setFullscreen(false).catch(() => {});
           } else {
             plein.fenetre = true;
           }
@@ -669,7 +671,7 @@
     }
     if (plein.fenetre) {
       plein.fenetre = false;
-      Promise.resolve().then(() => window.coquille.fenetre.setFullscreen(false)).catch(() => {});
+      Promise.resolve().then(() => fenetreShell().setFullscreen(false)).catch(() => {});
     }
     if (plein.etat) {
       plein.etat = null;
@@ -681,7 +683,7 @@
     if (!plein.fenetre || reduite) return;
     let oui = true;
     try {
-      oui = (await window.coquille.fenetre.isFullscreen()) !== false;
+      oui = (await fenetreShell().isFullscreen()) !== false;
     } catch (e) {
       oui = true;
     }
