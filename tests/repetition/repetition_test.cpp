@@ -32,8 +32,9 @@ nlohmann::json repere(double t, const nlohmann::json& scene) {
   return {{"t", t}, {"nom", "à " + std::to_string(t)}, {"scene", scene}, {"fondu", 0}};
 }
 
-nlohmann::json acte(const std::string& id, const std::string& musique, double fin, const nlohmann::json& reperes) {
-  return {{"id", id}, {"nom", "Acte " + id}, {"musique", musique}, {"fin", fin}, {"reperes", reperes}};
+nlohmann::json acte(const std::string& id, const std::string& musique, double duree, double fin,
+                   const nlohmann::json& reperes) {
+  return {{"id", id}, {"nom", "Acte " + id}, {"musique", musique}, {"duree", duree}, {"fin", fin}, {"reperes", reperes}};
 }
 
 class Repetition : public ::testing::Test {
@@ -48,11 +49,11 @@ class Repetition : public ::testing::Test {
     t_.emplace(demon_);
     t().poser_musique("Valse.wav", 8);
     t().poser_musique("Court.wav", 2);
-    const nlohmann::json rouge_vert = {repere(0, essai::scene_json(ROUGE, VERT))};
-    t().poser_fichier("perso-1.json", acte("perso-1", "Valse.wav", 0, rouge_vert).dump());
+    const nlohmann::json rouge_vert = nlohmann::json::array({repere(0, essai::scene_json(ROUGE, VERT))});
+    t().poser_fichier("perso-1.json", acte("perso-1", "Valse.wav", 8, 0, rouge_vert).dump());
     t().poser_fichier("perso-2.json",
-                      acte("perso-2", "Valse.wav", 3, {repere(0, essai::scene_json(BLEU, BLEU))}).dump());
-    t().poser_fichier("perso-3.json", acte("perso-3", "Court.wav", 0, rouge_vert).dump());
+                      acte("perso-2", "Valse.wav", 8, 3, nlohmann::json::array({repere(0, essai::scene_json(BLEU, BLEU))})).dump());
+    t().poser_fichier("perso-3.json", acte("perso-3", "Court.wav", 2, 0, rouge_vert).dump());
   }
   void TearDown() override { t_.reset(); }
 
@@ -295,7 +296,7 @@ TEST_F(Repetition, UnActeEnregistreChangeLaRepetitionSansSaut) {
   ASSERT_TRUE(t().appeler("modifier_acte", {{"acte",
                                              {{"id", "perso-1"},
                                               {"nom", "Tango"},
-                                              {"reperes", {repere(0, essai::scene_json(BLEU, ROUGE))}}}}})
+                                              {"reperes", nlohmann::json::array({repere(0, essai::scene_json(BLEU, ROUGE))})}}}})
                   .succes);
   const nlohmann::json v = attendre([](const nlohmann::json& v) { return couleurs(v, {0, 0, 255}, {255, 0, 0}); });
   EXPECT_EQ(v["spectacle"]["nom"], "Tango");
