@@ -15,7 +15,7 @@ import { setTimeout as attendre } from "node:timers/promises";
 
 import { ecouterMessages, messagesVus, photographier, allerA, attendreEcran } from "./ecran.mjs";
 import { jusqua, Programme } from "./programme.mjs";
-import { dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
@@ -31,25 +31,6 @@ let pulse;
 let parec;
 let crete = 0;
 let webgl = null; // null until known: true when the page got a WebGL 2 context
-
-function demarrerPulse(racine) {
-  const dossier = path.join(racine, "pulse");
-  mkdirSync(path.join(dossier, "run"), { recursive: true });
-  const socket = path.join(dossier, "native");
-  const env = {
-    ...process.env, XDG_RUNTIME_DIR: dossier, PULSE_RUNTIME_PATH: path.join(dossier, "run"), HOME: dossier,
-    PULSE_STATE_PATH: path.join(dossier, "etat"),
-  };
-  delete env.PULSE_SERVER;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.DISPLAY;
-  const processus = spawn("pulseaudio", [
-    "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n", "--use-pid-file=no", "--enable-memfd=no",
-    "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
-    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-  ], { env, stdio: "ignore" });
-  return { processus, serveur: `unix:${socket}`, env: { ...env, PULSE_SERVER: `unix:${socket}` } };
-}
 
 const reglage = (couleur) => ({ allumee: true, couleur, force: 100 });
 const scene = (couleur) => Object.fromEntries(IDS.map((id) => [id, reglage(couleur)]));
