@@ -168,23 +168,35 @@ export async function creerSalle(toile, calque, options = {}) {
     demander();
   }
 
+  // Takes the overview's targets; an image is asked only when one of them changed.
   function apercu(a, opts = {}) {
     if (!a || typeof a !== 'object') return;
-    eteint = a.eteint === true;
-    strobe = Number.isFinite(a.strobe) && a.strobe > 0 ? a.strobe : null;
+    let change = false;
+    const poser = (objet, cle, valeur) => {
+      if (objet[cle] !== valeur) {
+        objet[cle] = valeur;
+        change = true;
+      }
+    };
+    const e = a.eteint === true;
+    if (e !== eteint) change = true;
+    eteint = e;
+    const s = Number.isFinite(a.strobe) && a.strobe > 0 ? a.strobe : null;
+    if (s !== strobe) change = true;
+    strobe = s;
     general = Number.isFinite(opts.general) ? Math.min(1, Math.max(0, opts.general)) : 1;
     indices = opts.indices && typeof opts.indices === 'object' ? opts.indices : {};
     for (const l of Array.isArray(a.lampes) ? a.lampes : []) {
       const lampe = l && lampes.get(l.id);
       if (!lampe) continue;
       C.eclat(l.couleur, Number.isFinite(l.force) ? l.force : 1, eclatTmp);
-      lampe.c.r = eclatTmp[0];
-      lampe.c.v = eclatTmp[1];
-      lampe.c.b = eclatTmp[2];
-      if (Number.isFinite(l.x)) lampe.x = l.x;
-      if (Number.isFinite(l.y)) lampe.y = l.y;
+      poser(lampe.c, 'r', eclatTmp[0]);
+      poser(lampe.c, 'v', eclatTmp[1]);
+      poser(lampe.c, 'b', eclatTmp[2]);
+      if (Number.isFinite(l.x)) poser(lampe, 'x', l.x);
+      if (Number.isFinite(l.y)) poser(lampe, 'y', l.y);
     }
-    demander();
+    if (change || strobe) demander();
   }
 
   // ---- One image.

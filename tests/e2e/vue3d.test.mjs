@@ -5,7 +5,7 @@
 // skipped checks are reported as such). A rehearsal then plays an act whose cue marks light
 // every lamp, in the 3-D room only: the box keeps the room's blue, byte for byte, while the
 // rehearsal's state shows colours and the sink carries the music; the room's act playing pauses
-// it. A second run with WebGL switched off proves the fallback every time.
+// it. vue3d-sans.test.mjs proves the fallback with WebGL switched off.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -13,8 +13,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as attendre } from "node:timers/promises";
 
-import { ecouterMessages, messagesVus, photographier, allerA, attendreEcran } from "./ecran.mjs";
-import { jusqua, Programme } from "./programme.mjs";
+import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, photographier } from "./ecran.mjs";
+import { jusqua } from "./programme.mjs";
 import { demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
@@ -121,7 +121,7 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   await invoke("strobe", { vitesse: 8 });
   await jusqua(async () => (await etat3d()).images > avant + 10, "a strobe drew no image", 10000);
   const mot = await session.executer("return document.querySelector('.vue3d-mot').textContent;");
-  assert.equal(mot, "Strobe : 8 éclairs par seconde");
+  assert.equal(mot, fr("Strobe : 8 éclairs par seconde"));
   await invoke("strobe", { vitesse: null });
 });
 
@@ -136,8 +136,10 @@ test("full screen covers the window, Escape gives it back, another screen leaves
   await jusqua(async () => (await etat3d()).plein === null, "Escape did not leave full screen", 5000);
   await session.executer(`document.querySelector(".vue3d-plein").click();`);
   await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen again", 10000);
-  await allerA(session, "lampes");
+  // The rail is under the full-screen frame: the screen is changed as the rail's click does.
+  await session.executer(`montrerVue("lampes");`);
   await jusqua(async () => (await etat3d()).plein === null, "another screen kept full screen", 5000);
+  assert.equal((await etat3d()).pleinFenetre, false);
   await allerA(session, "plan");
 });
 
@@ -166,9 +168,8 @@ test("a rehearsal plays on the PC and in the 3-D room, never at the box", async 
   // The room's act playing pauses it.
   await invoke("ouvrir_acte", { id: "perso-1" });
   await invoke("lecture", { joue: true });
-  await jusqua(() => session.executer(
-    "return document.querySelector('.repetition-note').textContent === 'Répétition en pause : un spectacle joue dans la salle.';"),
-  "the rehearsal's note did not say it was paused", 5000);
+  await jusqua(() => session.executer("return document.querySelector('.repetition-note').textContent === arguments[0];",
+    [fr("Répétition en pause : un spectacle joue dans la salle.")]), "the rehearsal's note did not say it was paused", 5000);
   await invoke("arret");
   // Leaving shows the real room again.
   await session.executer(`[...document.querySelectorAll(".repetition-bandeau button")].at(-1).click();`);
@@ -179,44 +180,21 @@ test("a rehearsal plays on the PC and in the 3-D room, never at the box", async 
 test("three context losses end on the plan; after twenty openings a 21st still draws", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
   for (let k = 0; k < 20; k++) {
-    await session.executer(`document.querySelector(".vue3d-choix button:nth-child(1)").click();
-      document.querySelector("#vue3d .vue3d-choix button:nth-child(1)")?.click();`);
-    await session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();`);
+    await session.executer(`document.querySelector("#vue3d .vue3d-choix button:nth-child(1)").click();`);
+    await session.executer(`document.querySelector("#vue3d .vue3d-choix button:nth-child(2)").click();`);
     await jusqua(async () => (await etat3d()).pret, `opening ${k + 1} did not draw`, 30000);
   }
   const e = await etat3d();
   assert.ok(e.images >= 1 && !e.panne);
+  // Each loss stops the room after 5 s; "Réessayer" makes a new one on a new canvas.
   for (let k = 0; k < 3; k++) {
     await jusqua(async () => (await etat3d()).pret, "the room is not ready to lose its context", 30000);
-    await session.executer(`document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
-    await attendre(300);
-    if (k < 2) await session.executer(`document.querySelector(".vue3d-avis button")?.click();`);
+    await session.executer(
+      `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+    if (k === 2) break;
+    await jusqua(() => session.executer(`const b = document.querySelector(".vue3d-avis button.principal");
+      if (!b) return false; b.click(); return true;`), "the stopped notice did not offer to try again", 15000);
   }
   await jusqua(async () => (await etat3d()).mode === "plan", "three losses did not end on the plan", 10000);
-});
-
-test("a computer without 3-D keeps the plan with its message", async () => {
-  const essai = essaiAvec({ "donnees.json": fixture("salle-repetition.json") });
-  essai.env.ORVANEL_ESSAI_SANS_WEBGL = "1";
-  const p = await Programme.ouvrir({}, { essai });
-  try {
-    await attendreEcran(p.session);
-    await ecouterMessages(p.session);
-    await allerA(p.session, "plan");
-    await p.session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();`);
-    const e = await jusqua(async () => {
-      const x = await p.session.executer("return vue3dEtat();");
-      return x.refus ? x : null;
-    }, "the view did not refuse", 10000);
-    assert.equal(e.refus, IMPOSSIBLE);
-    assert.equal(e.mode, "plan");
-    assert.ok((await messagesVus(p.session)).some((m) => m.includes(IMPOSSIBLE)));
-    assert.equal(await p.session.executer("return document.querySelector('.plan-tableau') !== null;"), true);
-    const charges = await p.session.executer(
-      "return performance.getEntriesByType('resource').map((r) => r.name).filter((n) => /three|vue3d-/.test(n));");
-    assert.deepEqual(charges, []);
-    await photographier(p.session, "vue3d-sans-3d.png");
-  } finally {
-    await p.fermer();
-  }
+  assert.ok((await messagesVus(session)).includes(fr(IMPOSSIBLE)));
 });
