@@ -12,11 +12,11 @@ const FOND = 0x04050a;
 
 function decor(scene) {
   const sol = new THREE.Mesh(new THREE.PlaneGeometry(30, 20),
-    new THREE.MeshStandardMaterial({ color: 0x1b1c22, roughness: 0.9 }));
+    new THREE.MeshStandardMaterial({ color: 0x2a2c34, roughness: 0.9 }));
   sol.rotation.x = -Math.PI / 2;
   sol.position.z = -2;
   const rideau = new THREE.Mesh(new THREE.PlaneGeometry(16, 8),
-    new THREE.MeshStandardMaterial({ color: 0x2a0d14, roughness: 1 }));
+    new THREE.MeshStandardMaterial({ color: 0x4a1622, roughness: 1 }));
   rideau.position.set(0, 4, C.MUR_Z);
   const metal = new THREE.MeshStandardMaterial({ color: 0x6c7280, roughness: 0.4, metalness: 0.7 });
   const pont = new THREE.Mesh(new THREE.BoxGeometry(2 * C.PONT_DEMI + 0.4, C.PONT_HAUT, 0.4), metal);
@@ -27,8 +27,8 @@ function decor(scene) {
     tour.position.set(cote * C.PONT_DEMI, C.PONT_Y / 2, C.PONT_Z);
     scene.add(tour);
   }
-  scene.add(new THREE.AmbientLight(0xffffff, 0.25));
-  const lune = new THREE.DirectionalLight(0xb0c0ff, 0.5);
+  scene.add(new THREE.AmbientLight(0xffffff, 0.9));
+  const lune = new THREE.DirectionalLight(0xb0c0ff, 1.2);
   lune.position.set(3, 8, 10);
   scene.add(lune);
 }

@@ -105,7 +105,6 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   // Names reach the page as text only.
   const noms = await session.executer("return [...document.querySelectorAll('.vue3d-nom')].map((n) => n.textContent);");
   assert.ok(noms.includes("Lyres <b>contre</b>"), JSON.stringify(noms));
-  console.log(`# 3-D: palier ${e.palier}, msImage ${e.msImage}, rapport ${e.rapport}`);
   await jusqua(async () => (await etat3d()).faisceaux > 0, "no beam was drawn", 10000);
   await photographier(session, "vue3d-ensemble.png");
   await session.executer(`[...document.querySelectorAll(".vue3d-vues button")][2].click();`);
@@ -123,6 +122,9 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   const mot = await session.executer("return document.querySelector('.vue3d-mot').textContent;");
   assert.equal(mot, fr("Strobe : 8 éclairs par seconde"));
   await invoke("strobe", { vitesse: null });
+  // A software renderer here: its step and drawing time are reported, never hidden.
+  const fin = await etat3d();
+  console.log(`# 3-D: palier ${fin.palier}, msImage ${fin.msImage}, rapport ${fin.rapport}, images ${fin.images}`);
 });
 
 test("full screen covers the window, Escape gives it back, another screen leaves it", async (t) => {
