@@ -133,6 +133,9 @@ test("full screen covers the window, Escape gives it back, another screen leaves
   await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen", 10000);
   const noir = await session.executer("return getComputedStyle(document.querySelector('.vue3d-securite')).display;");
   assert.equal(noir, "flex");
+  // A gesture brings back the controls that 3 s of stillness faded.
+  await session.executer(`window.dispatchEvent(new PointerEvent("pointermove"));`);
+  assert.equal(await session.executer("return document.querySelector('.vue3d-cadre').classList.contains('calme');"), false);
   await photographier(session, "vue3d-plein-ecran.png");
   await session.executer(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
   await jusqua(async () => (await etat3d()).plein === null, "Escape did not leave full screen", 5000);
