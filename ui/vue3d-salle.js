@@ -98,6 +98,35 @@ export async function creerSalle(toile, calque, options = {}) {
   const dir = [0, 0, 0];
   const coupe = { longueur: 0, touche: null };
   const bas = new THREE.Vector3(0, -1, 0);
+  // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
+  // drawn over everything.
+  const anneaux = [];
+  function anneau(i) {
+    if (!anneaux[i]) {
+      const a = new THREE.Mesh(new THREE.TorusGeometry(1, 0.028, 6, 48),
+        new THREE.MeshBasicMaterial({ color: new THREE.Color().setRGB(1, 0.7, 0.14), depthTest: false, depthWrite: false }));
+      a.renderOrder = 10;
+      a.visible = false;
+      scene.add(a);
+      anneaux[i] = a;
+    }
+    return anneaux[i];
+  }
+  function placerAnneaux() {
+    let n = 0;
+    const taille = new THREE.Vector3();
+    for (const c of copies) {
+      if (c.copie.id !== choisi || n >= 16) continue;
+      const a = anneau(n++);
+      c.body.cadre.getCenter(a.position);
+      c.body.cadre.getSize(taille);
+      a.scale.setScalar(0.62 * Math.max(taille.x, taille.y, taille.z));
+      a.quaternion.copy(camera.quaternion);
+      a.visible = true;
+    }
+    for (let i = n; i < anneaux.length; i++) anneaux[i].visible = false;
+    return n;
+  }
 
   function placerCamera() {
     const p = C.orbite(vueCam.azimut, vueCam.elevation, vueCam.distance * d0);
@@ -287,6 +316,7 @@ export async function creerSalle(toile, calque, options = {}) {
       etat.dernier = t;
       const debut = performance.now();
       const bouge = avancer(dt);
+      etat.anneaux = placerAnneaux();
       renderer.render(scene, camera);
       etat.images += 1;
       const duree = performance.now() - debut;
@@ -488,8 +518,11 @@ export async function creerSalle(toile, calque, options = {}) {
     changerLampes: garde(changerLampes),
     apercu: garde(apercu),
     choisir: garde((id) => {
-      choisi = typeof id === 'string' && lampes.has(id) ? id : null;
+      const nouveau = typeof id === 'string' && lampes.has(id) ? id : null;
+      if (nouveau === choisi) return;
+      choisi = nouveau;
       placerNoms();
+      demander();
     }),
     regler: garde((v) => {
       if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) r.brume = v.brume;
@@ -530,6 +563,7 @@ export async function creerSalle(toile, calque, options = {}) {
       noms: r.noms,
       vue: { ...vueCam },
       choisi,
+      anneaux: etat.anneaux || 0,
       silhouettes: copies.map((c) => c.body.sil),
     }),
     // Stops and releases everything; the context is forcibly lost so that repeated openings
