@@ -180,7 +180,8 @@ export async function creerSalle(toile, calque, options = {}) {
       if (!lampe) {
         const ancienne = anciennes.get(copie.id);
         lampe = ancienne && ancienne.sil === body.sil ? ancienne : { id: copie.id, nom: copie.nom,
-          sil: body.sil, m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, pointe: !!copie.pointe };
+          sil: body.sil, m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, cx: 0.5, cy: 0.5,
+          cz: [], mz: [], pointe: !!copie.pointe };
         lampe.nom = copie.nom;
         lampes.set(copie.id, lampe);
       }
@@ -222,8 +223,22 @@ export async function creerSalle(toile, calque, options = {}) {
       poser(lampe.c, 'r', eclatTmp[0]);
       poser(lampe.c, 'v', eclatTmp[1]);
       poser(lampe.c, 'b', eclatTmp[2]);
-      if (Number.isFinite(l.x)) poser(lampe, 'x', l.x);
-      if (Number.isFinite(l.y)) poser(lampe, 'y', l.y);
+      if (Number.isFinite(l.x)) poser(lampe, 'cx', l.x);
+      if (Number.isFinite(l.y)) poser(lampe, 'cy', l.y);
+      const zones = Array.isArray(l.zones) ? l.zones : [];
+      for (let z = 0; z < zones.length; z++) {
+        if (!lampe.cz[z]) lampe.cz[z] = [0, 0, 0];
+        if (!lampe.mz[z]) lampe.mz[z] = [0, 0, 0];
+        C.eclat(zones[z], Number.isFinite(l.force) ? l.force : 1, eclatTmp);
+        for (let k = 0; k < 3; k++) {
+          if (lampe.cz[z][k] !== eclatTmp[k]) {
+            lampe.cz[z][k] = eclatTmp[k];
+            change = true;
+          }
+        }
+      }
+      lampe.cz.length = zones.length;
+      lampe.mz.length = zones.length;
     }
     if (change || strobe) demander();
   }
@@ -241,18 +256,33 @@ export async function creerSalle(toile, calque, options = {}) {
         if (Math.abs(lampe.m[k] - lampe.c[k]) > 0.002) bouge = true;
         else lampe.m[k] = lampe.c[k];
       }
+      for (const [m, c] of [['x', 'cx'], ['y', 'cy']]) {
+        lampe[m] = etat.sauter ? lampe[c] : C.lisser(lampe[m], lampe[c], dt, C.LISSAGE.pointage);
+        if (Math.abs(lampe[m] - lampe[c]) > 0.001) bouge = true;
+        else lampe[m] = lampe[c];
+      }
+      lampe.mz.forEach((mz, z) => {
+        for (let k = 0; k < 3; k++) {
+          mz[k] = etat.sauter ? lampe.cz[z][k] : C.lisser(mz[k], lampe.cz[z][k], dt, C.LISSAGE.monte, C.LISSAGE.descend);
+          if (Math.abs(mz[k] - lampe.cz[z][k]) > 0.002) bouge = true;
+          else mz[k] = lampe.cz[z][k];
+        }
+      });
     }
     let faisceaux = 0;
     for (const c of copies) {
       const l = c.lampe;
       const k = flash;
-      for (const s of c.body.sorties) {
-        s.lentille.material.color.setRGB(l.m.r * k, l.m.v * k, l.m.b * k);
-        const lumiere = Math.max(l.m.r, l.m.v, l.m.b) * k;
+      c.body.sorties.forEach((s, i) => {
+        // A bar's outputs show their own zone's colour when the overview gives zones.
+        const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
+        const [cr, cv, cb] = zone || [l.m.r, l.m.v, l.m.b];
+        s.lentille.material.color.setRGB(cr * k, cv * k, cb * k);
+        const lumiere = Math.max(cr, cv, cb) * k;
         const cone = s.cone;
         if (!c.complet || r.palier >= 3 || lumiere < 0.01) {
           cone.visible = false;
-          continue;
+          return;
         }
         de.copy(cone.position);
         C.viser(c.copie, c.place.place, l.x, l.y, vers);
@@ -261,13 +291,14 @@ export async function creerSalle(toile, calque, options = {}) {
         const longueur = Math.max(0.2, coupe.longueur);
         cone.scale.set(longueur * 0.16, longueur, longueur * 0.16);
         cone.quaternion.setFromUnitVectors(bas, new THREE.Vector3(dir[0], dir[1], dir[2]));
-        cone.material.color.setRGB(l.m.r * k, l.m.v * k, l.m.b * k);
+        cone.material.color.setRGB(cr * k, cv * k, cb * k);
         cone.material.opacity = OPACITE_BRUME[r.brume] * (r.palier > 0 ? 0.7 : 1);
         cone.visible = true;
         faisceaux += 1;
-      }
+      });
     }
     etat.faisceaux = faisceaux;
+    if (calque) calque.classList.toggle('bouge', !!anim);
     if (anim) {
       bouge = true;
       const maintenant = performance.now();
