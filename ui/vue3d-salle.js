@@ -269,6 +269,15 @@ export async function creerSalle(toile, calque, options = {}) {
         }
       });
     }
+    // The arms' dance is replayed from its kind, period and amplitude (the overview gives only
+    // the arms' average); one phase per lamp.
+    for (const lampe of lampes.values()) {
+      const ind = indices[lampe.id];
+      if (lampe.sil !== 'araignee' || !ind || !ind.danse) continue;
+      const periode = Number.isFinite(ind.periode) && ind.periode > 0 ? ind.periode : 12;
+      if (!calme()) lampe.theta = ((lampe.theta || 0) + (2 * Math.PI * dt) / periode) % (2 * Math.PI);
+      bouge = true;
+    }
     let faisceaux = 0;
     for (const c of copies) {
       const l = c.lampe;
@@ -285,8 +294,15 @@ export async function creerSalle(toile, calque, options = {}) {
           return;
         }
         de.copy(cone.position);
-        C.viser(c.copie, c.place.place, l.x, l.y, vers);
-        C.sens(de.toArray(), vers, dir);
+        const ind = indices[l.id];
+        if (c.body.sil === 'araignee') {
+          const n = c.body.sorties.length;
+          const leve = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur) : 0.502;
+          C.sensDuBras(0, i, n, leve, dir);
+        } else {
+          C.viser(c.copie, c.place.place, l.x, l.y, vers);
+          C.sens(de.toArray(), vers, dir);
+        }
         C.couper(de.toArray(), dir, coupe);
         const longueur = Math.max(0.2, coupe.longueur);
         cone.scale.set(longueur * 0.16, longueur, longueur * 0.16);
