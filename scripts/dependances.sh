@@ -35,3 +35,11 @@ if [ "${#manquants[@]}" -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${manquants[@]}"
 fi
+
+# three.js for the 3-D room view, exactly as pinned in package-lock.json (copied into the
+# embedded screen files at configure time).
+voulue=$(node -p "require('./package-lock.json').packages['node_modules/three'].version")
+presente=$(node -p "try { require('./node_modules/three/package.json').version } catch (e) { '' }")
+if [ "$voulue" != "$presente" ] || [ ! -f node_modules/three/build/three.module.min.js ]; then
+  npm ci --no-audit --no-fund --ignore-scripts
+fi

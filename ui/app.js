@@ -25,6 +25,13 @@ function invoke(nom, args) {
   }
 }
 
+// The shell's window (full screen on or off, whether it is in full screen or minimised, its
+// resizes), or null outside the shell.
+function fenetreCoquille() {
+  const c = window.coquille;
+  return c && c.fenetre ? c.fenetre : null;
+}
+
 // Subscribes to an event of the shell; the handler gets the payload, then the event name.
 function listen(evenement, gestionnaire) {
   const c = window.coquille;

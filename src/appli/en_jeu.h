@@ -18,6 +18,9 @@ namespace spectacle {
 struct Acte;
 struct ActePrepare;
 }  // namespace spectacle
+namespace repetition {
+struct Repetition;
+}
 
 namespace appli {
 
@@ -100,6 +103,8 @@ class RepetitionEnJeu {
   virtual void acte_modifie(const std::string& nom, const spectacle::ContenuPartage& contenu) = 0;
   // The room's act starts playing: its music pauses and it is marked interrupted.
   virtual void couper() = 0;
+  // The rehearsal record behind it when the rehearsal commands opened it; none otherwise.
+  virtual repetition::Repetition* repetition() { return nullptr; }
 };
 
 }  // namespace appli

@@ -5,10 +5,11 @@
 
 namespace appli {
 
-bool acte_joue(Appli& appli) {
-  const auto acte = appli.acte_en_jeu.verrouiller();
-  if (!*acte) return false;
-  const LectureMusique l = (*acte)->lecture();
+bool acte_joue(Appli& appli) { return acte_joue(*appli.acte_en_jeu.verrouiller()); }
+
+bool acte_joue(const std::unique_ptr<ActeEnJeu>& acte) {
+  if (!acte) return false;
+  const LectureMusique l = acte->lecture();
   return !l.en_pause && l.son_en_attente;
 }
 

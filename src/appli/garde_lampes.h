@@ -1,12 +1,14 @@
 // The guard of the commands that take the lamps over: an act whose music plays (an evening
 // plays its pieces as acts) keeps them, and the refusal names what holds them.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace appli {
 
 struct Appli;
+class ActeEnJeu;
 
 inline constexpr const char* kActeGardeLampes =
     "Un acte joue : il garde les lampes. Mettez-le en pause ou arrêtez-le d'abord.";
@@ -16,6 +18,8 @@ inline constexpr const char* kSoireeGardeLampes =
 // An act is open, its music is not paused and still has sound queued. Takes and releases
 // the open-act slot.
 bool acte_joue(Appli& appli);
+// The same test on the open-act slot's content, for a caller that holds the slot.
+bool acte_joue(const std::unique_ptr<ActeEnJeu>& acte);
 
 // The evening's sentence while an evening is in play and has not ended, else the act's.
 // Takes and releases the evening slot.

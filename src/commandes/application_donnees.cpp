@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "appli/appli.h"
+#include "repetition/repetition.h"
 
 namespace donnees {
 
@@ -27,6 +28,14 @@ void appliquer_donnees(appli::Appli& appli, Donnees nouvelles) {
       auto moteur = appli.moteur_salle->verrouiller();
       moteur->mettre_a_jour_lampes(nouvelles.lampes, *bibliotheque);
       moteur->marquer_canaux_retires(nouvelles.lampesRetirees, *bibliotheque);
+    }
+    {
+      // The rehearsal's own engine takes the same lamps, after the live engine is released.
+      auto slot = appli.repetition.verrouiller();
+      if (repetition::Repetition* r = *slot ? (*slot)->repetition() : nullptr) {
+        r->moteur.mettre_a_jour_lampes(nouvelles.lampes, *bibliotheque);
+        r->moteur.marquer_canaux_retires(nouvelles.lampesRetirees, *bibliotheque);
+      }
     }
     *appli.bibliotheque_fiches.verrouiller() = std::move(bibliotheque);
   }

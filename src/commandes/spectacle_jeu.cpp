@@ -118,7 +118,8 @@ std::optional<std::string> aller_a_position(appli::Appli& appli, double position
   switch (issue.sorte) {
     case son::IssueSaut::Sorte::Reussi: return std::nullopt;
     case son::IssueSaut::Sorte::Echoue: return std::move(issue.texte);
-    case son::IssueSaut::Sorte::SansReponse: break;
+    case son::IssueSaut::Sorte::SansReponse:
+    case son::IssueSaut::Sorte::SansFil: break;
   }
   lacher_les_lampes(appli);
   return kMusiqueMuette;

@@ -39,6 +39,11 @@ WebKitSettings* reglages(const config::ReglagesFenetre& fenetre) {
   webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
   webkit_settings_set_enable_html5_local_storage(s, TRUE);
+#ifdef ORVANEL_AUTOMATISATION
+  // Test builds only: a computer that cannot show 3-D, to prove the 3-D view's fallback.
+  const char* sans_3d = g_getenv("ORVANEL_ESSAI_SANS_WEBGL");
+  if (sans_3d != nullptr && std::string_view(sans_3d) == "1") webkit_settings_set_enable_webgl(s, FALSE);
+#endif
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "commandes/ecoute.h"
 #include "commandes/lampes.h"
 #include "commandes/maj.h"
+#include "commandes/repetition.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
 #include "commandes/spectacle.h"
@@ -28,6 +29,7 @@ TableCommandes table_du_programme() {
       son::commandes_ecoute(),
       spectacle::commandes_spectacle(),
       maj::commandes_maj(),
+      repetition::commandes_repetition(),
   });
 }
 

@@ -167,10 +167,11 @@ IssueSaut sauter_avec_delai(std::shared_ptr<PuitsMusique> puits, double position
       auto r = sauter_musique(*puits, position);
       reponse->set_value(std::move(r));
     }).detach();
-  } catch (const std::system_error&) {
-    reponse.reset();
+  } catch (const std::system_error& e) {
+    puits->mettre_en_pause(true);
+    return {IssueSaut::Sorte::SansFil, e.what()};
   }
-  if (reponse && futur.wait_for(delai) == std::future_status::ready) {
+  if (futur.wait_for(delai) == std::future_status::ready) {
     auto r = futur.get();
     if (!r) return {};
     return {IssueSaut::Sorte::Echoue, std::move(*r)};

@@ -102,11 +102,12 @@ std::optional<std::string> sauter_musique(PuitsMusique& puits, double position);
 
 // The starter's side: the jump runs on a short-lived unnamed thread and is awaited at most
 // `delai`. No answer in time (or the thread could not answer): the sink is paused and
-// `SansReponse` comes back; the caller says its own sentence.
+// `SansReponse` comes back; the caller says its own sentence. A thread that cannot start:
+// the sink is paused too, and `SansFil` carries the system's cause.
 struct IssueSaut {
-  enum class Sorte { Reussi, Echoue, SansReponse };
+  enum class Sorte { Reussi, Echoue, SansReponse, SansFil };
   Sorte sorte = Sorte::Reussi;
-  std::string texte;  // when Echoue
+  std::string texte;  // when Echoue: the jump's refusal; when SansFil: the cause
 };
 IssueSaut sauter_avec_delai(std::shared_ptr<PuitsMusique> puits, double position,
                             std::chrono::milliseconds delai = std::chrono::seconds(3));

@@ -94,7 +94,7 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 54u);
+  EXPECT_EQ(table.taille(), 60u);
   for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
                                "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
                                "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
@@ -105,7 +105,9 @@ TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
                                "choisir_musiques", "importer_deposees", "ecoute_appareils", "ecoute_debut",
                                "ecoute_regler", "actes", "creer_acte", "acte_a_la_corbeille", "modifier_acte",
                                "essayer_acte", "ouvrir_acte", "lecture", "arret", "aller_a", "suivre_acte",
-                               "ajouter_repere", "maj_verifier", "maj_installer"})
+                               "ajouter_repere", "maj_verifier", "maj_installer", "repetition_ouvrir",
+                               "repetition_etat", "repetition_lecture", "repetition_aller", "repetition_volume",
+                               "repetition_fermer"})
     EXPECT_NE(table.trouver(nom), nullptr) << nom;
 }
 

@@ -1,6 +1,7 @@
 // A room for the end-to-end tests: a data folder holding a document and a box choice, the
 // program started inside the fake USB serial box's namespace, and the frames the box receives,
 // read from the other end of its pseudo-terminal with their arrival times.
+import { spawn } from "node:child_process";
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -151,4 +152,27 @@ export class Boitier {
 // The first channels of a frame equal the given values, from channel `debut`.
 export function aux(canaux, debut, valeurs) {
   return valeurs.every((v, i) => canaux[debut - 1 + i] === v);
+}
+
+// A PulseAudio daemon of this test only: its own runtime folder and socket, a null sink "spk".
+export function demarrerPulse(racine) {
+  const dossier = path.join(racine, "pulse");
+  mkdirSync(path.join(dossier, "run"), { recursive: true });
+  const socket = path.join(dossier, "native");
+  const env = {
+    ...process.env, XDG_RUNTIME_DIR: dossier, PULSE_RUNTIME_PATH: path.join(dossier, "run"), HOME: dossier,
+    PULSE_STATE_PATH: path.join(dossier, "etat"),
+  };
+  // The daemon of the test run, if any, is not this one's business (a test may freeze its own): a
+  // daemon on the same session bus would find it and give way.
+  delete env.PULSE_SERVER;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.DISPLAY;
+  const processus = spawn("pulseaudio", [
+    "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n", "--use-pid-file=no", "--enable-memfd=no",
+    "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
+    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+  ], { env, stdio: "ignore" });
+  const serveur = `unix:${socket}`;
+  return { processus, serveur, env: { ...env, PULSE_SERVER: serveur } };
 }

@@ -65,8 +65,9 @@ Theatre::Theatre(const DemonPulse* demon) {
 }
 
 Theatre::~Theatre() {
-  // The open act's music is released before the audio output it plays on.
+  // The open act's and the rehearsal's music are released before the audio output they play on.
   *appli_->acte_en_jeu.verrouiller() = nullptr;
+  *appli_->repetition.verrouiller() = nullptr;
   appli_->moteur_salle->verrouiller()->lacher_acte();
 }
 

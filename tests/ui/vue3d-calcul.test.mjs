@@ -1,0 +1,141 @@
+// The 3-D view's calculations on the values where their rules change: lamp places by band,
+// bar lengths, silhouettes and arm counts, beam cuts, shown brightness, smoothing, the
+// replayed strobe, the camera's framing, bounds and orbit, and the pixel ratio of each step.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as C from '../../ui/vue3d-calcul.js';
+
+const pres = (a, b, eps = 5e-4) => {
+  if (Array.isArray(b)) {
+    assert.equal(a.length, b.length);
+    b.forEach((v, i) => pres(a[i], v, eps));
+  } else {
+    assert.ok(Math.abs(a - b) <= eps, `${a} ≉ ${b}`);
+  }
+};
+
+test('placer puts each band of the plan on its support', () => {
+  const cas = [
+    // x, y, barre, band, position
+    [NaN, undefined, false, 'pont', [0, 4.542, -1.5]],
+    [0.5, 0.84, true, 'sol', [0, 0, -5.7]],
+    [0.5, 0.84, false, 'sol', [0, 0, -4.2]],
+    [0.03, 0.5, false, 'pied', [-6.9, 2.969, -0.6]],
+    [0.03, 0.84, false, 'sol', [-5.8, 0, -4.2]],
+    [0.09, 0.5, false, 'tour', [-5.7, 2.969, -1.5]],
+    [0.5, 0.6, false, 'pied', [0, 2.285, -0.9]],
+  ];
+  for (const [x, y, barre, bande, position] of cas) {
+    const p = C.placer(x, y, barre);
+    assert.equal(p.bande, bande, `${x}, ${y}`);
+    pres(p.position, position);
+  }
+  assert.equal(C.placer(0.5, 0.3).cote, 1);
+  assert.equal(C.placer(0.49, 0.3).cote, -1);
+  // The output record is filled in place.
+  const sortie = { bande: '', position: [9, 9, 9], cote: 0 };
+  assert.equal(C.placer(0.5, 0.3, false, sortie), sortie);
+  assert.equal(sortie.bande, 'pont');
+});
+
+test('bar lengths, silhouettes and arm counts', () => {
+  for (const [zones, ecart, l] of [[0, undefined, 1.0], [2, undefined, 1.0], [8, undefined, 2.3],
+    [12, undefined, 2.4], [8, 1.5, 1.35], [8, 0, 2.3]]) {
+    pres(C.longueurBarre(zones, ecart), l);
+  }
+  assert.equal(C.silhouette({ zones: 3, forme: 'lyre' }), 'barre');
+  assert.equal(C.silhouette({ forme: 'projecteur', pointe: true }), 'lyre');
+  assert.equal(C.silhouette({ bras: 4 }), 'araignee');
+  assert.equal(C.silhouette({ forme: 'doubleTete' }), 'deuxTetes');
+  assert.equal(C.silhouette({ forme: 'autre' }), 'boite');
+  assert.equal(C.silhouette(undefined), 'projecteur');
+  assert.equal(C.nombreDeBras({ bras: 12 }), 8);
+  assert.equal(C.nombreDeBras({}), 4);
+  assert.equal(C.nombreDeBras({ bras: 2.6 }), 3);
+});
+
+test('beams stop on the floor or the curtain, else run 12 m', () => {
+  let c = C.couper([0, 5, 0], [0, -1, 0]);
+  pres(c.longueur, 5);
+  assert.equal(c.touche, 'sol');
+  const d = C.sens([0, 0, 0], [0, -0.01, 1]);
+  c = C.couper([0, 5, 0], d);
+  assert.equal(c.longueur, 12);
+  assert.equal(c.touche, null);
+  c = C.couper([0, 3, -1.5], [0, 0, -1]);
+  pres(c.longueur, 5.1);
+  assert.equal(c.touche, 'mur');
+  assert.deepEqual(C.sens([1, 1, 1], [1, 1, 1]), [0, -1, 0]);
+});
+
+test('eclat keeps the hue and shows the strongest channel on its curve', () => {
+  pres(C.eclat([255, 0, 0], 0.2), [0.351, 0, 0]);
+  pres(C.eclat([128, 64, 0], 1), [0.639, 0.319, 0]);
+  pres(C.eclat([128, 0, 0], 1), C.eclat([255, 0, 0], 128 / 255), 1e-9);
+  assert.deepEqual(C.eclat([0, 0, 0], 1), [0, 0, 0]);
+  assert.deepEqual(C.eclat([255, 255, 255], 0), [0, 0, 0]);
+  assert.deepEqual(C.eclat([255, 255, 255], NaN), [0, 0, 0]);
+  pres(C.eclat([300, -4, 'x'], 2), [1, 0, 0]);
+});
+
+test('lisser follows its target with the rising or falling time', () => {
+  assert.equal(C.lisser(0.2, 1, 0, 0.03), 0.2);
+  assert.equal(C.lisser(0.2, 1, 0.01, 0), 1);
+  pres(C.lisser(0, 1, 0.03, 0.03, 0.08), 1 - Math.exp(-1), 1e-9);
+  pres(C.lisser(1, 0, 0.08, 0.03, 0.08), Math.exp(-1), 1e-9);
+});
+
+test('the strobe is replayed at most 3 times a second, calmly when asked', () => {
+  const compter = (vitesse, calme = false) => {
+    const s = C.nouveauStrobe();
+    const niveaux = [];
+    for (let k = 0; k < 310; k++) niveaux.push(C.strobe(s, 1 / 100, vitesse, calme));
+    return { s, niveaux };
+  };
+  // A little over three seconds of images: 9 flashes at a rate of 10, 3 at a rate of 1.
+  assert.equal(compter(10).s.eclairs, 9);
+  assert.equal(compter(1).s.eclairs, 3);
+  assert.ok(compter(10).niveaux.includes(1));
+  assert.deepEqual(new Set(compter(0).niveaux), new Set([0]));
+  assert.deepEqual(new Set(compter(0, true).niveaux), new Set([0.45]));
+  assert.ok(Math.min(...compter(3, true).niveaux) >= 0.45);
+  // A flash longer than the image still shows on one whole image.
+  const s = C.nouveauStrobe();
+  assert.equal(C.strobe(s, 0.2, 8), 0);
+  assert.equal(C.strobe(s, 0.2, 8), 1);
+});
+
+test('dances, movement periods and arm directions', () => {
+  pres(C.danse('vague', 0, Math.PI / 2, 1, 0.5), 0.931);
+  pres(C.danse('ciseaux', 1, Math.PI / 2, 1, 0.5), 0.069);
+  pres(C.danse('autre', 0, 1, 1, undefined), 0.502);
+  pres(C.periodeMouvement(1), 16);
+  pres(C.periodeMouvement(10), 2);
+  pres(C.periodeMouvement(NaN), 12.889);
+  const d = C.sensDuBras(0, 0, 4, 0);
+  pres(Math.hypot(...d), 1, 1e-9);
+  assert.ok(d[1] < -0.99);
+});
+
+test('the camera frames the portal and keeps within its bounds', () => {
+  pres(C.cadrer(16 / 9), 11.60, 0.01);
+  pres(C.cadrer(4 / 3), 15.46, 0.01);
+  pres(C.cadrer(2.5), 10.16, 0.01);
+  assert.equal(C.cadrer(0), C.cadrer(16 / 9));
+  assert.deepEqual(C.bornerVue({ azimut: 100, elevation: 0, distance: 3 }), { azimut: 80, elevation: 4, distance: 1.7 });
+  pres(C.orbite(0, 0, 7), [0, 2.3, 5.5], 1e-9);
+  pres(C.orbite(90, 0, 2), [2, 2.3, -1.5], 1e-9);
+  assert.equal(C.douceur(-1), 0);
+  assert.equal(C.douceur(2), 1);
+  assert.equal(C.douceur(0.5), 0.5);
+  pres(C.plis(0, 0), 0.5, 1e-12);
+});
+
+test('the pixel ratio keeps one million pixels, then the step and the floor', () => {
+  pres(C.rapportPixels(1920, 1080, 1, 0), 0.694);
+  pres(C.rapportPixels(1920, 1080, 1, 3), 0.6);
+  for (let palier = 0; palier < 4; palier++) pres(C.rapportPixels(2560, 1440, 1, palier), 0.521);
+  pres(C.rapportPixels(800, 600, 2, 0), 1.443);
+  pres(C.rapportPixels(400, 300, 2, 0), 1.5);
+  pres(C.rapportPixels(800, 600, undefined, 1), 1);
+});

@@ -1,0 +1,256 @@
+// Pure calculations of the 3-D room view: where a lamp of the plan stands in the room, where
+// it points, how far its beam goes, how bright a reported colour shows, how shown values follow
+// their targets, the strobe and arm dances replayed on screen, and the camera. Numbers, arrays
+// and small records only: no page, no drawing library. Functions that give a vector or a
+// record fill the optional last argument `sortie` when given (nothing is allocated then).
+
+export const PONT_Y = 5.05;
+export const PONT_HAUT = 0.42;
+export const PONT_Z = -1.5;
+export const PONT_DEMI = 6.2;
+export const MUR_Z = -6.6;
+export const BARRE_Z = -5.7;
+export const SOL_Z = -4.2;
+export const PIED_Z = -0.9;
+export const ANGLE_X = 6.9;
+export const ANGLE_Z = -0.6;
+export const ANGLE_HAUT = 4.6;
+export const HORS_PORTIQUE = 0.044;
+export const PORTEE = 12;
+export const CENTRE = Object.freeze([0, 2.3, -1.5]);
+export const COURBE = 0.65;
+export const STROBE_PLAFOND = 3;
+export const STROBE_ECLAIR = 0.045;
+export const CHAMP = 38;
+
+export const LISSAGE = Object.freeze({ monte: 0.03, descend: 0.08, pointage: 1 / 7, pied: 1 / 5 });
+export const BORNES = Object.freeze({
+  azimut: Object.freeze([-80, 80]),
+  elevation: Object.freeze([4, 86]),
+  distance: Object.freeze([0.55, 1.7]),
+});
+export const VUES = Object.freeze({
+  ensemble: Object.freeze({ azimut: 20, elevation: 13, distance: 1.1 }),
+  face: Object.freeze({ azimut: 0, elevation: 6, distance: 1.0 }),
+  dessus: Object.freeze({ azimut: 0, elevation: 86, distance: 1.6 }),
+});
+
+const fini = (v) => typeof v === 'number' && Number.isFinite(v);
+
+export function borner(x, a = 0, b = 1) {
+  return Math.min(b, Math.max(a, x));
+}
+
+function vecteur(sortie, x, y, z) {
+  const v = sortie || [0, 0, 0];
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+  return v;
+}
+
+// The support band and the point where the light leaves a lamp placed at (x, y) on the plan.
+export function placer(x, y, barre = false, sortie) {
+  const px = fini(x) ? borner(x) : 0.5;
+  const py = fini(y) ? borner(y) : 0.27;
+  const X = (px - 0.5) * 13.6;
+  const yv = py - 0.045;
+  const H = (0.889 - yv) * 6.84;
+  const cote = px < 0.5 ? -1 : 1;
+  const p = sortie || { bande: '', position: [0, 0, 0], cote: 1 };
+  p.cote = cote;
+  if (!p.position) p.position = [0, 0, 0];
+  if (yv >= 0.74) {
+    p.bande = 'sol';
+    if (barre) vecteur(p.position, borner(X, -5.4, 5.4), 0, BARRE_Z);
+    else vecteur(p.position, borner(X, -5.8, 5.8), 0, SOL_Z);
+  } else if (px < HORS_PORTIQUE || px > 1 - HORS_PORTIQUE) {
+    p.bande = 'pied';
+    vecteur(p.position, cote * ANGLE_X, borner(H, 1.2, ANGLE_HAUT), ANGLE_Z);
+  } else if (px <= 0.09 || px >= 0.91) {
+    p.bande = 'tour';
+    vecteur(p.position, cote * 5.7, borner(H, 0.8, 4.4), PONT_Z);
+  } else if (yv <= 0.36) {
+    p.bande = 'pont';
+    vecteur(p.position, borner(X, -5.85, 5.85), borner(H, 3.6, 4.55), PONT_Z);
+  } else {
+    p.bande = 'pied';
+    vecteur(p.position, borner(X, -5.6, 5.6), borner(H, 1.2, 3.6), PIED_Z);
+  }
+  return p;
+}
+
+export function longueurBarre(zones, ecart = Infinity) {
+  const n = fini(zones) && zones > 0 ? zones : 1;
+  let l = borner(0.25 * n + 0.3, 1.0, 2.4);
+  if (fini(ecart) && ecart > 0) l = Math.min(l, 0.9 * ecart);
+  return l;
+}
+
+export function silhouette(lampe) {
+  const l = lampe && typeof lampe === 'object' ? lampe : {};
+  const forme = l.forme;
+  if ((fini(l.zones) && l.zones > 1) || forme === 'barre') return 'barre';
+  if ((fini(l.bras) && l.bras > 0) || forme === 'multiBras') return 'araignee';
+  if (forme === 'doubleTete') return 'deuxTetes';
+  if (forme === 'lyre' || (forme === 'projecteur' && l.pointe === true)) return 'lyre';
+  if (forme === 'autre') return 'boite';
+  return 'projecteur';
+}
+
+export function nombreDeBras(lampe) {
+  const b = lampe && fini(lampe.bras) && lampe.bras > 0 ? Math.round(lampe.bras) : 4;
+  return Math.min(8, b);
+}
+
+// Where a lamp points: the convention of the lamp panel's pad, not the real geometry.
+export function viser(lampe, pose, x, y, sortie) {
+  const X0 = pose && pose.position ? pose.position[0] : 0;
+  const bande = pose ? pose.bande : '';
+  if (lampe && lampe.pointe === true) {
+    const px = fini(x) ? x : 0.5;
+    const py = fini(y) ? y : 0.5;
+    return vecteur(sortie, 0.45 * X0 + (px - 0.5) * 9.5, bande === 'sol' ? 5.5 : 0, 1.2 + (py - 0.5) * 8.5);
+  }
+  switch (bande) {
+    case 'tour': return vecteur(sortie, 0.3 * X0, 0, 1.5);
+    case 'pied': return vecteur(sortie, 0.55 * X0, 0, 2.6);
+    case 'sol': return vecteur(sortie, X0, 3.2, MUR_Z);
+    default: return vecteur(sortie, 0.76 * X0, 0, 2.0 - 0.032 * X0 * X0);
+  }
+}
+
+export function sens(de, vers, sortie) {
+  const dx = vers[0] - de[0];
+  const dy = vers[1] - de[1];
+  const dz = vers[2] - de[2];
+  const l = Math.hypot(dx, dy, dz);
+  if (!(l > 1e-6)) return vecteur(sortie, 0, -1, 0);
+  return vecteur(sortie, dx / l, dy / l, dz / l);
+}
+
+// A beam stops at the floor or the curtain, whichever comes first, else runs PORTEE metres.
+export function couper(origine, direction, sortie) {
+  const c = sortie || { longueur: 0, touche: null };
+  c.longueur = PORTEE;
+  c.touche = null;
+  if (direction[1] < -0.02) {
+    const l = origine[1] / -direction[1];
+    if (l < c.longueur) {
+      c.longueur = Math.max(0, l);
+      c.touche = 'sol';
+    }
+  }
+  if (direction[2] < -0.02) {
+    const l = (origine[2] - MUR_Z) / -direction[2];
+    if (l < c.longueur) {
+      c.longueur = Math.max(0, l);
+      c.touche = 'mur';
+    }
+  }
+  return c;
+}
+
+// The shown light of a reported colour: same hue, the strongest channel at e^0.65.
+export function eclat(couleur, force = 1, sortie) {
+  const canal = (v) => (fini(v) ? borner(v, 0, 255) : 0);
+  const r = canal(couleur && couleur[0]);
+  const g = canal(couleur && couleur[1]);
+  const b = canal(couleur && couleur[2]);
+  const m = Math.max(r, g, b);
+  const f = fini(force) ? borner(force) : 0;
+  const e = (m / 255) * f;
+  if (m <= 0 || e <= 0) return vecteur(sortie, 0, 0, 0);
+  const k = Math.pow(e, COURBE) / m;
+  return vecteur(sortie, r * k, g * k, b * k);
+}
+
+export function lisser(montre, cible, dt, monte, descend = monte) {
+  const tau = cible > montre ? monte : descend;
+  if (!(tau > 0) || !(dt > 0)) return dt > 0 ? cible : montre;
+  return montre + (cible - montre) * (1 - Math.exp(-dt / tau));
+}
+
+export function nouveauStrobe() {
+  return { phase: 0, eclairs: 0 };
+}
+
+// The strobe replayed at the screen's pace, at most STROBE_PLAFOND flashes a second.
+export function strobe(etat, dt, vitesse, calme = false) {
+  const v = Math.min(fini(vitesse) && vitesse > 0 ? vitesse : 0, STROBE_PLAFOND);
+  if (!(v > 0) || !(dt >= 0)) return calme ? 0.45 : 0;
+  const avant = Math.floor(etat.phase);
+  etat.phase += dt * v;
+  const nouveau = Math.floor(etat.phase) > avant;
+  if (nouveau) etat.eclairs += 1;
+  const depuis = (etat.phase - Math.floor(etat.phase)) / v;
+  if (calme) {
+    if (etat.eclairs > 0 && depuis < 0.15) return 0.45 + 0.55 * (0.5 - 0.5 * Math.cos((2 * Math.PI * depuis) / 0.15));
+    return 0.45;
+  }
+  return nouveau || (etat.eclairs > 0 && depuis < STROBE_ECLAIR) ? 1 : 0;
+}
+
+export function danse(genre, i, theta, ampleur, centre) {
+  const a = 0.431 * (fini(ampleur) ? borner(ampleur) : 0.5);
+  const c = fini(centre) ? centre : 0.502;
+  if (genre === 'vague') return borner(c + a * Math.sin(theta + (i * Math.PI) / 2));
+  if (genre === 'ciseaux') return borner(c + a * Math.sin(theta) * (i % 2 === 0 ? 1 : -1));
+  return borner(c);
+}
+
+export function periodeMouvement(vitesse) {
+  const v = fini(vitesse) ? vitesse : 3;
+  return 16 - 14 * borner((v - 1) / 9);
+}
+
+export function sensDuBras(tour, i, n, b, sortie) {
+  const az = tour + (i * 2 * Math.PI) / n + Math.PI / n;
+  const leve = -0.12 + 1.42 * borner(b);
+  return vecteur(sortie, Math.sin(leve) * Math.cos(az), -Math.cos(leve), Math.sin(leve) * Math.sin(az));
+}
+
+export function cadrer(aspect) {
+  const a = fini(aspect) && aspect > 0 ? aspect : 16 / 9;
+  return Math.max(3.5, 7.1 / a) / Math.tan((19 * Math.PI) / 180);
+}
+
+export function bornerVue(v) {
+  const champ = (nom, defaut) => {
+    const x = v && fini(v[nom]) ? v[nom] : defaut;
+    return borner(x, BORNES[nom][0], BORNES[nom][1]);
+  };
+  return {
+    azimut: champ('azimut', VUES.ensemble.azimut),
+    elevation: champ('elevation', VUES.ensemble.elevation),
+    distance: champ('distance', VUES.ensemble.distance),
+  };
+}
+
+export function orbite(azimut, elevation, distance, sortie) {
+  const a = (azimut * Math.PI) / 180;
+  const e = (elevation * Math.PI) / 180;
+  return vecteur(sortie, CENTRE[0] + distance * Math.sin(a) * Math.cos(e), CENTRE[1] + distance * Math.sin(e),
+    CENTRE[2] + distance * Math.cos(a) * Math.cos(e));
+}
+
+export function douceur(k) {
+  if (!(k > 0)) return 0;
+  if (k >= 1) return 1;
+  return k * k * (3 - 2 * k);
+}
+
+export function plis(X, Y) {
+  return 0.5 + 0.5 * Math.sin(6.5 * X + 0.6 * Math.sin(0.7 * Y));
+}
+
+// The pixel-ratio caps of the quality steps, 0 (best) to 3 (no cones).
+export const PALIERS = Object.freeze([1.5, 1.0, 0.75, 0.6]);
+
+// The drawing's pixel ratio for a canvas of `largeur` × `hauteur` CSS pixels: a budget of one
+// million drawn pixels first, then a floor of 0.6 under the step's cap and the device's ratio.
+export function rapportPixels(largeur, hauteur, ratioAppareil, palier) {
+  const appareil = fini(ratioAppareil) && ratioAppareil > 0 ? ratioAppareil : 1;
+  const cap = PALIERS[borner(Math.round(fini(palier) ? palier : 0), 0, 3)];
+  return Math.min(Math.sqrt(1e6 / (largeur * hauteur)), Math.max(0.6, Math.min(appareil, cap)));
+}

@@ -1,0 +1,633 @@
+// The 3-D room: the renderer on the view's canvas, the stage (floor, curtain, portal and truss),
+// the lamps' bodies and beams following the overviews, the camera around the portal (drag,
+// wheel, keys, ready-made views), the lamps' names, and an image loop that draws only while
+// something moves and lowers its quality when the computer is too slow.
+import * as THREE from './vendor/three.module.min.js';
+import * as C from './vue3d-calcul.js';
+import { corps, placerTout } from './vue3d-lampes.js';
+
+const BRUMES = ['aucune', 'legere', 'forte'];
+const OPACITE_BRUME = { aucune: 0.05, legere: 0.22, forte: 0.4 };
+const FOND = 0x04050a;
+
+function decor(scene) {
+  const sol = new THREE.Mesh(new THREE.PlaneGeometry(30, 20),
+    new THREE.MeshStandardMaterial({ color: 0x2a2c34, roughness: 0.9 }));
+  sol.rotation.x = -Math.PI / 2;
+  sol.position.z = -2;
+  const rideau = new THREE.Mesh(new THREE.PlaneGeometry(16, 8),
+    new THREE.MeshStandardMaterial({ color: 0x4a1622, roughness: 1 }));
+  rideau.position.set(0, 4, C.MUR_Z);
+  const metal = new THREE.MeshStandardMaterial({ color: 0x6c7280, roughness: 0.4, metalness: 0.7 });
+  const pont = new THREE.Mesh(new THREE.BoxGeometry(2 * C.PONT_DEMI + 0.4, C.PONT_HAUT, 0.4), metal);
+  pont.position.set(0, C.PONT_Y + C.PONT_HAUT / 2, C.PONT_Z);
+  scene.add(sol, rideau, pont);
+  for (const cote of [-1, 1]) {
+    const tour = new THREE.Mesh(new THREE.BoxGeometry(0.4, C.PONT_Y, 0.4), metal);
+    tour.position.set(cote * C.PONT_DEMI, C.PONT_Y / 2, C.PONT_Z);
+    scene.add(tour);
+  }
+  scene.add(new THREE.AmbientLight(0xffffff, 0.9));
+  const lune = new THREE.DirectionalLight(0xb0c0ff, 1.2);
+  lune.position.set(3, 8, 10);
+  scene.add(lune);
+}
+
+function lireReglages(r) {
+  const v = r || {};
+  return {
+    brume: BRUMES.includes(v.brume) ? v.brume : 'legere',
+    noms: v.noms !== false,
+    palier: Number.isFinite(v.palier) ? Math.min(3, Math.max(0, Math.round(v.palier))) : 0,
+  };
+}
+
+export async function creerSalle(toile, calque, options = {}) {
+  const r = lireReglages(options.reglages);
+  const calme = () => {
+    try {
+      return !!(options.calme && options.calme());
+    } catch (e) {
+      return false;
+    }
+  };
+  const dire = (nom, detail) => {
+    try {
+      if (options.surEtat) options.surEtat(nom, detail);
+    } catch (e) {
+      console.error('Vue 3D :', e);
+    }
+  };
+  const gl = toile.getContext('webgl2', { antialias: true, alpha: false });
+  if (!gl) throw new Error('contexte WebGL 2 impossible');
+  let renderer;
+  try {
+    renderer = new THREE.WebGLRenderer({ canvas: toile, context: gl, antialias: true });
+  } catch (e) {
+    const perte = gl.getExtension('WEBGL_lose_context');
+    if (perte) perte.loseContext();
+    throw e;
+  }
+  renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+  renderer.setClearColor(FOND, 1);
+  const scene = new THREE.Scene();
+  const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
+  decor(scene);
+
+  const centre = new THREE.Vector3(...C.CENTRE);
+  const etat = {
+    enMarche: true, arrete: false, perdu: false, enPanne: false, sauter: true, demande: 0, dernier: 0,
+    images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, eclairs: 0,
+    qualite: { suite: 0, somme: 0, n: 0, precedentBouge: false },
+  };
+  let vueCam = { ...C.VUES.ensemble };
+  let anim = null;
+  let d0 = C.cadrer(16 / 9);
+  let lampes = new Map(); // lamp id → state
+  let copies = []; // drawn copies: { copie, body, lampe }
+  let choisi = null;
+  let eteint = false;
+  let strobe = null;
+  const etatStrobe = C.nouveauStrobe();
+  let general = 1;
+  let indices = {};
+  const noms = new Map();
+  const eclatTmp = [0, 0, 0];
+  const de = new THREE.Vector3();
+  const vers = [0, 0, 0];
+  const dir = [0, 0, 0];
+  const coupe = { longueur: 0, touche: null };
+  const bas = new THREE.Vector3(0, -1, 0);
+  // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
+  // drawn over everything.
+  const anneaux = [];
+  function anneau(i) {
+    if (!anneaux[i]) {
+      const a = new THREE.Mesh(new THREE.TorusGeometry(1, 0.028, 6, 48),
+        new THREE.MeshBasicMaterial({ color: new THREE.Color().setRGB(1, 0.7, 0.14), depthTest: false, depthWrite: false }));
+      a.renderOrder = 10;
+      a.visible = false;
+      scene.add(a);
+      anneaux[i] = a;
+    }
+    return anneaux[i];
+  }
+  function placerAnneaux() {
+    let n = 0;
+    const taille = new THREE.Vector3();
+    for (const c of copies) {
+      if (c.copie.id !== choisi || n >= 16) continue;
+      const a = anneau(n++);
+      c.body.cadre.getCenter(a.position);
+      c.body.cadre.getSize(taille);
+      a.scale.setScalar(0.62 * Math.max(taille.x, taille.y, taille.z));
+      a.quaternion.copy(camera.quaternion);
+      a.visible = true;
+    }
+    for (let i = n; i < anneaux.length; i++) anneaux[i].visible = false;
+    return n;
+  }
+
+  function placerCamera() {
+    const p = C.orbite(vueCam.azimut, vueCam.elevation, vueCam.distance * d0);
+    camera.position.set(p[0], p[1], p[2]);
+    camera.lookAt(centre);
+  }
+
+  function mesurer() {
+    const w = toile.clientWidth;
+    const h = toile.clientHeight;
+    if (!w || !h) return;
+    etat.largeur = w;
+    etat.hauteur = h;
+    etat.rapport = C.rapportPixels(w, h, window.devicePixelRatio, r.palier);
+    renderer.setPixelRatio(etat.rapport);
+    renderer.setSize(w, h, false);
+    camera.aspect = w / h;
+    camera.updateProjectionMatrix();
+    d0 = C.cadrer(w / h);
+    placerCamera();
+    demander();
+  }
+
+  // ---- The lamps.
+  function changerLampes(liste) {
+    if (!Array.isArray(liste)) return;
+    const vues = new Set();
+    const elements = liste.filter((l) => {
+      if (!l || typeof l !== 'object' || typeof l.id !== 'string') return false;
+      const cle = typeof l.cle === 'string' ? l.cle : l.id;
+      if (vues.has(cle)) return false;
+      vues.add(cle);
+      return true;
+    });
+    for (const c of copies) {
+      scene.remove(c.body.groupe);
+      for (const s of c.body.sorties) scene.remove(s.cone);
+    }
+    const anciennes = lampes;
+    lampes = new Map();
+    copies = [];
+    for (const n of noms.values()) n.remove();
+    noms.clear();
+    const places = placerTout(elements);
+    const simple = elements.length > 16;
+    elements.forEach((copie, i) => {
+      const body = corps(copie, places[i], simple);
+      scene.add(body.groupe);
+      for (const s of body.sorties) if (i < 32) scene.add(s.cone);
+      let lampe = lampes.get(copie.id);
+      if (!lampe) {
+        const ancienne = anciennes.get(copie.id);
+        lampe = ancienne && ancienne.sil === body.sil ? ancienne : { id: copie.id, nom: copie.nom,
+          sil: body.sil, m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, cx: 0.5, cy: 0.5,
+          cz: [], mz: [], pointe: !!copie.pointe };
+        lampe.nom = copie.nom;
+        lampes.set(copie.id, lampe);
+      }
+      copies.push({ copie, body, lampe, place: places[i], complet: i < 32 });
+      if (!noms.has(copie.id) && calque) {
+        const n = document.createElement('span');
+        n.className = 'vue3d-nom';
+        n.textContent = String(copie.nom || '');
+        calque.appendChild(n);
+        noms.set(copie.id, n);
+      }
+    });
+    etat.sauter = true;
+    demander();
+  }
+
+  // Takes the overview's targets; an image is asked only when one of them changed.
+  function apercu(a, opts = {}) {
+    if (!a || typeof a !== 'object') return;
+    let change = false;
+    const poser = (objet, cle, valeur) => {
+      if (objet[cle] !== valeur) {
+        objet[cle] = valeur;
+        change = true;
+      }
+    };
+    const e = a.eteint === true;
+    if (e !== eteint) change = true;
+    eteint = e;
+    const s = Number.isFinite(a.strobe) && a.strobe > 0 ? a.strobe : null;
+    if (s !== strobe) change = true;
+    strobe = s;
+    general = Number.isFinite(opts.general) ? Math.min(1, Math.max(0, opts.general)) : 1;
+    indices = opts.indices && typeof opts.indices === 'object' ? opts.indices : {};
+    for (const l of Array.isArray(a.lampes) ? a.lampes : []) {
+      const lampe = l && lampes.get(l.id);
+      if (!lampe) continue;
+      C.eclat(l.couleur, Number.isFinite(l.force) ? l.force : 1, eclatTmp);
+      poser(lampe.c, 'r', eclatTmp[0]);
+      poser(lampe.c, 'v', eclatTmp[1]);
+      poser(lampe.c, 'b', eclatTmp[2]);
+      if (Number.isFinite(l.x)) poser(lampe, 'cx', l.x);
+      if (Number.isFinite(l.y)) poser(lampe, 'cy', l.y);
+      const zones = Array.isArray(l.zones) ? l.zones : [];
+      for (let z = 0; z < zones.length; z++) {
+        if (!lampe.cz[z]) lampe.cz[z] = [0, 0, 0];
+        if (!lampe.mz[z]) lampe.mz[z] = [0, 0, 0];
+        C.eclat(zones[z], Number.isFinite(l.force) ? l.force : 1, eclatTmp);
+        for (let k = 0; k < 3; k++) {
+          if (lampe.cz[z][k] !== eclatTmp[k]) {
+            lampe.cz[z][k] = eclatTmp[k];
+            change = true;
+          }
+        }
+      }
+      lampe.cz.length = zones.length;
+      lampe.mz.length = zones.length;
+    }
+    if (change || strobe) demander();
+  }
+
+  // ---- One image.
+  function avancer(dt) {
+    let bouge = false;
+    const flash = strobe ? C.strobe(etatStrobe, dt, strobe, calme()) : 1;
+    if (strobe) bouge = true;
+    etat.eclairs = etatStrobe.eclairs;
+    for (const lampe of lampes.values()) {
+      for (const k of ['r', 'v', 'b']) {
+        const avant = lampe.m[k];
+        lampe.m[k] = etat.sauter ? lampe.c[k] : C.lisser(avant, lampe.c[k], dt, C.LISSAGE.monte, C.LISSAGE.descend);
+        if (Math.abs(lampe.m[k] - lampe.c[k]) > 0.002) bouge = true;
+        else lampe.m[k] = lampe.c[k];
+      }
+      for (const [m, c] of [['x', 'cx'], ['y', 'cy']]) {
+        lampe[m] = etat.sauter ? lampe[c] : C.lisser(lampe[m], lampe[c], dt, C.LISSAGE.pointage);
+        if (Math.abs(lampe[m] - lampe[c]) > 0.001) bouge = true;
+        else lampe[m] = lampe[c];
+      }
+      lampe.mz.forEach((mz, z) => {
+        for (let k = 0; k < 3; k++) {
+          mz[k] = etat.sauter ? lampe.cz[z][k] : C.lisser(mz[k], lampe.cz[z][k], dt, C.LISSAGE.monte, C.LISSAGE.descend);
+          if (Math.abs(mz[k] - lampe.cz[z][k]) > 0.002) bouge = true;
+          else mz[k] = lampe.cz[z][k];
+        }
+      });
+    }
+    // The arms' dance is replayed from its kind, period and amplitude (the overview gives only
+    // the arms' average); one phase per lamp.
+    for (const lampe of lampes.values()) {
+      const ind = indices[lampe.id];
+      if (lampe.sil !== 'araignee' || !ind || !ind.danse) continue;
+      const periode = Number.isFinite(ind.periode) && ind.periode > 0 ? ind.periode : 12;
+      if (!calme()) lampe.theta = ((lampe.theta || 0) + (2 * Math.PI * dt) / periode) % (2 * Math.PI);
+      bouge = true;
+    }
+    let faisceaux = 0;
+    for (const c of copies) {
+      const l = c.lampe;
+      const k = flash;
+      c.body.sorties.forEach((s, i) => {
+        // A bar's outputs show their own zone's colour when the overview gives zones.
+        const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
+        const [cr, cv, cb] = zone || [l.m.r, l.m.v, l.m.b];
+        s.lentille.material.color.setRGB(cr * k, cv * k, cb * k);
+        const lumiere = Math.max(cr, cv, cb) * k;
+        const cone = s.cone;
+        if (!c.complet || r.palier >= 3 || lumiere < 0.01) {
+          cone.visible = false;
+          return;
+        }
+        de.copy(cone.position);
+        const ind = indices[l.id];
+        if (c.body.sil === 'araignee') {
+          const n = c.body.sorties.length;
+          const leve = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur) : 0.502;
+          C.sensDuBras(0, i, n, leve, dir);
+        } else {
+          C.viser(c.copie, c.place.place, l.x, l.y, vers);
+          C.sens(de.toArray(), vers, dir);
+        }
+        C.couper(de.toArray(), dir, coupe);
+        const longueur = Math.max(0.2, coupe.longueur);
+        cone.scale.set(longueur * 0.16, longueur, longueur * 0.16);
+        cone.quaternion.setFromUnitVectors(bas, new THREE.Vector3(dir[0], dir[1], dir[2]));
+        cone.material.color.setRGB(cr * k, cv * k, cb * k);
+        cone.material.opacity = OPACITE_BRUME[r.brume] * (r.palier > 0 ? 0.7 : 1);
+        cone.visible = true;
+        faisceaux += 1;
+      });
+    }
+    etat.faisceaux = faisceaux;
+    if (calque) calque.classList.toggle('bouge', !!anim);
+    if (anim) {
+      bouge = true;
+      const maintenant = performance.now();
+      if (!anim.debut) anim.debut = maintenant;
+      const k = C.douceur((maintenant - anim.debut) / anim.duree);
+      vueCam = {
+        azimut: anim.de.azimut + (anim.vers.azimut - anim.de.azimut) * k,
+        elevation: anim.de.elevation + (anim.vers.elevation - anim.de.elevation) * k,
+        distance: anim.de.distance + (anim.vers.distance - anim.de.distance) * k,
+      };
+      placerCamera();
+      if (k >= 1) anim = null;
+    }
+    etat.sauter = false;
+    return bouge;
+  }
+
+  function placerNoms() {
+    if (!calque) return;
+    calque.classList.toggle('sans', !r.noms);
+    const w = etat.largeur;
+    const h = etat.hauteur;
+    const p = new THREE.Vector3();
+    const faits = new Set();
+    for (const c of copies) {
+      const n = noms.get(c.copie.id);
+      if (!n || faits.has(c.copie.id)) continue;
+      faits.add(c.copie.id);
+      p.copy(c.body.groupe.position).project(camera);
+      n.style.transform = `translate(${((p.x + 1) / 2) * w}px, ${((1 - p.y) / 2) * h + 14}px) translate(-50%, 0)`;
+      n.hidden = !r.noms || p.z > 1;
+      n.classList.toggle('choisi', c.copie.id === choisi);
+    }
+  }
+
+  function image(t) {
+    etat.demande = 0;
+    if (etat.arrete || etat.enPanne || etat.perdu) return;
+    try {
+      if (etat.dernier && t - etat.dernier < 30) {
+        demander();
+        return;
+      }
+      const dt = etat.sauter || !etat.dernier ? 0 : Math.min(0.1, (t - etat.dernier) / 1000);
+      const ecart = etat.dernier ? t - etat.dernier : 0;
+      etat.dernier = t;
+      const debut = performance.now();
+      const bouge = avancer(dt);
+      etat.anneaux = placerAnneaux();
+      renderer.render(scene, camera);
+      etat.images += 1;
+      const duree = performance.now() - debut;
+      etat.msImage = etat.images === 1 ? duree : 0.9 * etat.msImage + 0.1 * duree;
+      surveiller(ecart, bouge);
+      if (!anim) placerNoms();
+      if (bouge) demander();
+    } catch (e) {
+      panne(e);
+    }
+  }
+
+  // The quality watch: the gaps of 45 moving images after 10, averaged.
+  function surveiller(ecart, bouge) {
+    const q = etat.qualite;
+    if (!bouge || !q.precedentBouge || ecart > 500) {
+      q.suite = 0;
+      q.somme = 0;
+      q.n = 0;
+      q.precedentBouge = bouge;
+      return;
+    }
+    q.precedentBouge = bouge;
+    q.suite += 1;
+    if (q.suite <= 10) return;
+    q.somme += ecart;
+    q.n += 1;
+    if (q.n < 45) return;
+    const moyenne = q.somme / q.n;
+    q.somme = 0;
+    q.n = 0;
+    if (moyenne > 45 && r.palier < 3) {
+      r.palier += 1;
+      q.suite = 0;
+      mesurer();
+      dire('palier', r.palier);
+    } else if (moyenne > 80 && r.palier >= 3) {
+      dire('lente');
+    }
+  }
+
+  function demander() {
+    if (etat.demande || !etat.enMarche || etat.arrete || etat.enPanne || etat.perdu || document.hidden) return;
+    if (!toile.clientWidth) return;
+    etat.demande = requestAnimationFrame(image);
+  }
+
+  function panne(e) {
+    if (etat.enPanne) return;
+    etat.enPanne = true;
+    dire('panne', e);
+  }
+
+  // ---- Camera controls.
+  const pointeurs = new Map();
+  let glisse = null;
+  const bornerEt = (v) => {
+    vueCam = C.bornerVue(v);
+    anim = null;
+    placerCamera();
+    demander();
+  };
+  function allerA(nom, duree) {
+    if (!Object.prototype.hasOwnProperty.call(C.VUES, nom)) return;
+    if (calme() || !duree) {
+      bornerEt(C.VUES[nom]);
+      return;
+    }
+    anim = { de: { ...vueCam }, vers: { ...C.VUES[nom] }, debut: 0, duree: duree * 1000 };
+    demander();
+  }
+  const ecoutes = [];
+  const ecouter = (cible, type, f, o) => {
+    const g = (e) => {
+      try {
+        f(e);
+      } catch (err) {
+        panne(err);
+      }
+    };
+    cible.addEventListener(type, g, o);
+    ecoutes.push(() => cible.removeEventListener(type, g, o));
+  };
+  const raycaster = new THREE.Raycaster();
+  function choisirSous(x, y) {
+    if (!etat.largeur) return null;
+    raycaster.setFromCamera(new THREE.Vector2((x / etat.largeur) * 2 - 1, -(y / etat.hauteur) * 2 + 1), camera);
+    let mieux = null;
+    let d = Infinity;
+    const point = new THREE.Vector3();
+    for (const c of copies) {
+      if (raycaster.ray.intersectBox(c.body.cadre, point)) {
+        const l = point.distanceTo(camera.position);
+        if (l < d) {
+          d = l;
+          mieux = c;
+        }
+      }
+    }
+    return mieux;
+  }
+  ecouter(toile, 'pointerdown', (e) => {
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    try {
+      toile.setPointerCapture(e.pointerId);
+    } catch (err) {
+      // ignored
+    }
+    pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    glisse = { x: e.clientX, y: e.clientY, az: vueCam.azimut, el: vueCam.elevation, bouge: false };
+    toile.style.cursor = 'grabbing';
+  });
+  ecouter(toile, 'pointermove', (e) => {
+    if (!pointeurs.has(e.pointerId) || !glisse) return;
+    const dx = e.clientX - glisse.x;
+    const dy = e.clientY - glisse.y;
+    if (!glisse.bouge && Math.hypot(dx, dy) < 5) return;
+    glisse.bouge = true;
+    bornerEt({ azimut: glisse.az - dx * 0.35, elevation: glisse.el + dy * 0.35, distance: vueCam.distance });
+  });
+  const lacher = (e) => {
+    if (!pointeurs.delete(e.pointerId)) return;
+    if (pointeurs.size === 0 && glisse) {
+      const clic = !glisse.bouge && e.type === 'pointerup';
+      glisse = null;
+      toile.style.cursor = '';
+      if (clic) {
+        const rect = toile.getBoundingClientRect();
+        const c = choisirSous(e.clientX - rect.left, e.clientY - rect.top);
+        if (c && options.surChoix) options.surChoix(c.copie.id);
+      }
+    }
+  };
+  ecouter(toile, 'pointerup', lacher);
+  ecouter(toile, 'pointercancel', lacher);
+  ecouter(toile, 'wheel', (e) => {
+    e.preventDefault();
+    if (!e.deltaY) return;
+    bornerEt({ ...vueCam, distance: vueCam.distance * (e.deltaY > 0 ? 1.1 : 0.9) });
+  }, { passive: false });
+  ecouter(toile, 'dblclick', () => allerA('ensemble', 0.5));
+  ecouter(toile, 'keydown', (e) => {
+    const pas = { ArrowLeft: [-5, 0, 1], ArrowRight: [5, 0, 1], ArrowUp: [0, 5, 1], ArrowDown: [0, -5, 1],
+      '+': [0, 0, 0.9], '=': [0, 0, 0.9], '-': [0, 0, 1.1], _: [0, 0, 1.1] }[e.key];
+    if (pas) {
+      e.preventDefault();
+      bornerEt({ azimut: vueCam.azimut + pas[0], elevation: vueCam.elevation + pas[1], distance: vueCam.distance * pas[2] });
+    } else if (e.key === 'Home') {
+      e.preventDefault();
+      allerA('ensemble', 0.5);
+    }
+  });
+  ecouter(toile, 'webglcontextlost', (e) => {
+    e.preventDefault();
+    etat.perdu = true;
+    if (etat.demande) cancelAnimationFrame(etat.demande);
+    etat.demande = 0;
+    if (!etat.arrete) dire('perdue');
+  });
+  ecouter(toile, 'webglcontextrestored', () => {
+    etat.perdu = false;
+    etat.sauter = true;
+    dire('revenue');
+    demander();
+  });
+  ecouter(document, 'visibilitychange', () => {
+    if (!document.hidden) {
+      etat.sauter = true;
+      demander();
+    }
+  });
+  const observateur = new ResizeObserver(() => {
+    try {
+      mesurer();
+    } catch (e) {
+      panne(e);
+    }
+  });
+  observateur.observe(toile);
+
+  const garde = (f) => (...args) => {
+    if (etat.arrete || etat.enPanne) return undefined;
+    try {
+      f(...args);
+    } catch (e) {
+      panne(e);
+    }
+    return undefined;
+  };
+
+  // First image, shaders compiled.
+  mesurer();
+  placerCamera();
+  renderer.compile(scene, camera);
+  renderer.render(scene, camera);
+  etat.images = 1;
+
+  return {
+    changerLampes: garde(changerLampes),
+    apercu: garde(apercu),
+    choisir: garde((id) => {
+      const nouveau = typeof id === 'string' && lampes.has(id) ? id : null;
+      if (nouveau === choisi) return;
+      choisi = nouveau;
+      placerNoms();
+      demander();
+    }),
+    regler: garde((v) => {
+      if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) r.brume = v.brume;
+      if (v && typeof v.noms === 'boolean') r.noms = v.noms;
+      placerNoms();
+      demander();
+    }),
+    vue: garde((nom) => allerA(nom, 0.5)),
+    marche: garde((oui) => {
+      etat.enMarche = !!oui;
+      if (oui) {
+        etat.sauter = true;
+        demander();
+      } else if (etat.demande) {
+        cancelAnimationFrame(etat.demande);
+        etat.demande = 0;
+      }
+    }),
+    etat: () => ({
+      marche: etat.enMarche && !etat.arrete,
+      images: etat.images,
+      msImage: Math.round(etat.msImage * 100) / 100,
+      palier: r.palier,
+      rapport: Math.round(etat.rapport * 1000) / 1000,
+      pixels: Math.round(etat.largeur * etat.hauteur * etat.rapport * etat.rapport),
+      largeur: etat.largeur,
+      hauteur: etat.hauteur,
+      appels: renderer.info.render.calls,
+      triangles: renderer.info.render.triangles,
+      programmes: renderer.info.programs ? renderer.info.programs.length : 0,
+      lampes: lampes.size,
+      exemplaires: copies.length,
+      faisceaux: etat.faisceaux,
+      eclairs: etat.eclairs,
+      perdu: etat.perdu,
+      panne: etat.enPanne,
+      brume: r.brume,
+      noms: r.noms,
+      vue: { ...vueCam },
+      choisi,
+      anneaux: etat.anneaux || 0,
+      silhouettes: copies.map((c) => c.body.sil),
+    }),
+    // Stops and releases everything; the context is forcibly lost so that repeated openings
+    // leave no WebGL context behind.
+    arreter: () => {
+      if (etat.arrete) return;
+      etat.arrete = true;
+      if (etat.demande) cancelAnimationFrame(etat.demande);
+      observateur.disconnect();
+      for (const f of ecoutes) f();
+      for (const n of noms.values()) n.remove();
+      scene.traverse((o) => {
+        if (o.geometry) o.geometry.dispose();
+        if (o.material) o.material.dispose();
+      });
+      renderer.dispose();
+      renderer.forceContextLoss();
+    },
+  };
+}
