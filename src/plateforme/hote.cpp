@@ -14,8 +14,10 @@
 #include <string>
 #include <utility>
 
+#include "commun/jalons.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
+#include "plateforme/jalons_page.h"
 #include "plateforme/pont.h"
 #include "plateforme/schema.h"
 #include "plateforme/script_coquille.h"
@@ -137,7 +139,10 @@ int HoteGtk::executer(int argc, char** argv) {
 }
 
 // Only the first instance starts up; a second launch hands its command line over and ends.
-void HoteGtk::sur_demarrage(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->primaire_ = true; }
+void HoteGtk::sur_demarrage(GApplication*, gpointer moi) {
+  commun::noter_jalon("instance");
+  static_cast<HoteGtk*>(moi)->primaire_ = true;
+}
 
 void HoteGtk::sur_activation(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->activer(); }
 
@@ -181,8 +186,10 @@ void HoteGtk::construire() {
       });
   pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
   pont_->installer(vue_->contenu());
+  installer_jalons_page(vue_->contenu());
   fenetre_->montrer();
   vue_->charger(adresse_page(contexte_.fenetre));
+  commun::noter_jalon("fenetre");
   preparer();
 }
 
@@ -202,6 +209,7 @@ void HoteGtk::preparer() {
     terminer(1);
     return;
   }
+  commun::noter_jalon("preparation");
   pont_->ouvrir();
 }
 
