@@ -69,6 +69,9 @@ struct Appli {
   // the trash, and when an evening starts playing or is let go; wraps after 2^32 - 1.
   // Readers only compare it for change.
   std::atomic<std::uint32_t> compteur_revision{0};
+  // Set once by the exit event: work left running on the blocking pool (a music analysis)
+  // stops at its next step rather than outlive the host it reports to.
+  std::atomic<bool> fin_demandee{false};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved

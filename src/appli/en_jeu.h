@@ -27,8 +27,13 @@ class ActeEnJeu {
   virtual const std::string& id() const = 0;
   virtual const std::string& nom() const = 0;
   virtual double fin() const = 0;    // end of lights in seconds, 0 when none
-  virtual double duree() const = 0;  // as opened
+  virtual double duree() const = 0;  // as opened, or as an analysis of its music measured it
   virtual LectureMusique lecture() const = 0;
+  // The bare file name of its music in the music folder.
+  virtual const std::string& musique() const = 0;
+  // Sets `duree` to the exact length an analysis of its music found (seconds, > 0). In memory
+  // only: no act file is written; every later answer carrying the open act reports it.
+  virtual void poser_duree(double duree) = 0;
 };
 
 // The play state of the open act as the snapshot and the rehearsal write it.

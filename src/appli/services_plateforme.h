@@ -1,5 +1,6 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
-// layer): serial ports, UDP sockets, the PC's address on the route to the Internet.
+// layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
+// audio facility (output, and the connection the capture shares).
 #pragma once
 #include <functional>
 #include <memory>
@@ -10,6 +11,9 @@ namespace sortie {
 class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
+namespace son {
+class SystemeAudio;
+}  // namespace son
 
 namespace appli {
 
@@ -17,6 +21,7 @@ struct ServicesPlateforme {
   std::shared_ptr<sortie::PortsSerie> ports_serie;
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
+  std::shared_ptr<son::SystemeAudio> audio;
 };
 
 }  // namespace appli

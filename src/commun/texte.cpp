@@ -106,9 +106,13 @@ std::string couper_texte(std::string_view texte, std::size_t n) {
     if (!espace_unicode(caractere_a(texte, fin - longueur).point)) break;
     fin -= longueur;
   }
-  std::size_t i = debut;
-  for (std::size_t gardes = 0; gardes < n && i < fin; ++gardes) i += caractere_a(texte, i).longueur;
-  return std::string(texte.substr(debut, i - debut));
+  return premiers_caracteres(texte.substr(debut, fin - debut), n);
+}
+
+std::string premiers_caracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t gardes = 0; gardes < n && i < texte.size(); ++gardes) i += caractere_a(texte, i).longueur;
+  return std::string(texte.substr(0, i));
 }
 
 }  // namespace commun

@@ -34,4 +34,8 @@ bool espace_unicode(char32_t point);
 // white space, and is kept as it is.
 std::string couper_texte(std::string_view texte, std::size_t n);
 
+// The first `n` characters (code points) of the text, white space included; a byte that does
+// not start a well-formed character counts as one character.
+std::string premiers_caracteres(std::string_view texte, std::size_t n);
+
 }  // namespace commun

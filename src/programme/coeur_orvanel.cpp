@@ -42,7 +42,10 @@ class CoeurOrvanel final : public Coeur {
   // dark frames), then the listening thread. Runs once, whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
-    if (auto appli = application_->trouver_appli(); appli && appli->sortie_boitier) appli->sortie_boitier->arreter();
+    const auto appli = application_->trouver_appli();
+    if (!appli) return;
+    appli->fin_demandee = true;
+    if (appli->sortie_boitier) appli->sortie_boitier->arreter();
   }
 
  private:

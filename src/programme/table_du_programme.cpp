@@ -3,10 +3,12 @@
 // body exists.
 #include "programme/table_du_programme.h"
 
+#include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
 #include "commandes/lampes.h"
 #include "commandes/sortie.h"
+#include "commandes/synchro.h"
 
 namespace appli {
 
@@ -16,6 +18,8 @@ TableCommandes table_du_programme() {
       donnees::commandes_donnees(),
       lampes::commandes_lampes(),
       sortie::commandes_sortie(),
+      analyse::commandes_analyse(),
+      analyse::commandes_synchro(),
   });
 }
 

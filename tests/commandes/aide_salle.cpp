@@ -1,6 +1,8 @@
 // Test helpers of the lamp commands.
 #include "aide_salle.h"
 
+#include <future>
+
 #include "programme/table_du_programme.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
@@ -45,9 +47,10 @@ class ActeNiveau final : public moteur::ActeEnCours {
 
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau) { return std::make_unique<ActeNiveau>(niveau); }
 
-Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees) {
+Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees,
+             std::filesystem::path dossier) {
   appli::DepartAppli depart;
-  depart.dossier_appli = "/nulle-part";
+  depart.dossier_appli = std::move(dossier);
   depart.bibliotheque = std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque({}));
   depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
       moteur::creer_moteur(lampes, *depart.bibliotheque, {}, 1.0, [s = secondes_] { return *s; }));
@@ -64,12 +67,13 @@ Reponse Salle::appeler(std::string_view nom, const nlohmann::json& arguments) {
 }
 
 Reponse Salle::appeler_texte(std::string_view nom, std::string_view arguments_json) {
-  Reponse r{false, "<pas de réponse>"};
-  const bool connue = repartiteur_->repondre_commande(nom, arguments_json, [&](bool succes, std::string texte) {
-    r = {succes, std::move(texte)};
+  auto promesse = std::make_shared<std::promise<Reponse>>();
+  auto futur = promesse->get_future();
+  const bool connue = repartiteur_->repondre_commande(nom, arguments_json, [promesse](bool succes, std::string texte) {
+    promesse->set_value({succes, std::move(texte)});
   });
-  if (!connue) r.texte = "<commande inconnue>";
-  return r;
+  if (!connue) return {false, "<commande inconnue>"};
+  return futur.get();
 }
 
 moteur::Trame Salle::trame() {

@@ -2,6 +2,7 @@
 // clock the test moves by hand) behind the program's real dispatcher, and stand-ins for the
 // act and the evening in play.
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,12 +50,16 @@ class ActeEssai final : public appli::ActeEnJeu {
   const std::string& id() const override { return id_; }
   const std::string& nom() const override { return nom_; }
   double fin() const override { return 0; }
-  double duree() const override { return 200.5; }
+  double duree() const override { return duree_; }
   appli::LectureMusique lecture() const override { return lecture_; }
+  const std::string& musique() const override { return musique_; }
+  void poser_duree(double duree) override { duree_ = duree; }
 
  private:
   std::string id_, nom_;
   appli::LectureMusique lecture_;
+  std::string musique_ = "musique.mp3";
+  double duree_ = 200.5;
 };
 
 class SoireeEssai final : public appli::SoireeEnJeu {
@@ -74,9 +79,12 @@ std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 // the engine those lamps on a clock at engine time 0, no box output.
 class Salle {
  public:
-  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {});
+  // `dossier`: the data folder, for commands that read or write files.
+  explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
+                 std::filesystem::path dossier = "/nulle-part");
 
-  // One command through the program's dispatcher; its arguments as JSON.
+  // One command through the program's dispatcher; its arguments as JSON. Waits for the answer
+  // of an asynchronous command.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
   Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
 

@@ -1,0 +1,265 @@
+// The PulseAudio output: choosing the sink, the stream, its write callback, reopening.
+#include "plateforme/sortie_audio_pulse.h"
+
+#include <sys/time.h>
+
+namespace plateforme {
+namespace {
+
+constexpr auto periode_tic = std::chrono::milliseconds(500);
+constexpr auto intervalle_reouverture = std::chrono::seconds(2);
+constexpr pa_usec_t tampon_vise_us = 40000;  // tlength: PulseAudio's default would be about 2 s
+
+struct timeval dans(std::chrono::microseconds d) {
+  struct timeval tv;
+  pa_gettimeofday(&tv);
+  pa_timeval_add(&tv, static_cast<pa_usec_t>(d.count()));
+  return tv;
+}
+
+}  // namespace
+
+SortieAudioPulse::SortieAudioPulse(std::shared_ptr<ConnexionPulse> connexion) : connexion_(std::move(connexion)) {}
+
+SortieAudioPulse::~SortieAudioPulse() { fermer(); }
+
+son::OuEchec<std::shared_ptr<SortieAudioPulse>> SortieAudioPulse::ouvrir(std::shared_ptr<ConnexionPulse> connexion,
+                                                                         std::chrono::milliseconds delai) {
+  std::shared_ptr<SortieAudioPulse> s(new SortieAudioPulse(std::move(connexion)));
+  {
+    auto v = s->connexion_->verrouiller();
+    s->commencer();
+    const struct timeval tv = dans(periode_tic);
+    s->tic_ = s->connexion_->api()->time_new(s->connexion_->api(), &tv, &SortieAudioPulse::tic, s.get());
+  }
+  const bool fini = s->connexion_->attendre(delai, [&] { return s->etat_ == Etat::Pret || s->etat_ == Etat::Echoue; });
+  std::string texte;
+  {
+    auto v = s->connexion_->verrouiller();
+    if (fini && s->etat_ == Etat::Pret) return s;
+    texte = fini ? s->erreur_ : pa_strerror(PA_ERR_TIMEOUT);
+  }
+  s->fermer();
+  return son::Echec{texte};
+}
+
+void SortieAudioPulse::fermer() {
+  {
+    auto v = connexion_->verrouiller();
+    if (etat_ == Etat::Ferme) return;
+    etat_ = Etat::Ferme;
+    if (tic_ != nullptr) connexion_->api()->time_free(tic_);
+    tic_ = nullptr;
+    liberer_flux();
+  }
+  mixeur_.fermer();
+}
+
+son::FormatFlux SortieAudioPulse::format() const {
+  auto v = connexion_->verrouiller();
+  return format_;
+}
+
+std::string SortieAudioPulse::nom_puits_pulse() const {
+  auto v = connexion_->verrouiller();
+  return nom_puits_;
+}
+
+bool SortieAudioPulse::joue() const {
+  auto v = connexion_->verrouiller();
+  return etat_ == Etat::Pret;
+}
+
+void SortieAudioPulse::liberer_flux() {
+  if (operation_ != nullptr) {
+    pa_operation_cancel(operation_);
+    pa_operation_unref(operation_);
+    operation_ = nullptr;
+  }
+  if (flux_ != nullptr) {
+    pa_stream_set_state_callback(flux_, nullptr, nullptr);
+    pa_stream_set_write_callback(flux_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(flux_, nullptr, nullptr);
+    pa_stream_disconnect(flux_);
+    pa_stream_unref(flux_);
+    flux_ = nullptr;
+  }
+  mixeur_.flux_arrete();
+}
+
+// Step 1: the server's default sink, then the list of sinks.
+void SortieAudioPulse::commencer() {
+  liberer_flux();
+  dernier_essai_ = std::chrono::steady_clock::now();
+  candidats_.clear();
+  defaut_.clear();
+  if (!connexion_->pret()) {
+    echouer(connexion_->derniere_erreur());
+    return;
+  }
+  generation_ = connexion_->generation();
+  etat_ = Etat::Recherche;
+  operation_ = pa_context_get_server_info(connexion_->contexte(), &SortieAudioPulse::recu_serveur, this);
+  if (operation_ == nullptr) echouer(connexion_->derniere_erreur());
+}
+
+void SortieAudioPulse::recu_serveur(pa_context* c, const pa_server_info* i, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  if (s->operation_ != nullptr) pa_operation_unref(s->operation_);
+  s->operation_ = nullptr;
+  if (i == nullptr || i->default_sink_name == nullptr || *i->default_sink_name == '\0') {
+    s->echouer(pa_strerror(PA_ERR_NOENTITY));  // no default device: no other is tried
+    return;
+  }
+  s->defaut_ = i->default_sink_name;
+  s->operation_ = pa_context_get_sink_info_list(c, &SortieAudioPulse::recu_puits, s);
+  if (s->operation_ == nullptr) s->echouer(s->connexion_->derniere_erreur());
+}
+
+void SortieAudioPulse::recu_puits(pa_context*, const pa_sink_info* i, int fin, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  if (fin < 0) {
+    if (s->operation_ != nullptr) pa_operation_unref(s->operation_);
+    s->operation_ = nullptr;
+    s->echouer(s->connexion_->derniere_erreur());
+    return;
+  }
+  if (i != nullptr) {
+    PuitsPulse p{i->name, i->sample_spec, i->channel_map};
+    if (p.nom == s->defaut_) s->candidats_.insert(s->candidats_.begin(), std::move(p));
+    else s->candidats_.push_back(std::move(p));
+    return;
+  }
+  if (s->operation_ != nullptr) pa_operation_unref(s->operation_);
+  s->operation_ = nullptr;
+  if (s->candidats_.empty() || s->candidats_.front().nom != s->defaut_) {
+    s->echouer(pa_strerror(PA_ERR_NOENTITY));
+    return;
+  }
+  s->essayer(0);
+}
+
+// Step 2: a stream on candidate `indice`, at its rate and channels.
+void SortieAudioPulse::essayer(std::size_t indice) {
+  if (flux_ != nullptr) {
+    pa_stream_set_state_callback(flux_, nullptr, nullptr);
+    pa_stream_set_write_callback(flux_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(flux_, nullptr, nullptr);
+    pa_stream_disconnect(flux_);
+    pa_stream_unref(flux_);
+    flux_ = nullptr;
+  }
+  if (indice >= candidats_.size()) {
+    echouer(erreur_.empty() ? pa_strerror(PA_ERR_NOENTITY) : erreur_);
+    return;
+  }
+  candidat_ = indice;
+  const PuitsPulse& p = candidats_[indice];
+  pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, p.spec.rate, p.spec.channels};
+  pa_channel_map carte = p.carte;
+  if (!pa_channel_map_valid(&carte) || carte.channels != spec.channels)
+    pa_channel_map_init_extend(&carte, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  flux_ = pa_stream_new(connexion_->contexte(), "Orvanel", &spec, &carte);
+  if (flux_ == nullptr) {
+    erreur_ = connexion_->derniere_erreur();
+    essayer(indice + 1);
+    return;
+  }
+  format_ = {spec.rate, spec.channels};
+  nom_puits_ = p.nom;
+  pa_buffer_attr attributs;
+  attributs.maxlength = static_cast<std::uint32_t>(-1);
+  attributs.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(tampon_vise_us, &spec));
+  attributs.prebuf = static_cast<std::uint32_t>(-1);
+  attributs.minreq = static_cast<std::uint32_t>(-1);
+  attributs.fragsize = static_cast<std::uint32_t>(-1);
+  pa_stream_set_state_callback(flux_, &SortieAudioPulse::etat_flux, this);
+  pa_stream_set_write_callback(flux_, &SortieAudioPulse::ecrire, this);
+  pa_stream_set_underflow_callback(flux_, &SortieAudioPulse::sous_alimente, this);
+  const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                                       PA_STREAM_AUTO_TIMING_UPDATE);
+  etat_ = Etat::Connexion;
+  if (pa_stream_connect_playback(flux_, p.nom.c_str(), &attributs, drapeaux, nullptr, nullptr) < 0) {
+    erreur_ = connexion_->derniere_erreur();
+    essayer(indice + 1);
+  }
+}
+
+void SortieAudioPulse::echouer(std::string texte) {
+  erreur_ = std::move(texte);
+  etat_ = Etat::Echoue;
+  connexion_->reveiller();
+}
+
+void SortieAudioPulse::etat_flux(pa_stream* f, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  switch (pa_stream_get_state(f)) {
+    case PA_STREAM_READY:
+      s->etat_ = Etat::Pret;
+      s->erreur_.clear();
+      s->connexion_->reveiller();
+      break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      s->erreur_ = s->connexion_->derniere_erreur();
+      if (s->etat_ == Etat::Connexion) {
+        s->essayer(s->candidat_ + 1);  // this sink refused: the next one
+      } else {
+        s->mixeur_.flux_arrete();  // it played and died: reopened by the tic
+        s->echouer(s->erreur_);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SortieAudioPulse::ecrire(pa_stream* f, std::size_t octets, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  const std::size_t taille_image = sizeof(float) * s->format_.canaux;
+  const std::size_t images = octets / taille_image;
+  if (images == 0) return;
+  if (s->tampon_.size() < images * s->format_.canaux) s->tampon_.resize(images * s->format_.canaux);
+  pa_usec_t latence = 0;
+  int negative = 0;
+  double l = 0;
+  if (pa_stream_get_latency(f, &latence, &negative) == 0 && negative == 0) l = static_cast<double>(latence) / 1e6;
+  s->mixeur_.remplir(s->tampon_.data(), images, s->format_, l);
+  pa_stream_write(f, s->tampon_.data(), images * taille_image, nullptr, 0, PA_SEEK_RELATIVE);
+}
+
+void SortieAudioPulse::sous_alimente(pa_stream*, void* moi) {
+  static_cast<SortieAudioPulse*>(moi)->sous_alimentations_.fetch_add(1);
+}
+
+void SortieAudioPulse::tic(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  const bool nouveau_contexte = s->generation_ != s->connexion_->generation();
+  const bool a_refaire = s->etat_ == Etat::Echoue || (nouveau_contexte && s->etat_ != Etat::Repos);
+  if (a_refaire && s->connexion_->pret() &&
+      std::chrono::steady_clock::now() - s->dernier_essai_ >= intervalle_reouverture)
+    s->commencer();
+  const struct timeval tv = dans(periode_tic);
+  api->time_restart(e, &tv);
+}
+
+son::OuEchec<std::shared_ptr<ConnexionPulse>> SystemeAudioPulse::connexion(std::chrono::milliseconds delai) {
+  std::lock_guard v(verrou_);
+  if (connexion_) return connexion_;
+  auto c = ConnexionPulse::ouvrir("Orvanel", delai);
+  if (auto* e = std::get_if<son::Echec>(&c)) return *e;
+  connexion_ = std::get<std::shared_ptr<ConnexionPulse>>(c);
+  return connexion_;
+}
+
+son::OuEchec<std::shared_ptr<son::SortieAudio>> SystemeAudioPulse::ouvrir_sortie(std::chrono::milliseconds delai) {
+  const auto debut = std::chrono::steady_clock::now();
+  auto c = connexion(delai);
+  if (auto* e = std::get_if<son::Echec>(&c)) return *e;
+  const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(delai - (std::chrono::steady_clock::now() - debut));
+  auto s = SortieAudioPulse::ouvrir(std::get<std::shared_ptr<ConnexionPulse>>(c), std::max(reste, std::chrono::milliseconds(1)));
+  if (auto* e = std::get_if<son::Echec>(&s)) return *e;
+  return std::shared_ptr<son::SortieAudio>(std::get<std::shared_ptr<SortieAudioPulse>>(s));
+}
+
+}  // namespace plateforme

@@ -1,0 +1,29 @@
+// An owned read-only file descriptor.
+#include "son/fichier_ouvert.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace son {
+
+FichierOuvert& FichierOuvert::operator=(FichierOuvert&& autre) noexcept {
+  if (this != &autre) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(autre.fd_, -1);
+  }
+  return *this;
+}
+
+FichierOuvert::~FichierOuvert() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+OuEchec<FichierOuvert> FichierOuvert::ouvrir(const std::filesystem::path& chemin) {
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Echec{std::generic_category().message(errno)};
+  return FichierOuvert(fd);
+}
+
+}  // namespace son

@@ -1,0 +1,47 @@
+// The mix: the live sinks taken under the list's lock, then mixed without it.
+#include "son/mixeur.h"
+
+#include <algorithm>
+
+namespace son {
+
+OuEchec<std::shared_ptr<PuitsMusique>> Mixeur::creer_puits() {
+  std::lock_guard v(verrou_);
+  if (ferme_) return Echec{"sortie son (la sortie son est fermée)"};
+  auto puits = std::make_shared<PuitsMusique>(horloge_);
+  puits_.push_back(puits);
+  return puits;
+}
+
+void Mixeur::fermer() {
+  std::vector<std::shared_ptr<PuitsMusique>> restants;
+  {
+    std::lock_guard v(verrou_);
+    ferme_ = true;
+    for (auto& p : puits_)
+      if (auto vivant = p.lock()) restants.push_back(std::move(vivant));
+    puits_.clear();
+  }
+  for (auto& p : restants) p->abandonner_saut("sortie son fermée");
+  horloge_->arreter();
+}
+
+void Mixeur::remplir(float* sortie, std::size_t images, const FormatFlux& format, double latence) {
+  horloge_->noter(ecrit_, latence, std::chrono::steady_clock::now());
+  std::fill(sortie, sortie + images * format.canaux, 0.0f);
+  vivants_.clear();
+  {
+    std::lock_guard v(verrou_);
+    std::erase_if(puits_, [](const std::weak_ptr<PuitsMusique>& p) { return p.expired(); });
+    for (auto& p : puits_)
+      if (auto vivant = p.lock()) vivants_.push_back(std::move(vivant));
+  }
+  for (auto& p : vivants_) p->mixer(sortie, images, format, ecrit_);
+  vivants_.clear();  // a sink whose last holder let go ends here, on the mixing thread
+  ecrit_ += static_cast<double>(images) / format.frequence;
+  horloge_->avancer(ecrit_);
+}
+
+void Mixeur::flux_arrete() { horloge_->arreter(); }
+
+}  // namespace son

@@ -1,0 +1,117 @@
+// A music sink: one sample source played on the audio output, with a pause flag,
+// a volume, a position that follows what has been heard, and jump orders that the mixing
+// thread carries out while it pulls sound. Shared by its holders (the act or rehearsal that
+// opened it, the engine's act in play, jump threads); the output keeps only a weak reference
+// and the music goes silent when the last holder drops it.
+//
+// Who touches what:
+//   pause, count of queued sources: atomic, any thread.
+//   volume: verrou_volume_ (leaf), any thread.
+//   position map: verrou_position_ (leaf), any thread; written by the mixing thread.
+//   jump order: verrou_saut_ (leaf), any thread.
+//   source and resampler: verrou_source_, the mixing thread (and the opening, before any
+//   mixing). It is held across decoding and seeking: no other method takes it, so
+//   `lire_position` and `regler_volume` (under the engine lock) never wait on a decode.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "son/horloge_flux.h"
+#include "son/sortie_musique.h"
+#include "son/source_echantillons.h"
+
+struct SwrContext;
+
+namespace son {
+
+// The output stream's format: interleaved 32-bit floats.
+struct FormatFlux {
+  std::uint32_t frequence = 48000;
+  std::uint16_t canaux = 2;
+};
+
+class PuitsMusique final : public SortieMusique {
+ public:
+  explicit PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge);
+  ~PuitsMusique() override;
+  PuitsMusique(const PuitsMusique&) = delete;
+  PuitsMusique& operator=(const PuitsMusique&) = delete;
+
+  // ---- Any thread ----
+  void mettre_en_pause(bool pause) { pause_.store(pause); }
+  bool en_pause() const { return pause_.load(); }
+  float volume() const;
+  void poser_volume(float volume);
+  // Sources still queued: 1 while the music has sound left, 0 once it has played out.
+  std::size_t sources_en_file() const { return en_file_.load(); }
+  double lire_position() override;
+  void regler_volume(float volume) override;
+
+  // Queues the source (the program puts exactly one in each sink).
+  void ajouter_source(std::unique_ptr<SourceEchantillons> source);
+
+  // Gives the sink a jump order to `cible`, replacing a pending one (which is answered with
+  // success). The answer: nothing for success, or the failure text. A sink without a source
+  // left answers success at once (the order stays, never carried out). Otherwise the mixing
+  // thread answers when it has carried the order out, whenever sound flows again.
+  std::future<std::optional<std::string>> ordonner_saut(Duree cible);
+  // The output is closed: a pending order is answered with `texte` (no one will carry it out).
+  void abandonner_saut(const std::string& texte);
+
+  // ---- Mixing thread only ----
+  // Carries out a pending jump, then adds this sink's sound (resampled to the stream's format,
+  // scaled by its volume) to `images` frames of `sortie`, which start at stream time
+  // `debut_flux` (seconds).
+  void mixer(float* sortie, std::size_t images, const FormatFlux& format, double debut_flux);
+
+ private:
+  struct Ordre {
+    Duree cible;
+    std::promise<std::optional<std::string>> reponse;
+  };
+  // One fill: stream times [flux_debut, flux_fin) played source times [source_debut, source_fin].
+  struct Troncon {
+    double flux_debut, flux_fin, source_debut, source_fin;
+  };
+
+  // Mixing thread, under verrou_source_.
+  void executer_saut(double debut_flux);
+  std::size_t produire(std::size_t images, const FormatFlux& format);
+  void fin_de_source();
+  double temps_source() const;  // seconds of the source heard by the resampler's output
+  void noter_troncon(double flux_debut, double flux_fin, double source_debut, double source_fin);
+
+  const std::shared_ptr<const HorlogeFlux> horloge_;
+  std::atomic<bool> pause_{false};
+  std::atomic<std::size_t> en_file_{0};
+
+  mutable std::mutex verrou_volume_;
+  float volume_ = 1.0f;  // under verrou_volume_
+
+  mutable std::mutex verrou_position_;
+  double position_base_ = 0;     // under verrou_position_: the target of the last jump (0 at first)
+  double flux_base_ = -1;        // under verrou_position_: stream time from which the map holds
+  std::deque<Troncon> troncons_;  // under verrou_position_: the last fills, in stream order
+
+  std::mutex verrou_saut_;
+  std::optional<Ordre> ordre_;  // under verrou_saut_
+
+  std::mutex verrou_source_;
+  std::unique_ptr<SourceEchantillons> source_;  // under verrou_source_
+  SwrContext* swr_ = nullptr;                   // under verrou_source_: rate conversion, when rates differ
+  std::uint32_t swr_entree_ = 0, swr_sortie_ = 0;
+  std::uint16_t swr_canaux_ = 0;
+  double base_source_ = 0;    // under verrou_source_: source time at the last jump
+  double fourni_ = 0;         // under verrou_source_: seconds of source fed since then
+  std::vector<float> entree_; // under verrou_source_: source frames in the stream's channels
+  std::vector<float> sortie_; // under verrou_source_: this sink's sound for one fill
+};
+
+}  // namespace son

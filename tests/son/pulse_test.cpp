@@ -1,0 +1,198 @@
+// The audio output on a real PulseAudio daemon with a null sink, its monitor recorded by
+// `parec --latency-msec=5`; a tone file with a distinct tone each second, each tone found
+// inside a window of the recording. Also: no sound server, and a server that accepts the
+// connection and never answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "aide_pulse.h"
+#include "plateforme/sortie_audio_pulse.h"
+#include "son/sortie_son.h"
+
+using namespace std::chrono_literals;
+using essai::Instant;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+double secondes_entre(Instant a, Instant b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct Releve {
+  Instant quand;
+  double position;
+};
+
+// The position the sink told at moment `t`, interpolated between the readings (1 s per s).
+double position_a(const std::vector<Releve>& releves, Instant t) {
+  const Releve* proche = &releves.front();
+  for (const auto& r : releves)
+    if (std::fabs(secondes_entre(r.quand, t)) < std::fabs(secondes_entre(proche->quand, t))) proche = &r;
+  return proche->position + secondes_entre(proche->quand, t);
+}
+
+class SortiePulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(demon.pret());
+    essai::ecrire_tonalites(dossier / "tonalites.wav", 100);
+    lien = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<son::SortieAudio>>(lien.sortie))
+        << std::get<std::string>(lien.sortie);
+    auto r = son::ouvrir_sortie_musique(lien, dossier / "tonalites.wav");
+    ASSERT_TRUE(std::holds_alternative<son::MusiqueOuverte>(r));
+    musique = std::get<son::MusiqueOuverte>(r);
+  }
+  plateforme::SortieAudioPulse& sortie() {
+    return dynamic_cast<plateforme::SortieAudioPulse&>(*std::get<std::shared_ptr<son::SortieAudio>>(lien.sortie));
+  }
+  // Reads the position every 20 ms for `duree`.
+  std::vector<Releve> relever(std::chrono::milliseconds duree) {
+    std::vector<Releve> r;
+    const auto fin = Horloge::now() + duree;
+    while (Horloge::now() < fin) {
+      const double p = musique.puits->lire_position();
+      r.push_back({Horloge::now(), p});
+      std::this_thread::sleep_for(20ms);
+    }
+    return r;
+  }
+  // For each boundary k → k+1 heard in the recording, how far the position told then is
+  // from k+1 (seconds).
+  std::vector<double> ecarts(const essai::Enregistreur& e, const std::vector<Releve>& releves, int de, int a) {
+    const auto ech = e.echantillons();
+    std::vector<double> r;
+    for (int k = de; k < a; ++k) {
+      const long i = essai::frontiere(ech, k, 0, ech.size());
+      if (i < 0) {
+        ADD_FAILURE() << "boundary " << k << " not heard";
+        continue;
+      }
+      r.push_back(position_a(releves, e.quand(static_cast<std::size_t>(i))) - (k + 1));
+    }
+    return r;
+  }
+
+  essai::DemonPulse demon;
+  essai::Dossier dossier;
+  son::LienSortieSon lien;
+  son::MusiqueOuverte musique;
+};
+
+}  // namespace
+
+TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
+  EXPECT_EQ(sortie().format().frequence, 48000u);
+  essai::Enregistreur enr(demon);
+  std::this_thread::sleep_for(600ms);
+  {
+    const auto e = enr.echantillons();
+    ASSERT_GT(e.size(), 48000u / 4);
+    EXPECT_LT(essai::efficace(e, 0, e.size()), 2.0) << "sound before play";
+    EXPECT_EQ(musique.puits->lire_position(), 0.0);
+  }
+  const std::size_t debut_lecture = enr.echantillons().size();
+  musique.puits->mettre_en_pause(false);
+  auto releves = relever(3500ms);
+  // The position follows what is heard: each tone change comes when the position says so.
+  // Each of three tone changes; the middle one of the three is held to 25 ms (a loaded machine
+  // may let the server run dry once, which the recording then shows as a lone outlier).
+  auto d = ecarts(enr, releves, 0, 3);
+  ASSERT_EQ(d.size(), 3u);
+  for (double x : d) std::printf("position told when a tone change is heard: %+.1f ms\n", x * 1000);
+  std::sort(d.begin(), d.end());
+  EXPECT_LT(std::fabs(d[1]), 0.025) << d[1];
+  // Volume 0.5: −6.0 dB ± 0.1, measured on whole seconds away from the change.
+  musique.puits->regler_volume(0.5f);
+  const double changement = musique.puits->lire_position();
+  auto suite = relever(2500ms);
+  releves.insert(releves.end(), suite.begin(), suite.end());
+  {
+    const auto e = enr.echantillons();
+    const int k_avant = static_cast<int>(changement) - 1;  // a whole second at volume 1
+    const int k_apres = static_cast<int>(changement) + 1;  // one at 0.5
+    const long a = essai::frontiere(e, k_avant - 1, debut_lecture, e.size());
+    const long b = essai::frontiere(e, k_apres - 1, debut_lecture, e.size());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const double plein = essai::efficace(e, static_cast<std::size_t>(a) + 4800, 38400);
+    const double moitie = essai::efficace(e, static_cast<std::size_t>(b) + 4800, 38400);
+    std::printf("volume 0.5: %.3f dB\n", 20 * std::log10(moitie / plein));
+    EXPECT_NEAR(20 * std::log10(moitie / plein), -6.0, 0.1);
+  }
+  // A jump to 90 s brings the 90 s tone; the position follows on from there.
+  const auto issue = son::sauter_avec_delai(musique.puits, 90.0);
+  ASSERT_EQ(issue.sorte, son::IssueSaut::Sorte::Reussi) << issue.texte;
+  EXPECT_NEAR(musique.puits->lire_position(), 90.0, 0.05);
+  const std::size_t apres_saut = enr.echantillons().size();
+  auto fin = relever(1800ms);
+  {
+    const auto e = enr.echantillons();
+    const long f = essai::frontiere(e, 90, apres_saut, e.size());
+    ASSERT_GE(f, 0) << "the 90 s tone was not heard";
+    const double d = position_a(fin, enr.quand(static_cast<std::size_t>(f))) - 91;
+    std::printf("after the jump to 90 s, at the 91 s tone: %+.1f ms (underruns %zu)\n", d * 1000,
+                sortie().sous_alimentations());
+    EXPECT_LT(std::fabs(d), 0.025) << d;
+  }
+}
+
+TEST_F(SortiePulse, PuitsDechargePuisRecharge) {
+  musique.puits->mettre_en_pause(false);
+  std::this_thread::sleep_for(500ms);
+  demon.decharger_puits();
+  std::this_thread::sleep_for(300ms);
+  const auto debut = Horloge::now();
+  const auto issue = son::sauter_avec_delai(musique.puits, 20.0);
+  const double duree = secondes_entre(debut, Horloge::now());
+  EXPECT_EQ(issue.sorte, son::IssueSaut::Sorte::SansReponse);
+  std::printf("jump on an unloaded sink gave up after %.3f s\n", duree);
+  EXPECT_NEAR(duree, 3.0, 0.1);
+  EXPECT_TRUE(musique.puits->en_pause());
+  // Loaded again: the output comes back within 2 s, a new jump succeeds and the tone returns.
+  demon.charger_puits();
+  for (int i = 0; i < 60 && !sortie().joue(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sortie().joue());
+  essai::Enregistreur enr(demon);
+  std::this_thread::sleep_for(200ms);
+  const auto nouveau = son::sauter_avec_delai(musique.puits, 40.0);
+  ASSERT_EQ(nouveau.sorte, son::IssueSaut::Sorte::Reussi) << nouveau.texte;
+  musique.puits->mettre_en_pause(false);
+  std::this_thread::sleep_for(1500ms);
+  const auto e = enr.echantillons();
+  EXPECT_GE(essai::frontiere(e, 40, 0, e.size()), 0) << "the 41 s tone did not come after the 40 s one";
+}
+
+TEST(SansServeur, LeProgrammeDemarreEtLaMusiqueEchoue) {
+  essai::Dossier d;
+  ::setenv("PULSE_SERVER", ("unix:" + (d / "aucun").string()).c_str(), 1);
+  auto lien = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
+  ASSERT_TRUE(std::holds_alternative<std::string>(lien.sortie));
+  const std::string texte = std::get<std::string>(lien.sortie);
+  EXPECT_TRUE(texte.starts_with("pas de sortie son (")) << texte;
+  EXPECT_EQ(*son::texte_echec(son::ouvrir_sortie_musique(lien, essai::fixture("balayage.wav"))), texte);
+}
+
+TEST(SansServeur, UnServeurQuiNeRepondJamais) {
+  essai::Dossier d;
+  const auto chemin = d / "muet";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un adresse{};
+  adresse.sun_family = AF_UNIX;
+  std::snprintf(adresse.sun_path, sizeof adresse.sun_path, "%s", chemin.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);  // connections wait in the backlog, never answered
+  ::setenv("PULSE_SERVER", ("unix:" + chemin.string()).c_str(), 1);
+  const auto debut = Horloge::now();
+  auto lien = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
+  const double duree = secondes_entre(debut, Horloge::now());
+  EXPECT_LE(duree, 5.1);
+  ASSERT_TRUE(std::holds_alternative<std::string>(lien.sortie));
+  EXPECT_TRUE(std::get<std::string>(lien.sortie).starts_with("pas de sortie son (")) << std::get<std::string>(lien.sortie);
+  ::close(fd);
+}
