@@ -9,7 +9,9 @@ for b in "$build"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b"
 done
+# Script benchmarks around the real program and real peers.
 for s in bench/*.sh; do
-  echo "== $(basename "$s")"
+  [ -f "$s" ] || continue
+  echo "== $(basename "$s" .sh)"
   bash "$s" "$build"
 done

@@ -7,6 +7,12 @@ build=${1:-build/essai}
 echec=0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+
+# The sound tests play into a null sink of a private PulseAudio daemon (the tests that unload
+# sinks start their own).
+source scripts/son_essai.sh
+demarrer_son_essai
+trap arreter_son_essai EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || echec=1
 
 if compgen -G "tests/ui/*.test.mjs" >/dev/null || compgen -G "tests/ui/*.test.js" >/dev/null; then

@@ -9,9 +9,13 @@ Appli::Appli(DepartAppli depart)
     : dossier_appli(std::move(depart.dossier_appli)),
       moteur_salle(std::move(depart.moteur_salle)),
       sortie_boitier(std::move(depart.sortie_boitier)),
+      lien_sortie_son(std::move(depart.lien_sortie_son)),
+      envoi_ecoute(std::move(depart.envoi_ecoute)),
       donnees_a_proteger(depart.donnees_a_proteger),
       donnees_courantes(std::move(depart.donnees)),
-      bibliotheque_fiches(std::move(depart.bibliotheque)) {}
+      bibliotheque_fiches(std::move(depart.bibliotheque)),
+      etat_ecoute(depart.etat_ecoute ? std::move(depart.etat_ecoute)
+                                     : std::make_shared<commun::Protege<std::optional<EtatEcoute>>>()) {}
 
 void monter_revision(Appli& appli) { appli.compteur_revision.fetch_add(1); }
 

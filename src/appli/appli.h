@@ -16,6 +16,10 @@
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
+#include "son/depot.h"
+#include "son/sortie_son.h"
+#include "son/etat_ecoute.h"
+#include "son/ordre_ecoute.h"
 
 namespace sortie {
 class SortieBoitier;
@@ -40,6 +44,10 @@ struct DepartAppli {
   std::uint32_t vitesse_boitier = 250000;
   bool a_des_lampes = false;
   std::shared_ptr<sortie::SortieBoitier> sortie_boitier{};  // the box output handle (step 6)
+  son::LienSortieSon lien_sortie_son{};                      // the audio output link (step 7)
+  // The listening thread's order channel (a sending end) and its published status (step 10).
+  son::EnvoiEcoute envoi_ecoute{};
+  son::EtatPublie etat_ecoute{};
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -63,6 +71,12 @@ struct Appli {
   const moteur::MoteurPartagePtr moteur_salle;
   // The box output handle, kept to the exit; none only while no engine feeds it.
   const std::shared_ptr<sortie::SortieBoitier> sortie_boitier;
+  // The audio output link: the output every music sink is created on, or why there is none;
+  // its stop sender ends "sortie-son" when `Appli` goes.
+  const son::LienSortieSon lien_sortie_son;
+  // A sending end of the listening thread's order channel (unbounded, never blocks; a send
+  // fails once the thread is gone).
+  const son::EnvoiEcoute envoi_ecoute;
 
   // ---- Atomic: any thread ----
   // Goes up by one whenever an act or an evening is created, changed, prepared or put in
@@ -72,6 +86,8 @@ struct Appli {
   // Set once by the exit event: work left running on the blocking pool (a music analysis)
   // stops at its next step rather than outlive the host it reports to.
   std::atomic<bool> fin_demandee{false};
+  // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
+  std::atomic<std::uint32_t> compteur_depots{1};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
@@ -92,15 +108,18 @@ struct Appli {
   commun::Protege<std::unique_ptr<SoireeEnJeu>> soiree_en_jeu;
   // The open act (lock order 3, before the engine); none until an act is opened.
   commun::Protege<std::unique_ptr<ActeEnJeu>> acte_en_jeu;
+  // The rehearsal (lock order 4, after the open act, never with the engine); none until one
+  // is open.
+  commun::Protege<std::unique_ptr<RepetitionEnJeu>> repetition;
   // The listening status (leaf lock), shared with the listening thread that publishes it;
   // none until a status is published.
-  const std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>> etat_ecoute =
-      std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
+  const son::EtatPublie etat_ecoute;
+  // The one pending music drop (leaf lock); empty until the first drop, then replaced by each.
+  son::EmplacementDepot depot_en_attente;
 
   // Later subsystems add their members here, in the group that says who may touch them:
-  // the audio output link, the listening channel, the pending music drop, the rehearsal, the
-  // evening follower's condition variable, the evening preparation queue and its condition
-  // variable.
+  // the listening channel, the evening follower's condition variable, the evening preparation
+  // queue and its condition variable.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

@@ -17,7 +17,7 @@ namespace appli {
 
 struct Appli;
 
-class Application {
+class Application : public std::enable_shared_from_this<Application> {
  public:
   // Registers `valeur` as the state of type T. Answers false, dropping `valeur`, when a
   // state of that type is already registered (the first one stays). Any thread.

@@ -15,11 +15,35 @@
 
 namespace appli {
 
+// Native file dialogs that the host shows on its event-loop thread while the caller waits.
+class DialoguesFichiers {
+ public:
+  virtual ~DialoguesFichiers() = default;
+  struct Demande {
+    std::string titre;
+    std::string nom_filtre;                // the filter's name ("Musique")
+    std::vector<std::string> extensions;   // its extensions, without the dot
+    bool plusieurs = false;                // several existing files, else one
+  };
+  // A chosen entry: its path, or why it cannot be one (a non-local location).
+  struct Entree {
+    std::optional<std::filesystem::path> chemin;
+    std::string cause;
+  };
+  // Shows the dialog and waits for the user: the chosen entries in the dialog's order, or
+  // nothing when it was closed without a choice. Never from the event-loop thread.
+  virtual std::optional<std::vector<Entree>> choisir(const Demande& demande) = 0;
+};
+
 // What the core needs of the host. Every method may be called from any thread: the host
 // hands the work to the event-loop thread itself.
 class Hote {
  public:
   virtual ~Hote() = default;
+  // The ratio of physical to logical pixels of the main window (1 when it cannot tell).
+  virtual double facteur_echelle() const { return 1.0; }
+  // The native file dialogs, or null for a host that has none.
+  virtual DialoguesFichiers* dialogues() { return nullptr; }
   // Sends the named event to the screen; `charge_json` is the payload as JSON text.
   // Answers false when the event could not be handed to the page.
   virtual bool emettre(std::string_view evenement, std::string charge_json) = 0;

@@ -1,14 +1,23 @@
-// What the shell reads of the act and of the evening in play, whatever plays them: the open
-// act's name, lengths and music output, and the evening's current piece. The show and the
-// evenings provide the implementations; `Appli` holds one of each, or none.
+// What the shell reads of the act, the evening and the rehearsal in play, whatever plays them:
+// the open act's name, lengths and music output, and the evening's current piece; and what a
+// saved change of an act tells them. The show, the evenings and the rehearsal provide the
+// implementations; `Appli` holds one of each, or none.
 #pragma once
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "spectacle/contenu_acte.h"
+#include "spectacle/pistes.h"
 
 namespace json {
 class EcrivainCompact;
 }
+namespace spectacle {
+struct Acte;
+struct ActePrepare;
+}  // namespace spectacle
 
 namespace appli {
 
@@ -34,6 +43,8 @@ class ActeEnJeu {
   // Sets `duree` to the exact length an analysis of its music found (seconds, > 0). In memory
   // only: no act file is written; every later answer carrying the open act reports it.
   virtual void poser_duree(double duree) = 0;
+  // The prepared act behind it when the show opened it; none for other implementations.
+  virtual spectacle::ActePrepare* prepare() { return nullptr; }
 };
 
 // The play state of the open act as the snapshot and the rehearsal write it.
@@ -72,6 +83,23 @@ class SoireeEnJeu {
   virtual SoireeEnCours en_cours() const = 0;
   // The evening has ended: its last piece's music is over and the engine let go of its act.
   virtual bool finie() const = 0;
+  // A saved change of the act `acte.id`: every playlist entry of it takes the new name, and
+  // the piece opened ahead for it (if any) takes the new act (keeping its own length), lanes,
+  // state and content. Called with the evening slot held; takes no other lock.
+  virtual void acte_modifie(const spectacle::Acte& acte, const std::vector<spectacle::Voie>& voies,
+                            spectacle::EtatPistes etat, const spectacle::ContenuPartage& contenu) = 0;
+};
+
+// The rehearsal, while one is open. Its methods are called with `Appli::repetition` locked.
+class RepetitionEnJeu {
+ public:
+  virtual ~RepetitionEnJeu() = default;
+  // The id of the act it plays.
+  virtual const std::string& id_acte() const = 0;
+  // A saved change of its act: the new name, and the new content handed to its own engine.
+  virtual void acte_modifie(const std::string& nom, const spectacle::ContenuPartage& contenu) = 0;
+  // The room's act starts playing: its music pauses and it is marked interrupted.
+  virtual void couper() = 0;
 };
 
 }  // namespace appli

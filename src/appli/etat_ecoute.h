@@ -1,17 +1,9 @@
-// The listening status that the listening thread publishes and the status snapshot copies:
-// what is heard, on which device, how loud, and for how long nothing was heard.
+// The listening status as the shell names it: the listening thread's published record.
 #pragma once
-#include <string>
+#include "son/etat_ecoute.h"
 
 namespace appli {
 
-struct EtatEcoute {
-  std::string entree;    // "sortie" for the sound the PC plays, "micro" for a microphone
-  std::string appareil;  // the device's name
-  float niveau = 0;
-  bool entendu = false;
-  float silence = 0;
-  bool operator==(const EtatEcoute&) const = default;
-};
+using EtatEcoute = son::EtatEcoute;
 
 }  // namespace appli

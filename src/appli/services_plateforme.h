@@ -1,6 +1,6 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
-// audio facility (output, and the connection the capture shares).
+// audio facility (output, and the connection the capture shares), sound capture.
 #pragma once
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@ class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
 namespace son {
+class Capture;
 class SystemeAudio;
 }  // namespace son
 
@@ -22,6 +23,7 @@ struct ServicesPlateforme {
   std::shared_ptr<sortie::ReseauUdp> reseau_udp;
   std::function<std::optional<std::string>()> adresse_locale;
   std::shared_ptr<son::SystemeAudio> audio;
+  std::shared_ptr<son::Capture> capture;  // sound capture (listening to the PC or a microphone)
 };
 
 }  // namespace appli

@@ -10,6 +10,7 @@
 #include "appli/appli.h"
 #include "commandes/apercu.h"
 #include "commandes/application_scene.h"
+#include "commandes/ecoute.h"
 #include "commandes/ordres_lampes.h"
 #include "commandes/reglages_directs.h"
 #include "commandes/rotations.h"
@@ -145,6 +146,7 @@ Resultat ambiances_de_depart(Appel& appel) {
 
 Resultat rythme_arret(Appel& appel) {
   arreter_rythme(appel.appli());
+  son::arreter_ecoute(appel.appli());  // the PC gives its sound device back, whoever drove the rhythm
   return {};
 }
 

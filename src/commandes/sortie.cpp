@@ -2,9 +2,12 @@
 // answer written (the box description keeps its keys in their declared order).
 #include "commandes/sortie.h"
 
+#include <algorithm>
 #include <array>
 
 #include "appli/appli.h"
+#include "appli/garde_lampes.h"
+#include "lampes/bibliotheque_fiches.h"
 #include "sortie/commandes_boitier.h"
 
 namespace sortie {
@@ -25,8 +28,26 @@ PartageSortie* partage_de(Appel& appel) {
 
 constexpr std::string_view phrase_sans_sortie = "La sortie DMX n'est pas démarrée.";
 
-// Who holds the lamps: a playing act or evening. Neither exists in this program yet.
-std::optional<std::string> garde_lampes(Appel&) { return std::nullopt; }
+// The refusal while a playing act or evening holds the lamps.
+std::optional<std::string> garde_lampes(Appel& appel) { return appli::refus_lampes_gardees(appel.appli()); }
+
+// The lamp of the light test as the diagnosis names it: one of the document's lamps (not the
+// removed ones) and its type in the library, read with the document locked.
+LampeEssai lampe_de_l_essai(appli::Appli& appli, std::string_view id) {
+  const auto document = appli.donnees_courantes.verrouiller();
+  const auto& lampes = document->lampes;
+  const auto lampe = std::find_if(lampes.begin(), lampes.end(), [&](const auto& l) { return l.id == id; });
+  if (lampe == lampes.end()) return {};
+  LampeEssai essai{LampeEssai::Trouvee::SansFiche, lampe->profil, lampe->adresse};
+  const lampes::BibliothequePartagee bibliotheque = appli::bibliotheque_courante(appli);
+  const lampes::FichePartagee fiche = bibliotheque ? lampes::trouver_fiche(*bibliotheque, lampe->profil) : nullptr;
+  if (!fiche) return essai;
+  essai.trouvee = LampeEssai::Trouvee::Oui;
+  essai.marque = fiche->profil.marque;
+  essai.nom = fiche->profil.nom;
+  essai.canaux = fiche->profil.canaux.size();
+  return essai;
+}
 
 Resultat repondre_vue(const std::variant<VueBoitier, Refus>& r) {
   if (auto* refus = std::get_if<Refus>(&r)) return Resultat::refus(refus->phrase);
@@ -68,9 +89,8 @@ Resultat resume(Appel& appel) {
   PartageSortie* p = partage_de(appel);
   auto lampe = appel.arguments().texte_optionnel("lampe");
   if (!p) return Resultat::refus(std::string(phrase_sans_sortie));
-  // The document holds no lamp in this program yet: a lamp named for the test is not found.
   std::optional<LampeEssai> essai;
-  if (lampe) essai = LampeEssai{};
+  if (lampe) essai = lampe_de_l_essai(appel.appli(), *lampe);
   return nlohmann::json(boitier_resume(*p, essai));
 }
 

@@ -94,6 +94,17 @@ EchecFichier creer_dossiers(const std::filesystem::path& dossier) {
   return std::nullopt;
 }
 
+EchecFichier creer_dossier_prive(const std::filesystem::path& dossier) {
+  if (auto echec = creer_dossiers(dossier)) return echec;
+  Descripteur d(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d.ouvert()) return message_systeme(errno);
+  struct stat etat;
+  if (::fstat(d.fd(), &etat) != 0) return message_systeme(errno);
+  if (etat.st_uid != ::geteuid() || (etat.st_mode & 077) == 0) return std::nullopt;
+  if (::fchmod(d.fd(), etat.st_mode & 0700) != 0) return message_systeme(errno);
+  return std::nullopt;
+}
+
 EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu) {
   std::filesystem::path temporaire = chemin;
   temporaire += ".nouveau";

@@ -17,6 +17,10 @@ using EchecFichier = std::optional<std::string>;
 // already exists is no failure; something else in its place is.
 EchecFichier creer_dossiers(const std::filesystem::path& dossier);
 
+// As `creer_dossiers`, then the last folder, when it belongs to this user, loses every right
+// of the group and the others (another program may have made it first, or wider).
+EchecFichier creer_dossier_prive(const std::filesystem::path& dossier);
+
 // Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first), flushes it
 // to the disk, moves it over `chemin` and flushes the folder. On a failure `chemin` is left
 // as it was; whatever was written of the temporary file stays.

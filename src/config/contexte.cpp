@@ -9,7 +9,7 @@ namespace {
 Identite identite_du_programme() {
   return {
       .produit = "Orvanel",
-      .version = "0.14.5",
+      .version = ORVANEL_VERSION,
       .identifiant = "fr.kervalsoft.feltanes",
       .auteurs = "Kervalsoft",
       .description = "Feltanes : le pupitre de feltanes simple",

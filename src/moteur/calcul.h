@@ -31,13 +31,6 @@ inline std::int64_t vers_i64(double x) {
   return static_cast<std::int64_t>(x);
 }
 
-// Real to unsigned 64-bit: saturating, not a number or negative gives 0.
-inline std::uint64_t vers_u64(double x) {
-  if (std::isnan(x) || x <= 0.0) return 0;
-  if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(x);
-}
-
 // A level rounded (halves away from zero) and clamped to a byte; not a number gives 0.
 inline std::uint8_t octet_de_niveau(double niveau) {
   if (std::isnan(niveau)) return 0;

@@ -131,6 +131,8 @@ class Moteur {
   void signe_de_vie_rythme(SourceRythme source);
   // The PC listening holds the rhythm alive for up to `secondes` (0..8) from now.
   void tenir_rythme(double secondes);
+  // The lamps that follow a running rhythm, replaced at once (no fade, no change counted).
+  void poser_lampes_rythme(const std::vector<std::string>& lampes);
 
   // ---- levels, blackout, strobe ----
   void regler_maitre(double maitre);   // clamped to [0, 1]; not a number gives 0
@@ -192,7 +194,6 @@ class Moteur {
   const std::optional<EssaiBrut>& essai_brut() const { return essai_brut_; }
   const std::optional<CibleRepere>& repere() const { return repere_; }
   std::uint64_t revision() const { return revision_; }
-  const Niveaux& trame_calcul() const { return trame_calcul_; }
   const Trame& derniere_trame() const { return derniere_trame_; }
   const Masque& canaux_discrets() const { return canaux_discrets_; }
   const Masque& canaux_gradables() const { return canaux_gradables_; }

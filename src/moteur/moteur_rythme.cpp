@@ -76,6 +76,12 @@ void Moteur::tenir_rythme(double secondes) {
   rythme_->activite = std::max(rythme_->activite, maintenant() + x);
 }
 
+void Moteur::poser_lampes_rythme(const std::vector<std::string>& lampes) {
+  if (!rythme_) return;
+  rythme_->lampes.emplace(lampes.begin(), lampes.end());
+  recalculer_suivi_rythme();
+}
+
 // The beat colour of lamp i: a table colour drawn per beat (every fourth beat for a
 // colour wheel), never the same on two consecutive steps.
 Couleur4 Moteur::couleur_battement(std::size_t i) const {

@@ -29,6 +29,7 @@ class Fenetre final : public FenetrePont {
   Fenetre& operator=(const Fenetre&) = delete;
 
   void montrer();
+  GtkWindow* gtk() const { return fenetre_; }
   // Out of the minimised state, shown, given the focus: each step is tried whatever the
   // previous one did.
   void ramener();

@@ -9,12 +9,14 @@
 #include <csignal>
 #include <exception>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "commun/jalons.h"
+#include "plateforme/dialogues_gtk.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
 #include "plateforme/jalons_page.h"
@@ -59,6 +61,8 @@ class HoteGtk final : public appli::Hote {
 
   bool emettre(std::string_view evenement, std::string charge_json) override;
   void quitter(int code) override;
+  double facteur_echelle() const override { return echelle_.load(); }
+  appli::DialoguesFichiers* dialogues() override { return &dialogues_; }
 
  private:
   // Shared with the closures posted to the event loop: they find the host, or nothing once it
@@ -72,6 +76,7 @@ class HoteGtk final : public appli::Hote {
   static void sur_activation(GApplication*, gpointer moi);
   static int sur_ligne_commande(GApplication*, GApplicationCommandLine*, gpointer moi);
   static gboolean sur_signal(gpointer moi);
+  static void sur_echelle(GObject*, GParamSpec*, gpointer moi);
 
   void activer();
   void construire();
@@ -95,8 +100,12 @@ class HoteGtk final : public appli::Hote {
   std::unique_ptr<VueWeb> vue_;
   std::unique_ptr<Fenetre> fenetre_;
   std::unique_ptr<Pont> pont_;
+  std::filesystem::path dossier_;  // the data folder, made private before the web view exists
   std::optional<int> code_;
   bool primaire_ = false;  // this process is the instance that runs the window
+  // The window's scale factor, kept by the event loop for any thread (GTK 3's are whole).
+  std::atomic<double> echelle_{1.0};
+  DialoguesGtk dialogues_;
 };
 
 template <class F>
@@ -157,6 +166,10 @@ gboolean HoteGtk::sur_signal(gpointer moi) {
   return G_SOURCE_CONTINUE;
 }
 
+void HoteGtk::sur_echelle(GObject* widget, GParamSpec*, gpointer moi) {
+  static_cast<HoteGtk*>(moi)->echelle_ = gtk_widget_get_scale_factor(GTK_WIDGET(widget));
+}
+
 void HoteGtk::activer() {
   if (code_) return;
   if (fenetre_ == nullptr)
@@ -166,6 +179,7 @@ void HoteGtk::activer() {
 }
 
 void HoteGtk::construire() {
+  dossier_ = preparer_dossier_donnees(contexte_.identite.identifiant);
   vue_ = std::make_unique<VueWeb>(
       contexte_,
       RappelsVue{
@@ -184,6 +198,9 @@ void HoteGtk::construire() {
           .fermeture_demandee = [this] { demande_de_fermeture(); },
           .redimensionnee = [this](int l, int h) { redimensionnee(l, h); },
       });
+  dialogues_.poser_parent(fenetre_->gtk());
+  echelle_ = gtk_widget_get_scale_factor(vue_->widget());
+  g_signal_connect(vue_->widget(), "notify::scale-factor", G_CALLBACK(sur_echelle), this);
   pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
   pont_->installer(vue_->contenu());
   installer_jalons_page(vue_->contenu());
@@ -198,7 +215,7 @@ void HoteGtk::construire() {
 void HoteGtk::preparer() {
   std::optional<std::string> erreur;
   try {
-    erreur = coeur_.preparer(*this, dossier_donnees(contexte_.identite.identifiant));
+    erreur = coeur_.preparer(*this, dossier_);
   } catch (const std::exception& e) {
     erreur = e.what();
   } catch (...) {

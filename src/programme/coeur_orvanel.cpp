@@ -3,7 +3,11 @@
 #include "appli/coeur.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <variant>
 #include <utility>
 
 #include "appli/appli.h"
@@ -11,7 +15,10 @@
 #include "programme/preparation.h"
 #include "programme/table_du_programme.h"
 #include "appli/repartiteur.h"
+#include "commandes/son.h"
+#include "commun/canal.h"
 #include "sortie/sortie_boitier.h"
+#include "son/ordre_ecoute.h"
 
 namespace appli {
 namespace {
@@ -34,18 +41,36 @@ class CoeurOrvanel final : public Coeur {
     return repartiteur_.repondre_commande(nom, arguments_json, std::move(repondre));
   }
 
-  // A music drop is taken in by the sound subsystem; this program does not take drops yet,
-  // and a drop never changes the page.
-  void fichiers_deposes(std::vector<std::filesystem::path>, double, double) override {}
+  // A music drop is taken in by the sound subsystem on a new thread of its own (it walks
+  // folders); the window waits for nothing, and a drop never changes the page.
+  void fichiers_deposes(std::vector<std::filesystem::path> chemins, double x, double y) override {
+    try {
+      std::thread([application = application_, chemins = std::move(chemins), x, y] {
+        try {
+          son::recevoir_depot_appli(application, chemins, x, y);
+        } catch (...) {
+          // A drop that fails is lost: nothing is announced.
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread for the drop: it is lost.
+    }
+  }
 
   // The single place where the run's end stops what runs: first the box output (its last
-  // dark frames), then the listening thread. Runs once, whatever the way the run ends.
+  // dark frames), then the listening thread, whose answer to `Quitter` is awaited at most 1 s
+  // (a sound server that hangs never holds the exit). Runs once, whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
-    const auto appli = application_->trouver_appli();
+    auto appli = application_->trouver_appli();
     if (!appli) return;
     appli->fin_demandee = true;
     if (appli->sortie_boitier) appli->sortie_boitier->arreter();
+    auto [envoi, attente] = commun::reponse_unique<std::monostate>();
+    if (appli->envoi_ecoute.envoyer(son::Quitter{std::move(envoi)})) {
+      std::monostate fin;
+      attente.attendre_jusqu_a(fin, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    }
   }
 
  private:

@@ -6,17 +6,25 @@
 // Each step that produces something `Appli` keeps writes it into `DepartAppli`.
 #include "programme/preparation.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "appli/appli.h"
+#include "commandes/ecoute.h"
+#include "commun/canal.h"
+#include "commun/temps.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
 #include "sortie/source_moteur.h"
+#include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
+#include "son/ecoute.h"
 
 namespace appli {
 namespace {
@@ -80,6 +88,37 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   return std::nullopt;
 }
 
+// Step 7: the audio output, opened and held by the thread "sortie-son". The setup waits for
+// it at most 5 s (a hung sound server must not block the start); without sound the program
+// still starts, and every music opening then fails with the link's text.
+void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart) {
+  depart.lien_sortie_son = son::demarrer_sortie_son(services.audio);
+}
+
+// Step 10: the listening thread "ecoute-son" with its order channel, an empty published
+// status and the link around the application handle; `Appli` keeps a sending end and the
+// status. A thread that cannot be made leaves the channel without a receiver: the rhythm
+// commands then answer that listening no longer responds.
+void demarrer_ecoute(Application& application, const ServicesPlateforme& services, DepartAppli& depart) {
+  auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
+  depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  depart.envoi_ecoute = envoi;
+  son::DepartEcoute d{std::move(reception),
+                      std::move(envoi),
+                      son::creer_lien_ecoute(application.weak_from_this()),
+                      depart.etat_ecoute,
+                      services.capture,
+                      commun::secondes_monotones,
+                      [](std::string_view ligne) {
+                        std::fwrite(ligne.data(), 1, ligne.size(), stderr);
+                        std::fflush(stderr);
+                      }};
+  try {
+    son::lancer_fil_ecoute(std::move(d));
+  } catch (const std::system_error&) {
+  }
+}
+
 // Step 11: `Appli` assembled from the earlier steps and registered; a second registration
 // keeps the first.
 void enregistrer_appli(Application& application, DepartAppli depart) {
@@ -98,6 +137,8 @@ std::optional<std::string> preparer_appli(Application& application,
   construire_moteur(depart);
   regler_moteur(depart);
   if (auto erreur = demarrer_sortie_boitier(services, depart)) return erreur;
+  demarrer_sortie_son(services, depart);
+  demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
   return std::nullopt;
 }

@@ -6,8 +6,11 @@
 #include "commandes/analyse.h"
 #include "commandes/appli.h"
 #include "commandes/donnees.h"
+#include "commandes/ecoute.h"
 #include "commandes/lampes.h"
+#include "commandes/son.h"
 #include "commandes/sortie.h"
+#include "commandes/spectacle.h"
 #include "commandes/synchro.h"
 
 namespace appli {
@@ -20,6 +23,9 @@ TableCommandes table_du_programme() {
       sortie::commandes_sortie(),
       analyse::commandes_analyse(),
       analyse::commandes_synchro(),
+      son::commandes_son(),
+      son::commandes_ecoute(),
+      spectacle::commandes_spectacle(),
   });
 }
 

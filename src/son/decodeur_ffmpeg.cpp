@@ -186,6 +186,7 @@ class DecodeurFfmpeg final : public SourceEchantillons {
       : fichier_(std::move(fichier)), sorte_(sorte), lecteur_(std::move(o.lecteur)), duree_(o.duree) {}
   ~DecodeurFfmpeg() override {
     av_frame_free(&trame_);
+    av_frame_free(&garde_);
     swr_free(&swr_);
     av_channel_layout_uninit(&swr_canaux_);
   }
@@ -200,14 +201,14 @@ class DecodeurFfmpeg final : public SourceEchantillons {
   std::optional<std::int16_t> echantillon_suivant() override {
     while (position_ >= ecrits_)
       if (!decoder_paquet()) return std::nullopt;
-    return tampon_[position_++];
+    return donnees_[position_++];
   }
 
   std::span<const std::int16_t> bloc_suivant(std::size_t maximum) override {
     while (position_ >= ecrits_)
       if (!decoder_paquet()) return {};
     const std::size_t n = std::min(maximum, ecrits_ - position_);
-    std::span<const std::int16_t> bloc(tampon_.data() + position_, n);
+    std::span<const std::int16_t> bloc(donnees_ + position_, n);
     position_ += n;
     return bloc;
   }
@@ -226,7 +227,8 @@ class DecodeurFfmpeg final : public SourceEchantillons {
   // `decoder_paquet`; a jump gives up on the first.
   int trame_suivante(Lecteur& l);
   // The frame into the block: interleaved 16-bit at its own rate and channels.
-  bool convertir(const AVFrame* f);
+  // Interleaved 16-bit frames are not copied: the block is the frame itself, kept in `garde_`.
+  bool convertir(AVFrame* f);
 
   // The block as it is, put aside while a jump may still fail.
   struct Bloc {
@@ -235,9 +237,12 @@ class DecodeurFfmpeg final : public SourceEchantillons {
     std::uint32_t frequence;
     std::uint16_t canaux;
   };
-  Bloc garder() { return {tampon_, ecrits_, position_, frequence_, canaux_}; }
+  Bloc garder() {
+    return {std::vector<std::int16_t>(donnees_, donnees_ + ecrits_), ecrits_, position_, frequence_, canaux_};
+  }
   void rendre(Bloc b) {
     tampon_ = std::move(b.tampon);
+    donnees_ = tampon_.data();
     ecrits_ = b.ecrits;
     position_ = b.position;
     frequence_ = b.frequence;
@@ -254,7 +259,9 @@ class DecodeurFfmpeg final : public SourceEchantillons {
   int swr_format_ = -1, swr_frequence_ = 0;
   AVChannelLayout swr_canaux_{};
 
-  std::vector<std::int16_t> tampon_;
+  std::vector<std::int16_t> tampon_;   // converted samples
+  AVFrame* garde_ = nullptr;           // or the decoded frame itself (interleaved 16-bit)
+  const std::int16_t* donnees_ = nullptr;  // the block: in tampon_ or in garde_
   std::size_t ecrits_ = 0;
   std::size_t position_ = 0;
   std::uint32_t frequence_ = 44100;
@@ -310,14 +317,18 @@ bool DecodeurFfmpeg::decoder_paquet() {
   }
 }
 
-bool DecodeurFfmpeg::convertir(const AVFrame* f) {
+bool DecodeurFfmpeg::convertir(AVFrame* f) {
   const int canaux = f->ch_layout.nb_channels;
   if (canaux <= 0 || canaux > 65535 || f->sample_rate <= 0) return false;
   const std::size_t n = static_cast<std::size_t>(f->nb_samples) * static_cast<std::size_t>(canaux);
-  if (tampon_.size() < n) tampon_.resize(n);
+  const int frequence = f->sample_rate;
   if (f->format == AV_SAMPLE_FMT_S16) {
-    std::memcpy(tampon_.data(), f->data[0], n * sizeof(std::int16_t));
+    if (garde_ == nullptr && (garde_ = av_frame_alloc()) == nullptr) return false;
+    av_frame_unref(garde_);
+    av_frame_move_ref(garde_, f);
+    donnees_ = reinterpret_cast<const std::int16_t*>(garde_->data[0]);
   } else {
+    if (tampon_.size() < n) tampon_.resize(n);
     if (swr_ == nullptr || swr_format_ != f->format || swr_frequence_ != f->sample_rate ||
         av_channel_layout_compare(&swr_canaux_, &f->ch_layout) != 0) {
       swr_free(&swr_);
@@ -337,6 +348,7 @@ bool DecodeurFfmpeg::convertir(const AVFrame* f) {
     const int faits = swr_convert(swr_, &sortie, f->nb_samples, const_cast<const std::uint8_t**>(f->extended_data),
                                   f->nb_samples);
     if (faits < 0) return false;
+    donnees_ = tampon_.data();
     ecrits_ = static_cast<std::size_t>(faits) * static_cast<std::size_t>(canaux);
     position_ = 0;
     frequence_ = static_cast<std::uint32_t>(f->sample_rate);
@@ -345,7 +357,7 @@ bool DecodeurFfmpeg::convertir(const AVFrame* f) {
   }
   ecrits_ = n;
   position_ = 0;
-  frequence_ = static_cast<std::uint32_t>(f->sample_rate);
+  frequence_ = static_cast<std::uint32_t>(frequence);
   canaux_ = static_cast<std::uint16_t>(canaux);
   return true;
 }
@@ -371,8 +383,8 @@ std::optional<std::string> DecodeurFfmpeg::se_placer(Duree cible) {
     std::int64_t debut = 0;
     for (;;) {
       const int r = trame_suivante(*lecteur_);
-      const bool ok = r == 0 && convertir(trame_);
       const std::int64_t n = r == 0 ? trame_->nb_samples : 0;
+      const bool ok = r == 0 && convertir(trame_);
       av_frame_unref(trame_);
       if (!ok) {
         lecteur_ = std::move(precedent);

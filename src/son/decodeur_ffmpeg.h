@@ -1,4 +1,4 @@
-// The two music decoders on FFmpeg, over an open file read through a custom
+// The two decoders on FFmpeg, over an open file read through a custom
 // AVIOContext (no name, no format hint: the bytes decide):
 //  - `Musique` (the Part's `DecodeurMusique`, for MP4 and FLAC): the first audio track whose
 //    codec is known; its length only when the track declares it; at most 3 undecodable

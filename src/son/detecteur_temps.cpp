@@ -1,4 +1,4 @@
-// The beat detector's arithmetic, in its fixed order: per sample the filter and the
+// The beat detector's arithmetic, in the order: per sample the filter and the
 // two sums (header), per hop the mean and spread of the history and the four tests in order.
 #include "son/detecteur_temps.h"
 

@@ -78,7 +78,7 @@ class ReponseSortie {
 void tenir_sortie_son(std::shared_ptr<SystemeAudio> systeme, std::shared_ptr<ReponseSortie> reponse,
                       CanalArret::Recepteur arret, std::chrono::milliseconds delai);
 
-// The setup step: starts "sortie-son" and waits for its answer at most
+// The setup's step: starts "sortie-son" and waits for its answer at most
 // `attente` (5 s: a hung sound server must not block the start); on no answer the link holds
 // "sortie son introuvable" and a late answer is closed. Without a system (a core given no
 // audio facility) the link holds "sortie son introuvable".

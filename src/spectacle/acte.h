@@ -28,6 +28,18 @@ struct Acte {
   bool operator==(const Acte&) const = default;
 };
 
+// A deep copy of an act, every field.
+inline Acte copier_acte(const Acte& acte) { return acte; }
+
+// The header of an act file: what the evenings need of it, read without the rest.
+struct Entete {
+  std::string id;
+  std::string nom;
+  std::string musique;
+  double duree = 0;
+  bool operator==(const Entete&) const = default;
+};
+
 // The prefix of the ids of evening pieces.
 inline constexpr std::string_view PREFIXE_MORCEAU = "morceau-";
 

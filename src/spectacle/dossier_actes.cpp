@@ -35,11 +35,13 @@ bool a_une_piste(const std::filesystem::path& dossier, const std::string& id) {
 }
 
 std::optional<Acte> lire_fichier_acte(const std::filesystem::path& chemin) {
-  const commun::FichierLu lu = commun::lire_fichier(chemin);
-  if (lu.etat != commun::FichierLu::Etat::Lu) return std::nullopt;
   try {
+    const commun::FichierLu lu = commun::lire_fichier(chemin);
+    if (lu.etat != commun::FichierLu::Etat::Lu) return std::nullopt;
     return lire_acte(lu.octets);
   } catch (const json::Erreur&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
@@ -92,12 +94,11 @@ std::vector<Acte> lister_actes(const std::filesystem::path& dossier) {
 }
 
 std::optional<Acte> trouver_acte(const std::filesystem::path& dossier, std::string_view id) {
-  if (est_un_identifiant(id)) {
-    std::optional<Acte> acte = lire_fichier_acte(chemin_acte(dossier, id));
-    if (acte && acte->id == id) {
-      acte->aLaMain = !a_une_piste(dossier, acte->id);
-      return acte;
-    }
+  if (!est_un_identifiant(id)) return std::nullopt;
+  std::optional<Acte> acte = lire_fichier_acte(chemin_acte(dossier, id));
+  if (acte && acte->id == id) {
+    acte->aLaMain = !a_une_piste(dossier, acte->id);
+    return acte;
   }
   for (Acte& acte : lister_actes(dossier))
     if (acte.id == id) return std::move(acte);

@@ -26,11 +26,17 @@ bool est_un_identifiant(std::string_view id);
 // `aLaMain` false. Throws json::Erreur.
 Acte lire_acte(std::string_view texte);
 
+// The header of the act file of a well-formed id whose inner id is that id, or nothing when
+// it cannot be read (never an error).
+std::optional<Entete> lire_entete_acte(const std::filesystem::path& dossier, std::string_view id);
+
 // Every readable act of the folder with a non-empty id, `aLaMain` set, sorted by id (stable).
 std::vector<Acte> lister_actes(const std::filesystem::path& dossier);
 
-// The act whose id is `id`: its own file when the id is well-formed and the file holds that
-// id, else the first of the listing with that id.
+// The act whose id is `id`: its own file when the file holds that id, else the first of the
+// listing with that id. An id that is not well-formed finds nothing: the acts' files are
+// named after their ids, so such an act is listed but can be neither opened, changed nor
+// trashed.
 std::optional<Acte> trouver_acte(const std::filesystem::path& dossier, std::string_view id);
 
 // The hand-made act of that id, or "Cet acte est introuvable." (the empty id included), or

@@ -1,4 +1,4 @@
-// Writing cue marks and lanes as JSON members.
+// Writing songs, cue marks and lanes as JSON members.
 #include "commun/json/ecriture.h"
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/membres.h"
@@ -8,6 +8,15 @@
 namespace spectacle {
 
 namespace {
+
+template <class E>
+void ecrire_chanson(E& e, const Chanson& c) {
+  e.debut_objet();
+  e.cle("debut");
+  e.f64(c.debut);
+  json::membre_texte(e, "nom", c.nom);
+  e.fin_objet();
+}
 
 template <class E>
 void ecrire_repere(E& e, const Repere& r) {
@@ -59,6 +68,11 @@ void ecrire_voie(E& e, const Voie& v) {
 }  // namespace
 
 template <class E>
+void ecrire_chansons(E& e, const std::vector<Chanson>& chansons) {
+  json::membre_tableau(e, "chansons", chansons, ecrire_chanson<E>);
+}
+
+template <class E>
 void ecrire_reperes(E& e, const std::vector<Repere>& reperes) {
   json::membre_tableau(e, "reperes", reperes, ecrire_repere<E>);
 }
@@ -68,6 +82,8 @@ void ecrire_voies(E& e, const std::vector<Voie>& voies) {
   json::membre_tableau(e, "voies", voies, ecrire_voie<E>);
 }
 
+template void ecrire_chansons(json::Ecrivain&, const std::vector<Chanson>&);
+template void ecrire_chansons(json::EcrivainCompact&, const std::vector<Chanson>&);
 template void ecrire_reperes(json::Ecrivain&, const std::vector<Repere>&);
 template void ecrire_reperes(json::EcrivainCompact&, const std::vector<Repere>&);
 template void ecrire_voies(json::Ecrivain&, const std::vector<Voie>&);

@@ -94,14 +94,18 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 33u);
+  EXPECT_EQ(table.taille(), 52u);
   for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
                                "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
                                "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
                                "boitier_catalogue", "boitier_reseau", "boitier_resume", "appliquer", "plein_feu",
                                "eteindre", "strobe", "essai", "rotations_possibles", "rotation", "apercu", "general",
                                "allure", "essai_brut", "reperer", "ambiances_de_depart", "rythme_arret",
-                               "analyser_musique", "proposer_synchro"})
+                               "analyser_musique", "proposer_synchro", "musiques", "volume", "choisir_musique",
+                               "choisir_musiques", "importer_deposees", "ecoute_appareils", "ecoute_debut",
+                               "ecoute_regler", "actes", "creer_acte", "acte_a_la_corbeille", "modifier_acte",
+                               "essayer_acte", "ouvrir_acte", "lecture", "arret", "aller_a", "suivre_acte",
+                               "ajouter_repere"})
     EXPECT_NE(table.trouver(nom), nullptr) << nom;
 }
 

@@ -16,9 +16,12 @@
 #include "appli/application.h"
 #include "appli/coeur.h"
 #include "appli/en_jeu.h"
+#include "spectacle/acte.h"
 #include "appli/repartiteur.h"
 #include "lampes/lampe.h"
 #include "moteur/moteur.h"
+#include "sortie/choix_boitier.h"
+#include "son/capture.h"
 
 namespace essai {
 
@@ -67,6 +70,10 @@ class SoireeEssai final : public appli::SoireeEnJeu {
   explicit SoireeEssai(appli::SoireeEnCours e) : e_(std::move(e)) {}
   appli::SoireeEnCours en_cours() const override { return e_; }
   bool finie() const override { return e_.finie; }
+  void acte_modifie(const spectacle::Acte& acte, const std::vector<spectacle::Voie>&, spectacle::EtatPistes,
+                    const spectacle::ContenuPartage&) override {
+    if (acte.id == e_.acte) e_.titre = acte.nom;
+  }
 
  private:
   appli::SoireeEnCours e_;
@@ -75,18 +82,32 @@ class SoireeEssai final : public appli::SoireeEnJeu {
 // Lights that an act in the engine's hands would show: every channel at `niveau`.
 std::unique_ptr<moteur::ActeEnCours> acte_moteur(double niveau);
 
+// A box output whose thread never runs: the built-in catalogue, no serial port, no network box
+// heard, the PC at 192.168.1.20; `garde` is the saved choice and `essai` the trial one.
+std::shared_ptr<sortie::SortieBoitier> sortie_sans_fil(sortie::ChoixBoitier garde,
+                                                       std::optional<sortie::ChoixBoitier> essai = std::nullopt);
+
 // A room: the document holds these lamps (and removed ones), the library the built-in types,
-// the engine those lamps on a clock at engine time 0, no box output.
+// the engine those lamps on a clock at engine time 0, and the box output given (none by default).
 class Salle {
  public:
-  // `dossier`: the data folder, for commands that read or write files.
+  // `dossier`: the data folder, for commands that read or write files; `sortie`: the box output.
+  // With a capture facility, the listening thread runs as the setup routine starts it (on the
+  // real clock, with the real link), and is told to quit when the room goes.
   explicit Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue> retirees = {},
-                 std::filesystem::path dossier = "/nulle-part");
+                 std::filesystem::path dossier = "/nulle-part",
+                 std::shared_ptr<sortie::SortieBoitier> sortie = nullptr,
+                 std::shared_ptr<son::Capture> capture = nullptr);
+  ~Salle();
 
   // One command through the program's dispatcher; its arguments as JSON. Waits for the answer
   // of an asynchronous command.
   Reponse appeler(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object());
   Reponse appeler_texte(std::string_view nom, std::string_view arguments_json);
+  // The same for a command that may answer later (asynchronous): waits at most `delai` s.
+  Reponse appeler_attendu(std::string_view nom, const nlohmann::json& arguments = nlohmann::json::object(),
+                          double delai = 20);
+  std::shared_ptr<appli::Application> application() const { return application_; }
 
   appli::Appli& appli() { return *appli_; }
   moteur::MoteurPartage::Acces moteur() { return appli_->moteur_salle->verrouiller(); }

@@ -6,6 +6,7 @@
 #include "commandes/ordres_lampes.h"
 #include "moteur/plein_feu.h"
 #include "moteur/moteur_partage.h"
+#include "sortie/sortie_boitier.h"
 
 using namespace essai;
 
@@ -14,7 +15,18 @@ namespace {
 const std::string kActe = "Un acte joue : il garde les lampes. Mettez-le en pause ou arrêtez-le d'abord.";
 const std::string kSoiree = "La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d'abord.";
 
-Salle salle_de_trois() { return Salle({lampe("b", "rgb3", 1), lampe("a", "lyre", 10)}, {lampe("r", "rgb3", 40)}); }
+// The box kept is "sans", tried again: every box order below succeeds without writing a file.
+Salle salle_de_trois() {
+  return Salle({lampe("b", "rgb3", 1), lampe("a", "lyre", 10)}, {lampe("r", "rgb3", 40)},
+               "/nulle-part", sortie_sans_fil(sortie::nouveau_choix_boitier("sans"), sortie::nouveau_choix_boitier("sans")));
+}
+
+// What the box output follows: the trial choice and the change counter.
+std::pair<std::optional<sortie::ChoixBoitier>, std::uint64_t> choix_boitier(Salle& salle) {
+  sortie::PartageSortie& p = *salle.appli().sortie_boitier->partage;
+  std::lock_guard g(p.verrou_choix);
+  return {p.choix.choixEssai, p.choix.generation};
+}
 
 struct Ordre {
   const char* nom;
@@ -27,6 +39,10 @@ const Ordre kGardes[] = {
     {"strobe", R"({"vitesse":5})"},
     {"rotation", R"({"lampe":"a","rotation":"cercle"})"},
     {"reperer", R"({"id":"a"})"},
+    {"boitier_essayer", R"({"choix":{"version":1,"modele":"sans"}})"},
+    {"boitier_essayer", "{}"},  // ending the trial too
+    {"boitier_essayer", R"({"choix":null})"},
+    {"boitier_choisir", R"({"choix":{"version":1,"modele":"sans"}})"},
 };
 const Ordre kJamaisRefuses[] = {
     {"appliquer", R"({"scene":{},"fondu":0})"},
@@ -39,6 +55,8 @@ const Ordre kJamaisRefuses[] = {
     {"reperer", R"({"id":null})"},
     {"rythme_arret", "{}"},
     {"general", R"({"valeur":50})"},
+    {"boitier_etat", "{}"},
+    {"boitier_resume", R"({"lampe":"a"})"},
 };
 
 }  // namespace
@@ -66,10 +84,12 @@ TEST(GardeLampes, PhraseSelonCeQuiJoue) {
       if (c.acte_ouvert) salle.ouvrir_acte(c.lecture);
       if (c.soiree) salle.jouer_soiree(c.soiree == 2);
       const std::uint64_t revision = salle.moteur()->revision();
+      const auto boitier = choix_boitier(salle);
       const Reponse r = salle.appeler_texte(o.nom, o.arguments);
       if (c.phrase) {
         EXPECT_FALSE(r.succes) << o.nom;
         EXPECT_EQ(r.texte, *c.phrase) << o.nom;
+        EXPECT_EQ(choix_boitier(salle), boitier) << o.nom << " " << o.arguments;
         auto m = salle.moteur();
         EXPECT_EQ(m->revision(), revision) << o.nom;
         EXPECT_FALSE(m->strobe().has_value());

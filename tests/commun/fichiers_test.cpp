@@ -79,6 +79,39 @@ TEST_F(Fichiers, CreerDossiersPrives) {
   EXPECT_EQ(commun::creer_dossiers(dossier_ / "fichier" / "d"), "Not a directory");
 }
 
+// A folder of ours that another program made open to others is made private; the rights of
+// its owner stay as they were, and what it holds is left alone.
+TEST_F(Fichiers, DossierPriveResserre) {
+  const struct {
+    mode_t avant, apres;
+  } cas[] = {{0755, 0700}, {0777, 0700}, {0750, 0700}, {0711, 0700}, {0700, 0700}, {0500, 0500}, {0555, 0500}};
+  for (const auto& c : cas) {
+    const auto d = dossier_ / "donnees";
+    fs::create_directory(d);
+    poser(d / "f", "x");
+    ::chmod((d / "f").c_str(), 0644);
+    ::chmod(d.c_str(), c.avant);
+    EXPECT_EQ(commun::creer_dossier_prive(d), std::nullopt) << std::oct << c.avant;
+    struct stat etat;
+    ASSERT_EQ(::stat(d.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, c.apres) << std::oct << c.avant;
+    ASSERT_EQ(::stat((d / "f").c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0644u);
+    ::chmod(d.c_str(), 0700);
+    fs::remove_all(d);
+  }
+  const mode_t ancien = ::umask(0);
+  EXPECT_EQ(commun::creer_dossier_prive(dossier_ / "neuf" / "donnees"), std::nullopt);
+  ::umask(ancien);
+  for (const auto& d : {dossier_ / "neuf", dossier_ / "neuf" / "donnees"}) {
+    struct stat etat;
+    ASSERT_EQ(::stat(d.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0700u) << d;
+  }
+  poser(dossier_ / "fichier", "x");
+  EXPECT_EQ(commun::creer_dossier_prive(dossier_ / "fichier"), "Not a directory");
+}
+
 TEST_F(Fichiers, DeplacerNeRemplaceJamais) {
   poser(dossier_ / "a", "A");
   poser(dossier_ / "b", "B");

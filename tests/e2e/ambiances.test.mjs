@@ -13,7 +13,7 @@ import {
   cliquerBouton, cliquerTenu, doubleCliquer, fr, messagesVus, ouvrirEcran, photographier, remplir, rubrique, texte,
   trouver, xBouton,
 } from "./ecran.mjs";
-import { avecDouble, jusqua } from "./programme.mjs";
+import { jusqua } from "./programme.mjs";
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
 const DEPART = ["Plein feu", "Accueil", "Tamisé", "Océan", "Coucher de soleil", "Romantique", "Fête", "Piste de danse", "Orage"];
@@ -22,7 +22,6 @@ let programme;
 let session;
 
 before(async () => {
-  if (avecDouble) return;
   programme = await ouvrirEcran({}, {
     preparer: (dossier) => copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json")),
   });
@@ -30,11 +29,10 @@ before(async () => {
 });
 after(async () => { await programme?.fermer(); });
 
-const sansCoeur = avecDouble && "needs the program's core";
 const dock = () => session.executer(
   "return [...document.querySelectorAll('#ambiances .ambiance')].map((a) => [a.querySelector('.ambiance-nom').textContent, a.classList.contains('en-cours')]);");
 
-test("the starting ambiances come once, and asked again they are already there", { skip: sansCoeur }, async () => {
+test("the starting ambiances come once, and asked again they are already there", async () => {
   assert.equal(await session.executer("return document.querySelector('#ambiances .ambiances-vide span').textContent;"),
     "Aucune ambiance pour l’instant.");
   await photographier(session, "e2e-ecran-ambiances-vide.png");
@@ -57,7 +55,7 @@ test("the starting ambiances come once, and asked again they are already there",
     ["9 ambiances de départ : cliquez-en une pour la voir.", "Les ambiances de départ sont déjà là."].map(fr));
 });
 
-test("a click launches an ambiance, the scene is kept under a name and one goes to the trash", { skip: sansCoeur }, async () => {
+test("a click launches an ambiance, the scene is kept under a name and one goes to the trash", async () => {
   await cliquer(session, `//div[@id='ambiances']//button[contains(@class,'lancer-ambiance')][normalize-space(.)='3Tamisé']`);
   await jusqua(async () => (await dock()).find(([n]) => n === "Tamisé")?.[1], "the launched ambiance is not marked");
   await photographier(session, "e2e-ecran-ambiances.png");

@@ -15,7 +15,7 @@ import {
   FENETRE, REGLAGES, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, cliquerTenu, fr,
   ouvrirEcran, photographier, rubrique, texte, trouver,
 } from "./ecran.mjs";
-import { avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
+import { dossierDonnees, jusqua } from "./programme.mjs";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const outils = process.env.ORVANEL_OUTILS_PARTAGES ?? path.join(ici, "..", "..", "..", "shared", "tools");
@@ -29,7 +29,6 @@ const ailleurs = mkdtempSync(path.join(tmpdir(), "orvanel-e2e-boitier-"));
 const octets = path.join(ailleurs, "octets");
 
 before(async () => {
-  if (avecDouble) return;
   assert.ok(existsSync(outil), `${outil} is missing (ORVANEL_OUTILS_PARTAGES names the shared tools)`);
   programme = await ouvrirEcran({ PEER_CMD: `exec cat /dev/ttyPEER > '${octets}'` }, { avant: [outil] });
   session = programme.session;
@@ -39,7 +38,6 @@ after(async () => {
   rmSync(ailleurs, { recursive: true, force: true });
 });
 
-const sansCoeur = avecDouble && "needs the program's core";
 const puce = () => session.executer(
   "const b = document.getElementById('boitier'); return [document.getElementById('boitier-texte').textContent, b.className];");
 const fenetreTexte = () => texte(session, "#fenetre .boite-contenu");
@@ -63,7 +61,7 @@ const allume = (t) => t.some((v) => v > 0);
 const parAllume = (t) => t[0] > 0;
 const choixGarde = () => JSON.parse(readFileSync(path.join(dossierDonnees(programme.env), "boitier.json"), "utf8"));
 
-test("the box window chooses the box on the pty, the chip shows it, the first lamp blinks there", { skip: sansCoeur }, async () => {
+test("the box window chooses the box on the pty, the chip shows it, the first lamp blinks there", async () => {
   // A new installation: the chip and the home page ask which box it is.
   await jusqua(async () => (await puce())[0] === "Boîtier à choisir", "the chip does not ask for a box");
   assert.match((await puce())[1], /etat-boitier non/);
@@ -111,7 +109,7 @@ test("the box window chooses the box on the pty, the chip shows it, the first la
   await attendreFermee(session);
 });
 
-test("the settings rubric shows and tests the box; troubleshooting ends on its summary", { skip: sansCoeur }, async () => {
+test("the settings rubric shows and tests the box; troubleshooting ends on its summary", async () => {
   await rubrique(session, "Boîtier DMX");
   await jusqua(async () => (await texte(session, "#reglages .boitier-choisi strong")) === NOM_MODELE, "the rubric does not name the box");
   await jusqua(async () => /etat-boitier ok/.test(await session.executer(
@@ -145,6 +143,8 @@ test("the settings rubric shows and tests the box; troubleshooting ends on its s
   const resume = await jusqua(() => session.executer(
     "const t = document.querySelector('#fenetre textarea'); return t && t.value;"), "no summary");
   assert.ok(resume.includes("/dev/ttyUSB7"), resume);
+  assert.ok(resume.endsWith("\nLampe de l'essai : fiche « Générique PAR LED RGBW — 8 canaux » [par], adresse 1, 8 canaux"),
+    resume);
   await photographier(session, "e2e-ecran-depannage-resume.png");
   await cliquerBouton(session, "Fermer", FENETRE);
   await attendreFermee(session);

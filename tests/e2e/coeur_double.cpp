@@ -1,8 +1,8 @@
-// A small stand-in for the program's core, used by the end-to-end tests only while the real
-// core is not part of the build: it answers `version`, `quitter` and `dossier_donnees`, has
-// three commands that exercise the bridge from other threads (`plus_tard`, `sans_reponse`,
-// `emettre`), refuses every other name, and says on its standard output when its setup, drop
-// and exit events run.
+// A small stand-in for the program's core, for the end-to-end cases that need what the real
+// core never does: it answers `version`, `quitter` and `dossier_donnees`, has three commands
+// that exercise the bridge from other threads (`plus_tard`, `sans_reponse`, `emettre`), fails
+// its setup when told to, refuses every other name, and says on its standard output when its
+// setup, drop and exit events run.
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -26,7 +26,7 @@ class CoeurDouble final : public Coeur {
 
   bool repondre_commande(std::string_view nom, std::string_view arguments, Repondre repondre) override {
     if (nom == "version") {
-      repondre(true, "\"0.14.5\"");
+      repondre(true, nlohmann::json(ORVANEL_VERSION).dump());
     } else if (nom == "dossier_donnees") {
       repondre(true, nlohmann::json(dossier_.string()).dump());
     } else if (nom == "quitter") {
@@ -69,6 +69,8 @@ class CoeurDouble final : public Coeur {
 
 }  // namespace
 
-std::unique_ptr<Coeur> creer_coeur() { return std::make_unique<CoeurDouble>(); }
+// In place of the program's core: this definition is linked before the core's library, so the
+// library's own is never taken (were it taken too, the link would fail on the duplicate).
+std::unique_ptr<Coeur> creer_coeur(ServicesPlateforme) { return std::make_unique<CoeurDouble>(); }
 
 }  // namespace appli

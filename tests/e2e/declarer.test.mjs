@@ -9,23 +9,21 @@ import {
   FENETRE, REGLAGES, SCENE, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, choisirOption,
   cliquer, cliquerBouton, fr, ouvrirEcran, photographier, remplir, rubrique, texte, trouver,
 } from "./ecran.mjs";
-import { avecDouble, jusqua } from "./programme.mjs";
+import { jusqua } from "./programme.mjs";
 
 let programme;
 let session;
 
 before(async () => {
-  if (avecDouble) return;
   programme = await ouvrirEcran();
   session = programme.session;
 });
 after(async () => { await programme?.fermer(); });
 
-const sansCoeur = avecDouble && "needs the program's core";
 const fenetreTexte = () => texte(session, "#fenetre .boite-contenu");
 const suivantActif = () => session.executer("const b = boutonSuivant(); return b ? !b.disabled : null;");
 
-test("a PAR added at the proposed address is written into the document", { skip: sansCoeur }, async () => {
+test("a PAR added at the proposed address is written into the document", async () => {
   await photographier(session, "e2e-ecran-accueil.png");
   await cliquerBouton(session, "Ajouter ma première lampe", SCENE);
   await attendreFenetre(session, "Ajouter une lampe");
@@ -83,7 +81,7 @@ const resume = () => session.executer(
 const lignesEnSouci = () => session.executer(
   "return [...document.querySelectorAll('#fenetre .lignes-canaux > .ligne-canal')].map((l) => l.classList.contains('souci'));");
 
-test("the type editor refuses two pan channels and saves a valid type into the document", { skip: sansCoeur }, async () => {
+test("the type editor refuses two pan channels and saves a valid type into the document", async () => {
   await cliquer(session, `${SCENE}//button[contains(@class,'carte-ajouter')]`, "the card « Ajouter une lampe »");
   await attendreFenetre(session, "Ajouter une lampe");
   await cliquer(session, `${FENETRE}//button[contains(@class,'carte-creer')]`, "the card « Ma lampe n’est pas dans la liste »");
@@ -151,7 +149,7 @@ const presse = (rotation) => session.executer(
   "const b = document.querySelector(`#panneau button[data-rotation='${arguments[0]}']`); return b && b.getAttribute('aria-pressed');",
   [rotation]);
 
-test("the motors of the new lamp start and stop from its panel", { skip: sansCoeur }, async () => {
+test("the motors of the new lamp start and stop from its panel", async () => {
   const id = await session.executer("return selection;");
   assert.equal(await session.executer("return lampesDeclarees().find((l) => l.id === selection).nom;"), "Lyre maison");
   await trouver(session, bascule("gaucheDroite"), "the motors section of the panel");
@@ -172,7 +170,7 @@ test("the motors of the new lamp start and stop from its panel", { skip: sansCoe
   await jusqua(async () => (await tournent(id)).length === 0 && (await presse("cercle")) === "false", "the circle did not stop");
 });
 
-test("the settings page lists the new type and opens it for changes", { skip: sansCoeur }, async () => {
+test("the settings page lists the new type and opens it for changes", async () => {
   await rubrique(session, "Mes lampes");
   assert.equal(await texte(session, "#reglages .compte-canaux"), "12 canaux pris sur 512");
   const fiches = await session.executer(
@@ -188,7 +186,7 @@ test("the settings page lists the new type and opens it for changes", { skip: sa
   await attendreFermee(session);
 });
 
-test("from the settings page a lamp is changed, tried, removed and put back", { skip: sansCoeur }, async () => {
+test("from the settings page a lamp is changed, tried, removed and put back", async () => {
   await rubrique(session, "Mes lampes");
   const ligne = (nom) => `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//strong[.='${nom}']]`;
 

@@ -4,7 +4,7 @@
 // own failed start ("Démarrage impossible : …") is shown by the real page files in a frame
 // whose bridge refuses `donnees`; it saves nothing, whatever the user then touches.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
+import { chmodSync, existsSync, readFileSync, readdirSync, statSync, writeFileSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 
@@ -31,6 +31,27 @@ const page = () => programme.session.executer(
 // Calls a function of the page that answers a promise.
 const appelPage = (corps) => programme.session.executerAsync(
   `const fin = arguments[arguments.length - 1]; Promise.resolve((${corps})()).then(fin, (e) => fin({ rejet: String(e) }));`);
+
+test("the data folder is private to the user, made so before the page stores anything there", async () => {
+  const cas = [
+    ["a fresh account", () => dossierEssai()],
+    ["a folder open to others", () => {
+      const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
+      chmodSync(dossierDonnees(essai), 0o755);
+      return essai;
+    }],
+  ];
+  for (const [quoi, preparer] of cas) {
+    const essai = preparer();
+    const dossier = dossierDonnees(essai);
+    programme = await Programme.ouvrir({}, { essai });
+    await jusqua(async () => (await page()).demarree, `${quoi}: the screen did not start`);
+    await jusqua(() => existsSync(path.join(dossier, "vue-web")), `${quoi}: the web view keeps nothing there`);
+    assert.equal((statSync(dossier).mode & 0o777).toString(8), "700", quoi);
+    await programme.fermer();
+    programme = null;
+  }
+});
 
 test("a donnees.json that is no document is set aside byte for byte; the screen starts on the default document", async () => {
   const illisible = '{"version": 2, "lampes": [ {"id": "a"';

@@ -8,7 +8,7 @@ import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
-import { Programme, avecDouble, commande, construction, fenetreDe, jusqua } from "./programme.mjs";
+import { Programme, commande, construction, fenetreDe, jusqua } from "./programme.mjs";
 
 let programme;
 let fichiers;
@@ -69,7 +69,7 @@ test("a drag that leaves without dropping: the page hears enter, over and leave"
   assert.equal(recus[0].type, "enter");
   assert.ok(recus.some((e) => e.type === "over"));
   assert.ok(recus.every((e) => e.type === "leave" || (e.position && Object.keys(e).length === 2)));
-  if (avecDouble) assert.doesNotMatch(programme.sortie(), /double: depot/);
+  if (programme.double) assert.doesNotMatch(programme.sortie(), /double: depot/);
 });
 
 test("a drop hands the paths to the core and the position to the page, nothing else", async () => {
@@ -85,7 +85,7 @@ test("a drop hands the paths to the core and the position to the page, nothing e
   assert.ok(!recus.some((e) => e.type === "leave"));
   assert.equal(await programme.session.executer("return window.__dom;"), 0);
   assert.equal(await programme.session.adresse(), "orvanel://localhost/index.html");
-  if (avecDouble) {
+  if (programme.double) {
     await jusqua(() => /double: depot 2 /.test(programme.sortie()), "the core did not get the drop");
   }
 });

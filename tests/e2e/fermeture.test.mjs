@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { afterEach, test } from "node:test";
 
-import { Programme, avecDouble, commande, jusqua, lancerDirect, dossierEssai, fenetreDe } from "./programme.mjs";
+import { Programme, commande, jusqua, lancerDirect, dossierEssai, fenetreDe } from "./programme.mjs";
 
 let programme;
 afterEach(async () => {
@@ -13,9 +13,9 @@ afterEach(async () => {
   programme = null;
 });
 
-// With the test core, the exit event says on the output that it ran, once.
-function finTraitee(sortie) {
-  if (avecDouble) assert.equal(sortie.match(/double: traiter_fin/g)?.length, 1, sortie);
+// The test core says on its output that its exit event ran: once, whatever ended the program.
+function finTraiteeUneFois(sortie) {
+  assert.equal(sortie.match(/double: traiter_fin/g)?.length, 1, sortie);
 }
 
 test("a close request goes to the page that listens for it; the window stays", async () => {
@@ -41,7 +41,6 @@ test("quitter ends the program with code 0 through the exit path", async () => {
   const r = await programme.session.invoke("quitter").catch((e) => ({ perdu: e.message }));
   assert.ok(!r.erreur, JSON.stringify(r));
   assert.equal(await programme.code(), 0);
-  finTraitee(programme.sortie());
 });
 
 test("SIGTERM ends the program with code 0 through the same exit path", async () => {
@@ -49,7 +48,6 @@ test("SIGTERM ends the program with code 0 through the same exit path", async ()
   await programme.fenetre();
   process.kill(programme.pid(), "SIGTERM");
   assert.equal(await programme.code(), 0);
-  finTraitee(programme.sortie());
 });
 
 test("SIGINT and SIGHUP end it the same way", async () => {
@@ -60,7 +58,6 @@ test("SIGINT and SIGHUP end it the same way", async () => {
       await p.fenetre();
       p.processus.kill(signal);
       assert.equal(await p.code, 0, `${signal}: ${p.erreurs()}`);
-      finTraitee(p.sortie());
     } finally {
       essai.effacer();
     }
@@ -82,17 +79,36 @@ test("when the page's process is gone, a close request ends the program", async 
   await new Promise((r) => setTimeout(r, 500));
   commande("wmctrl", ["-i", "-c", fenetre]);
   assert.equal(await programme.code(), 0);
-  finTraitee(programme.sortie());
 });
 
-test("a failed setup stops the program with its text and a non-zero code",
-  { skip: !avecDouble && "needs the test core, whose setup can be told to fail" }, async () => {
+test("around the test core, quitter and each signal run the exit event once", async () => {
+  programme = await Programme.ouvrir({}, { double: true });
+  await programme.session.invoke("quitter").catch(() => {});
+  assert.equal(await programme.code(), 0);
+  finTraiteeUneFois(programme.sortie());
+  for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
     const essai = dossierEssai();
+    const p = lancerDirect(essai.env, [], { double: true });
     try {
-      const p = lancerDirect({ ...essai.env, ORVANEL_DOUBLE_ECHEC: "Dossier des données introuvable." });
-      assert.notEqual(await p.code, 0);
-      assert.match(p.erreurs(), /Dossier des données introuvable\./);
+      await p.fenetre();
+      p.processus.kill(signal);
+      assert.equal(await p.code, 0, `${signal}: ${p.erreurs()}`);
+      finTraiteeUneFois(p.sortie());
     } finally {
       essai.effacer();
     }
-  });
+  }
+});
+
+// The test core's setup can be told to fail.
+test("a failed setup stops the program with its text and a non-zero code", async () => {
+  const essai = dossierEssai();
+  try {
+    const p = lancerDirect({ ...essai.env, ORVANEL_DOUBLE_ECHEC: "Dossier des données introuvable." }, [],
+      { double: true });
+    assert.notEqual(await p.code, 0);
+    assert.match(p.erreurs(), /Dossier des données introuvable\./);
+  } finally {
+    essai.effacer();
+  }
+});

@@ -13,10 +13,18 @@ import { Pilote } from "./webdriver.mjs";
 const ici = path.dirname(fileURLToPath(import.meta.url));
 export const construction = process.env.ORVANEL_CONSTRUCTION;
 export const binaire = process.env.ORVANEL_BINAIRE;
-// The build has no core yet: the program runs around the test core (tests/e2e/coeur_double.cpp).
-export const avecDouble = process.env.ORVANEL_DOUBLE === "1";
+// The host around the test core (tests/e2e/coeur_double.cpp), for the cases that ask for it.
+const binaireDouble = process.env.ORVANEL_BINAIRE_DOUBLE;
 
 if (!construction || !binaire) throw new Error("run through tests/e2e/lancer.sh <build folder>");
+
+// The program to start: the real one, or the host around the test core when `double`.
+function programmeLance(double) {
+  if (!double) return binaire;
+  if (!binaireDouble || !existsSync(binaireDouble))
+    throw new Error("the test core is not built (target orvanel_double)");
+  return binaireDouble;
+}
 
 // Polls `f` until it gives a truthy value; fails with `quoi` after `delai` ms.
 export async function jusqua(f, quoi, delai = 10000, pas = 100) {
@@ -72,9 +80,11 @@ export function dossierDonnees(env) {
 // The program driven through WebDriver, with its pid, output and exit status. Options: `essai`,
 // a temporary home already prepared (see `dossierEssai`); `preparer(dossier de données)` fills
 // the data folder before the start; `avant`, a command that runs the driver, and so the
-// program, e.g. the fake USB serial box's namespace.
+// program, e.g. the fake USB serial box's namespace; `double`, the host around the test core
+// in place of the real program.
 export class Programme {
-  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [] } = {}) {
+  static async ouvrir(extraEnv = {}, { essai = dossierEssai(), preparer, avant = [], double = false } = {}) {
+    const lance = programmeLance(double);
     const env = { ...essai.env, ...extraEnv };
     if (preparer) {
       mkdirSync(dossierDonnees(env), { recursive: true, mode: 0o700 });
@@ -84,18 +94,18 @@ export class Programme {
     const etat = path.join(essai.racine, "programme");
     let session;
     try {
-      session = await pilote.session(path.join(ici, "enveloppe.sh"), [binaire, etat]);
+      session = await pilote.session(path.join(ici, "enveloppe.sh"), [lance, etat]);
     } catch (e) {
       pilote.arreter();
       throw new Error(`${e.message}\n${pilote.erreurs()}\n${lire(`${etat}.erreurs`)}`);
     }
-    const p = new Programme(essai, env, pilote, session, etat);
+    const p = new Programme(essai, env, pilote, session, etat, double);
     await jusqua(() => p.pid(), "the program's pid");
     return p;
   }
 
-  constructor(essai, env, pilote, session, etat) {
-    Object.assign(this, { essai, env, pilote, session, etat });
+  constructor(essai, env, pilote, session, etat, double) {
+    Object.assign(this, { essai, env, pilote, session, etat, double });
   }
 
   pid() {
@@ -143,9 +153,10 @@ export class Programme {
   }
 }
 
-// The program started directly (no WebDriver), as a user or a second launch would.
-export function lancerDirect(env, args = []) {
-  const processus = spawn(binaire, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+// The program started directly (no WebDriver), as a user or a second launch would; `double`,
+// the host around the test core.
+export function lancerDirect(env, args = [], { double = false } = {}) {
+  const processus = spawn(programmeLance(double), args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let sortie = "";
   let erreurs = "";
   processus.stdout.on("data", (d) => { sortie += d; });
@@ -154,7 +165,7 @@ export function lancerDirect(env, args = []) {
   // Its window "main", once it is there.
   const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 20000)
     .catch((e) => { throw new Error(`${e.message}\n${erreurs}`); });
-  return { processus, code, fenetre, sortie: () => sortie, erreurs: () => erreurs };
+  return { processus, code, fenetre, double, sortie: () => sortie, erreurs: () => erreurs };
 }
 
 export function commande(programme, args) {

@@ -12,7 +12,7 @@ import {
   FENETRE, REGLAGES, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton,
   ouvrirEcran, photographier, rubrique, texte,
 } from "./ecran.mjs";
-import { avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
+import { dossierDonnees, jusqua } from "./programme.mjs";
 
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
 const ANCIENNE = "donnees-2025-03-14.json";
@@ -25,7 +25,6 @@ let programme;
 let session;
 
 before(async () => {
-  if (avecDouble) return;
   programme = await ouvrirEcran({}, {
     preparer: (dossier) => {
       copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json"));
@@ -38,12 +37,11 @@ before(async () => {
 });
 after(async () => { await programme?.fermer(); });
 
-const sansCoeur = avecDouble && "needs the program's core";
 const lignes = () => session.executer(
   `return [...document.querySelectorAll("#reglages .ligne-reglages")].map((l) =>
      [l.title, l.querySelector(".ligne-noms").textContent, l.querySelector(".puce")?.textContent ?? null]);`);
 
-test("each rubric of the settings page is drawn", { skip: sansCoeur }, async () => {
+test("each rubric of the settings page is drawn", async () => {
   await rubrique(session, "Mes lampes");
   assert.equal(await texte(session, "#reglages .compte-canaux"), "19 canaux pris sur 512");
   assert.deepEqual((await lignes()).map(([, noms, puce]) => [noms, puce]),
@@ -56,7 +54,7 @@ test("each rubric of the settings page is drawn", { skip: sansCoeur }, async () 
   assert.match(await texte(session, "#reglages .a-propos"), /^Orvanel \d+\.\d+\.\d+/);
 });
 
-test("a backup is listed and taken back from the settings page", { skip: sansCoeur }, async () => {
+test("a backup is listed and taken back from the settings page", async () => {
   await rubrique(session, "Sauvegardes");
   await jusqua(async () => (await lignes()).length === 3, "the three backups are not listed");
   // Newest first: the one made at this start, yesterday's, the older one.

@@ -1,4 +1,4 @@
-// The beat detector against its reference values: its two tables, the four beat tests in their order
+// The beat detector against its rules: its two tables, the four beat tests in their order
 // (floor, spread, refractory gap, ratio), warm-up and ring, and on a click track the beats
 // found whatever the block sizes.
 #include <gtest/gtest.h>

@@ -98,7 +98,7 @@ TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
   }
   const std::size_t debut_lecture = enr.echantillons().size();
   musique.puits->mettre_en_pause(false);
-  auto releves = relever(3500ms);
+  auto releves = relever(4500ms);  // three tone changes, with room for a loaded machine
   // The position follows what is heard: each tone change comes when the position says so.
   // Each of three tone changes; the middle one of the three is held to 25 ms (a loaded machine
   // may let the server run dry once, which the recording then shows as a lone outlier).

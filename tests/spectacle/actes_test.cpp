@@ -52,7 +52,8 @@ TEST_F(DossierActes, TrouverUnActeALaMain) {
   ecrire("nul.json", R"({"id":"nul","fin":null})");
   ecrire("vide.json", R"({"musique":"vide.mp3"})");
   EXPECT_EQ(trouve("perso-1"), "acte un.mp3");
-  EXPECT_EQ(trouve("a b"), "acte ab.flac");  // found by the folder's listing
+  // Listed, but an id that cannot name a file is never found: no path is ever built from it.
+  EXPECT_EQ(trouve("a b"), "Cet acte est introuvable.");
   EXPECT_EQ(trouve("prepare"), "Cet acte a été préparé d'avance, canal par canal : il ne se modifie pas ici.");
   for (const char* id : {"", "double", "nul", "absent", "../actes/perso-1"})
     EXPECT_EQ(trouve(id), "Cet acte est introuvable.") << id;

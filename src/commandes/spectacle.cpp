@@ -1,0 +1,155 @@
+// Bodies of the show's commands: arguments read, the operation run, the answer written (the
+// records keep their keys in declaration order).
+#include "commandes/spectacle.h"
+
+#include <array>
+
+#include "appli/appli.h"
+#include "commandes/spectacle_edition.h"
+#include "commandes/spectacle_jeu.h"
+#include "commun/texte.h"
+#include "moteur/reglage_json.h"
+#include "son/dossier_musiques.h"
+#include "son/musique.h"
+#include "spectacle/dossier_actes.h"
+#include "spectacle/fichier_acte.h"
+
+namespace spectacle {
+namespace {
+
+using appli::Appel;
+using appli::Commande;
+using appli::Mode;
+using appli::Resultat;
+
+Resultat repondre(std::optional<std::string> refus) {
+  if (refus) return Resultat::refus(std::move(*refus));
+  return Resultat();
+}
+
+Resultat repondre(std::variant<ActeOuvert, std::string> r) {
+  if (auto* refus = std::get_if<std::string>(&r)) return Resultat::refus(std::move(*refus));
+  return Resultat::ecrit(repondre_acte_ouvert(std::get<ActeOuvert>(r)));
+}
+
+Resultat actes(Appel& appel) { return Resultat::ecrit(resumes_actes(lister_actes(appel.appli().dossier_appli))); }
+
+Resultat creer_acte(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::string nom = commun::couper_texte(appel.arguments().texte("nom"), 60);
+  const std::string musique = appel.arguments().texte("musique");
+  if (nom.empty()) return Resultat::refus("Donnez un nom à l'acte.");
+  son::OuEchec<std::filesystem::path> chemin = son::chemin_de_musique(appli.dossier_appli, musique);
+  if (const std::string* refus = son::texte_echec(chemin)) return Resultat::refus(*refus);
+  son::OuEchec<std::optional<double>> duree = son::duree_musique(std::get<std::filesystem::path>(chemin));
+  if (const std::string* refus = son::texte_echec(duree)) return Resultat::refus(*refus);
+  Acte acte;
+  acte.id = nouvel_id_acte(appli.dossier_appli, "perso");
+  acte.nom = nom;
+  acte.musique = musique;
+  acte.duree = std::get<std::optional<double>>(duree).value_or(0.0);
+  acte.aLaMain = true;
+  if (auto echec = ecrire_acte(appli.dossier_appli, acte)) return Resultat::refus(std::move(*echec));
+  appli::monter_revision(appli);
+  return Resultat::ecrit(resume_acte(acte));
+}
+
+// Closes the act if it is open (the engine lets go of it) and moves it to the trash. The
+// revision counts once the act was found, whether or not the move succeeds.
+Resultat acte_a_la_corbeille(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::string id = appel.arguments().texte("id");
+  std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, id);
+  if (auto* refus = std::get_if<std::string>(&trouve)) return Resultat::refus(std::move(*refus));
+  std::optional<commun::VerrouSeul::Garde> edition;
+  if (est_un_morceau(id)) {
+    edition.emplace(appli.verrou_fichiers.verrouiller());
+    bool piece_courante = false;
+    {
+      auto soiree = appli.soiree_en_jeu.verrouiller();
+      piece_courante = *soiree && (*soiree)->en_cours().acte == id;
+    }
+    if (piece_courante) lacher_soiree(appli);
+  }
+  std::unique_ptr<appli::ActeEnJeu> ferme;  // released once the slot is unlocked
+  {
+    auto slot = appli.acte_en_jeu.verrouiller();
+    if (*slot && (*slot)->id() == id) {
+      ferme = std::move(*slot);
+      appli.moteur_salle->verrouiller()->poser_acte(nullptr);
+    }
+  }
+  appli::monter_revision(appli);
+  return repondre(ranger_acte(appli.dossier_appli, id));
+}
+
+Resultat modifier(Appel& appel) {
+  const Modification m = appel.arguments().record("acte", lire_modification);
+  return repondre(modifier_acte(appel.appli(), m));
+}
+
+Resultat essayer(Appel& appel) {
+  const Modification m = appel.arguments().record("acte", lire_modification);
+  return repondre(essayer_acte(appel.appli(), m));
+}
+
+Resultat ouvrir_acte(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::string id = appel.arguments().texte("id");
+  lacher_soiree(appli);
+  return repondre(installer_acte(appli, id));
+}
+
+// Play or pause the open act.
+Resultat lecture(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const bool joue = appel.arguments().drapeau("joue");
+  return repondre(lecture_acte(appli, joue));
+}
+
+Resultat arret(Appel& appel) {
+  arreter_acte(appel.appli());
+  return Resultat();
+}
+
+Resultat aller_a(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const double position = appel.arguments().reel("position");
+  return repondre(aller_a_position(appli, position));
+}
+
+Resultat suivre(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::string id = appel.arguments().texte("id");
+  return repondre(suivre_acte(appli, id));
+}
+
+Resultat ajouter_repere(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const appli::Arguments& a = appel.arguments();
+  std::string id = a.texte("id");
+  std::string nom = a.texte("nom");
+  moteur::Scene scene = a.record("scene", moteur::lire_scene);
+  const double fondu = a.reel("fondu");
+  return repondre(poser_repere(appli, id, std::move(nom), std::move(scene), fondu));
+}
+
+constexpr std::array kCommandes = {
+    Commande{"actes", Mode::Synchrone, actes},
+    Commande{"creer_acte", Mode::Synchrone, creer_acte},
+    Commande{"acte_a_la_corbeille", Mode::Synchrone, acte_a_la_corbeille},
+    Commande{"modifier_acte", Mode::Synchrone, modifier},
+    Commande{"essayer_acte", Mode::Synchrone, essayer},
+    Commande{"ouvrir_acte", Mode::Synchrone, ouvrir_acte},
+    Commande{"lecture", Mode::Synchrone, lecture},
+    Commande{"arret", Mode::Synchrone, arret},
+    Commande{"aller_a", Mode::Synchrone, aller_a},
+    Commande{"suivre_acte", Mode::Synchrone, suivre},
+    Commande{"ajouter_repere", Mode::Synchrone, ajouter_repere},
+};
+
+}  // namespace
+
+std::span<const appli::Commande> commandes_spectacle() { return kCommandes; }
+
+}  // namespace spectacle

@@ -1,0 +1,29 @@
+// The native file dialogs (GtkFileChooserNative) the core asks for: built and shown on the
+// event-loop thread while the asking thread waits for the user's answer.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "appli/coeur.h"
+
+namespace plateforme {
+
+class DialoguesGtk final : public appli::DialoguesFichiers {
+ public:
+  DialoguesGtk();
+  // Answers every dialog still open as closed without a choice.
+  ~DialoguesGtk() override;
+  // The window the dialogs belong to (event-loop thread; null: none).
+  void poser_parent(GtkWindow* parent);
+
+  // Any thread but the event loop's.
+  std::optional<std::vector<Entree>> choisir(const Demande& demande) override;
+
+  struct Etat;
+
+ private:
+  std::shared_ptr<Etat> etat_;
+};
+
+}  // namespace plateforme

@@ -1,0 +1,51 @@
+// The file side of a change of a hand-made act: what the change makes of the act and its
+// lanes, what must be written, and the writing. The shell's side (the open act, the engine,
+// the rehearsal, the evening in play) is the caller's. Takes no lock.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "spectacle/acte.h"
+#include "spectacle/modification.h"
+#include "spectacle/pistes.h"
+
+namespace spectacle {
+
+// The lanes of the open act and the state they were read in, when the act changed is open.
+struct VoiesOuvertes {
+  std::vector<Voie> voies;
+  EtatPistes etat = EtatPistes::lu;
+};
+
+// A change decided, before anything is written.
+struct Changement {
+  Acte acte;                  // the new act: new name, cleaned cue marks
+  std::vector<Voie> voies;    // the lanes after the change
+  EtatPistes etat;            // the state in force
+  bool ecrire_acte = false;   // the name or the cue marks differ from the stored act
+  bool ecrire_voies = false;  // the cleaned lanes differ from the lanes file's
+  bool renomme = false;
+};
+
+// Decides a change of `acte` (as found on file), from the lanes file as read now and the open
+// act's lanes when it is open. Refuses lanes while the file is held or the lanes in force are
+// newer, partly understood or held, and lanes beyond the size limits; a refused change
+// decides nothing (a new name with refused lanes is not kept either).
+std::variant<Changement, std::string> decider_changement(const Acte& acte, const Modification& m,
+                                                         const PistesLues& fichier,
+                                                         const std::optional<VoiesOuvertes>& ouvertes);
+
+// Writes what the change needs: the act file, then the lanes file. The first refusal is the
+// answer; the act file written before a refused lanes file stays written.
+std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c);
+
+// The refusal of lanes sent while the lanes in force are newer, partly understood or held.
+std::string refus_voies_figees(EtatPistes etat);
+
+// A new name: white space trimmed at both ends, cut to 60 characters; empty keeps `ancien`.
+std::string nom_nettoye(const std::string& recu, const std::string& ancien);
+
+}  // namespace spectacle

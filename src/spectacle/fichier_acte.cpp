@@ -1,0 +1,160 @@
+// The act file written, dated copies, new ids, the trash and the compact act.
+#include "spectacle/fichier_acte.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "commun/fichiers.h"
+#include "commun/json/ecriture.h"
+#include "commun/json/ecrivain_compact.h"
+#include "commun/json/membres.h"
+#include "commun/temps.h"
+#include "spectacle/dossier_actes.h"
+#include "spectacle/spectacle_json.h"
+
+namespace spectacle {
+
+namespace {
+
+bool existe(const std::filesystem::path& chemin) {
+  struct stat etat;
+  return ::lstat(chemin.c_str(), &etat) == 0;
+}
+
+bool fichier_ordinaire(const std::filesystem::path& chemin) {
+  struct stat etat;
+  return ::stat(chemin.c_str(), &etat) == 0 && S_ISREG(etat.st_mode);
+}
+
+template <class E>
+void ecrire_champs_acte(E& e, const Acte& a) {
+  e.debut_objet();
+  json::membre_texte(e, "id", a.id);
+  json::membre_texte(e, "nom", a.nom);
+  json::membre_texte(e, "musique", a.musique);
+  ecrire_chansons(e, a.chansons);
+  e.cle("fin");
+  e.f64(a.fin);
+  e.cle("duree");
+  e.f64(a.duree);
+  ecrire_reperes(e, a.reperes);
+  json::membre_booleen(e, "aLaMain", a.aLaMain);
+  e.fin_objet();
+}
+
+std::string echec_enregistrement(const std::string& cause) {
+  return "Enregistrement de l'acte impossible (" + cause + ")";
+}
+
+// Copies a file byte for byte to a new file (never over an existing one), flushed.
+bool copier_octets(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  const commun::FichierLu lu = commun::lire_fichier(source);
+  if (lu.etat != commun::FichierLu::Etat::Lu) return false;
+  std::error_code erreur;
+  std::filesystem::remove(destination, erreur);
+  return !commun::ecrire_sur(destination, lu.octets);
+}
+
+// The trashed name: the id when neither of its files is in the trash, else the first of
+// "<id>-<seconds>", "<id>-<seconds>-2"… free for both.
+std::string nom_en_corbeille(const std::filesystem::path& corbeille, std::string_view id, std::int64_t secondes) {
+  const auto libre = [&](const std::string& nom) {
+    return !existe(corbeille / (nom + ".json")) && !existe(corbeille / (nom + ".blocs"));
+  };
+  if (libre(std::string(id))) return std::string(id);
+  const std::string base = std::string(id) + "-" + std::to_string(secondes);
+  if (libre(base)) return base;
+  for (std::uint64_t k = 2;; ++k) {
+    std::string nom = base + "-" + std::to_string(k);
+    if (libre(nom)) return nom;
+  }
+}
+
+}  // namespace
+
+std::string texte_acte(const Acte& acte) {
+  json::Ecrivain e;
+  ecrire_champs_acte(e, acte);
+  return e.resultat();
+}
+
+std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte) {
+  if (!est_un_identifiant(acte.id)) return echec_enregistrement("identifiant d'acte invalide");
+  if (auto echec = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement(*echec);
+  const std::string texte = texte_acte(acte);
+  const std::filesystem::path chemin = chemin_acte(dossier, acte.id);
+  copier_du_jour(dossier, chemin);
+  if (auto echec = commun::ecrire_sur(chemin, texte)) return echec_enregistrement(*echec);
+  return std::nullopt;
+}
+
+void copier_du_jour(const std::filesystem::path& dossier, const std::filesystem::path& chemin) {
+  copier_du_jour(dossier, chemin, commun::date_du_jour());
+}
+
+void copier_du_jour(const std::filesystem::path& dossier, const std::filesystem::path& chemin, std::string_view date) {
+  try {
+    if (!chemin.has_stem() || !chemin.has_extension() || !fichier_ordinaire(chemin)) return;
+    const std::filesystem::path copies = dossier_actes(dossier) / "copies";
+    const std::filesystem::path copie =
+        copies / (chemin.stem().string() + "-" + std::string(date) + chemin.extension().string());
+    if (existe(copie)) return;
+    if (commun::creer_dossiers(copies)) return;
+    std::filesystem::path temporaire = copie;
+    temporaire += ".copie";
+    if (!copier_octets(chemin, temporaire)) return;
+    commun::deplacer_sans_remplacer(temporaire, copie);
+  } catch (const std::exception&) {
+    // A copy that cannot be made never stops the write that asked for it.
+  }
+}
+
+std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe) {
+  return nouvel_id_acte(dossier, prefixe, commun::secondes_unix());
+}
+
+std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes) {
+  const std::string base = std::string(prefixe) + "-" + std::to_string(secondes < 0 ? 0 : secondes);
+  const auto libre = [&](const std::string& id) {
+    return !existe(chemin_acte(dossier, id)) && !existe(chemin_blocs(dossier, id));
+  };
+  if (libre(base)) return base;
+  for (std::uint64_t k = 2;; ++k) {
+    std::string id = base + "-" + std::to_string(k);
+    if (libre(id)) return id;
+  }
+}
+
+std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id) {
+  return ranger_acte(dossier, id, commun::secondes_unix());
+}
+
+std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
+                                       std::int64_t secondes) {
+  if (!est_un_identifiant(id)) return "Impossible de ranger l'acte (identifiant d'acte invalide)";
+  const std::filesystem::path corbeille = dossier_actes(dossier) / "corbeille";
+  if (auto echec = commun::creer_dossiers(corbeille)) return *echec;
+  const std::string nom = nom_en_corbeille(corbeille, id, secondes < 0 ? 0 : secondes);
+  if (auto echec = commun::deplacer_sans_remplacer(chemin_acte(dossier, id), corbeille / (nom + ".json")))
+    return "Impossible de ranger l'acte (" + *echec + ")";
+  const std::filesystem::path blocs = chemin_blocs(dossier, id);
+  if (existe(blocs)) commun::deplacer_sans_remplacer(blocs, corbeille / (nom + ".blocs"));
+  return std::nullopt;
+}
+
+void ecrire_resume_acte(json::EcrivainCompact& e, const Acte& acte) { ecrire_champs_acte(e, acte); }
+
+std::string resume_acte(const Acte& acte) {
+  json::EcrivainCompact e;
+  ecrire_resume_acte(e, acte);
+  return e.resultat();
+}
+
+std::string resumes_actes(const std::vector<Acte>& actes) {
+  json::EcrivainCompact e;
+  json::tableau(e, actes, ecrire_resume_acte);
+  return e.resultat();
+}
+
+}  // namespace spectacle
