@@ -88,7 +88,7 @@ for (const [nom, quoi] of JALONS) {
 }
 const trame = mediane(mesures.map((m) => (m.trame ? ms(m.trame - m.exec) : NaN)));
 console.log(`${"first frame at the box".padEnd(64)} ${"".padStart(8)} ${f(trame)}`);
-console.log(`goal: DOMContentLoaded within 1000 ms of exec`);
+console.log(`goal: the page has its document (first \`donnees\` answered) within 1000 ms of exec`);
 if (process.env.ORVANEL_BANC_DETAIL) {
   const noms = new Set(mesures.flatMap((m) => Object.keys(m.jalons)));
   const lignes = [...noms].map((nom) => [nom, mediane(mesures.map((m) => (nom in m.jalons ? ms(m.jalons[nom] - m.exec) : NaN)))]);
