@@ -27,6 +27,8 @@ construire-essai: dependances
 test: construire-essai
 	bash scripts/tests.sh build/essai
 
+# An optimised build that lets WebDriver drive its page: the output clock benchmark runs the
+# page's commands through it. Never a build a user runs.
 bench: dependances
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_TESTS=OFF -DORVANEL_AUTOMATISATION=ON
 	cmake --build build/bench -j $(JOBS)

@@ -15,10 +15,12 @@
 #include <string>
 #include <utility>
 
+#include "commun/jalons.h"
 #include "plateforme/dialogues_gtk.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
 #include "plateforme/icone_fenetre.h"
+#include "plateforme/jalons_page.h"
 #include "plateforme/pont.h"
 #include "plateforme/schema.h"
 #include "plateforme/script_coquille.h"
@@ -152,6 +154,7 @@ int HoteGtk::executer(int argc, char** argv) {
 
 // Only the first instance starts up; a second launch hands its command line over and ends.
 void HoteGtk::sur_demarrage(GApplication*, gpointer moi) {
+  commun::noter_jalon("instance");
   auto* hote = static_cast<HoteGtk*>(moi);
   hote->primaire_ = true;
   gdk_set_program_class(hote->contexte_.identite.identifiant.c_str());
@@ -208,8 +211,10 @@ void HoteGtk::construire() {
   g_signal_connect(vue_->widget(), "notify::scale-factor", G_CALLBACK(sur_echelle), this);
   pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
   pont_->installer(vue_->contenu());
+  installer_jalons_page(vue_->contenu());
   fenetre_->montrer();
   vue_->charger(adresse_page(contexte_.fenetre));
+  commun::noter_jalon("fenetre");
   preparer();
 }
 
@@ -229,6 +234,7 @@ void HoteGtk::preparer() {
     terminer(1);
     return;
   }
+  commun::noter_jalon("preparation");
   pont_->ouvrir();
 }
 

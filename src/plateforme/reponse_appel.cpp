@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "commun/jalons.h"
+
 namespace plateforme {
 namespace {
 
@@ -47,6 +49,7 @@ ReponseAppel::~ReponseAppel() {
 
 void ReponseAppel::repondre(bool succes, std::string texte) {
   if (faite_.exchange(true)) return;
+  if (nom_ == "donnees") commun::noter_jalon("donnees");
   // The references go with the answer and are released on the event-loop thread.
   auto* e = new Envoi{reponse_, js_, succes, std::move(texte)};
   g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, envoyer, e, liberer);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "appli/coeur.h"
+#include "commun/jalons.h"
 #include "config/contexte.h"
 #include "plateforme/ecran_embarque.h"
 #include "plateforme/hote.h"
@@ -55,6 +56,8 @@ config::Contexte construire_contexte() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  commun::noter_jalon("main");
   const config::Contexte contexte = construire_contexte();
+  commun::noter_jalon("contexte");
   return plateforme::lancer(argc, argv, contexte, appli::creer_coeur(plateforme::services_plateforme(), contexte.greffons));
 }

@@ -4,32 +4,34 @@
 
 #include <pthread.h>
 
-#include <thread>
-
 namespace sortie {
 
 FilSortie::FilSortie(std::vector<std::unique_ptr<FabriquePilote>> familles, std::shared_ptr<PartageSortie> partage,
                      std::shared_ptr<SourceTrames> source, std::shared_ptr<std::atomic<bool>> arret,
-                     std::uint64_t generationVue)
+                     std::uint64_t generationVue, std::shared_ptr<Metronome> metronome)
     : familles_(std::move(familles)), partage_(std::move(partage)), source_(std::move(source)),
-      arret_(std::move(arret)), generationVue_(generationVue) {}
+      arret_(std::move(arret)), metronome_(std::move(metronome)), generationVue_(generationVue) {}
 
+// Each cycle starts at its deadline, one period after the previous deadline: a late wake-up
+// shortens the next sleep instead of delaying every later frame.
 void FilSortie::executer() {
+  metronome_->regler_fil();
+  Instant echeance = metronome_->maintenant();
   while (!arret_->load()) {
-    Instant t0 = Horloge::now();
     try {
       cycle();
     } catch (...) {
       // Only an exhausted memory can land here; the next cycle starts afresh.
     }
-    Instant fin = t0 + periode_sortie;
-    if (Horloge::now() < fin) std::this_thread::sleep_until(fin);
+    const Instant maintenant = metronome_->maintenant();
+    echeance = prochaine_echeance(echeance, maintenant, periode_sortie);
+    if (maintenant < echeance) metronome_->attendre_jusqua(echeance);
   }
   arreter();
 }
 
 void FilSortie::cycle() {
-  Instant t1 = Horloge::now();
+  Instant t1 = metronome_->maintenant();
   calculer_trame();
   suivre_generation();
   if (pilotePartant_) {
@@ -165,14 +167,16 @@ void FilSortie::publier_ouverture(const EtatBoitier& etat, std::uint64_t generat
   partage_->publie.generationEtat = generation;
 }
 
+// At stop every planned frame is sent whatever the results, one period apart.
+void FilSortie::envoyer_a_l_arret(Pilote& pilote, const Trame& trame) {
+  try {
+    (void)pilote.envoyer(trame);
+  } catch (...) {
+  }
+  metronome_->attendre_jusqua(metronome_->maintenant() + periode_sortie);
+}
+
 void FilSortie::arreter() {
-  auto envoyer_sans_faute = [](Pilote& p, const Trame& t) {
-    try {
-      (void)p.envoyer(t);
-    } catch (...) {
-    }
-    std::this_thread::sleep_for(periode_sortie);
-  };
   auto fermer_sans_faute = [](Pilote& p) {
     try {
       p.fermer();
@@ -180,7 +184,7 @@ void FilSortie::arreter() {
     }
   };
   if (pilotePartant_) {
-    for (; tramesRestantes_ > 0; --tramesRestantes_) envoyer_sans_faute(*pilotePartant_, trame_noire);
+    for (; tramesRestantes_ > 0; --tramesRestantes_) envoyer_a_l_arret(*pilotePartant_, trame_noire);
     fermer_sans_faute(*pilotePartant_);
     pilotePartant_.reset();
   }
@@ -191,7 +195,7 @@ void FilSortie::arreter() {
     } catch (...) {
       finale = trame_noire;
     }
-    for (std::uint32_t i = 0; i < trames_de_retrait; ++i) envoyer_sans_faute(*pilote_, finale);
+    for (std::uint32_t i = 0; i < trames_de_retrait; ++i) envoyer_a_l_arret(*pilote_, finale);
     fermer_sans_faute(*pilote_);
     pilote_.reset();
   }
@@ -199,7 +203,8 @@ void FilSortie::arreter() {
 
 std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
                                              std::vector<std::unique_ptr<FabriquePilote>> familles,
-                                             std::shared_ptr<SourceTrames> source) {
+                                             std::shared_ptr<SourceTrames> source,
+                                             std::shared_ptr<Metronome> metronome) {
   auto sortie = std::make_unique<SortieBoitier>();
   sortie->partage = partage;
   sortie->arret = std::make_shared<std::atomic<bool>>(false);
@@ -208,7 +213,8 @@ std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> part
     std::lock_guard garde(partage->verrou_choix);
     generation = partage->choix.generation;
   }
-  auto fil = std::make_shared<FilSortie>(std::move(familles), partage, std::move(source), sortie->arret, generation);
+  auto fil = std::make_shared<FilSortie>(std::move(familles), partage, std::move(source), sortie->arret, generation,
+                                         std::move(metronome));
   try {
     sortie->demarrer_fil([fil] {
       pthread_setname_np(pthread_self(), "boitier-dmx");

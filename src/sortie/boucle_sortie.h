@@ -1,12 +1,13 @@
 // The body of the output thread "boitier-dmx": every 33 ms a frame from the engine to the
 // open driver, openings and reopenings, retiring the old driver, the families' periodic
-// call, and at stop the dark frames.
+// call, and at stop the dark frames. The cycles keep a fixed schedule on the injected clock.
 #pragma once
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "sortie/metronome.h"
 #include "sortie/pilote.h"
 #include "sortie/sortie_boitier.h"
 
@@ -19,7 +20,8 @@ inline constexpr std::uint32_t trames_de_retrait = 3;
 class FilSortie {
  public:
   FilSortie(std::vector<std::unique_ptr<FabriquePilote>> familles, std::shared_ptr<PartageSortie> partage,
-            std::shared_ptr<SourceTrames> source, std::shared_ptr<std::atomic<bool>> arret, std::uint64_t generationVue);
+            std::shared_ptr<SourceTrames> source, std::shared_ptr<std::atomic<bool>> arret, std::uint64_t generationVue,
+            std::shared_ptr<Metronome> metronome);
 
   // Runs cycles until the stop flag is set, then the stop. Never throws.
   void executer();
@@ -33,6 +35,7 @@ class FilSortie {
   void envoyer();
   void veiller(Instant t1);
   void arreter();
+  void envoyer_a_l_arret(Pilote& pilote, const Trame& trame);
   void publier(const EtatBoitier& etat);
   void publier_ouverture(const EtatBoitier& etat, std::uint64_t generation);
 
@@ -41,6 +44,7 @@ class FilSortie {
   std::shared_ptr<PartageSortie> partage_;
   std::shared_ptr<SourceTrames> source_;
   std::shared_ptr<std::atomic<bool>> arret_;
+  std::shared_ptr<Metronome> metronome_;
   std::optional<Instant> derniereOuverture_;
   std::unique_ptr<Pilote> pilote_;
   std::unique_ptr<Pilote> pilotePartant_;
@@ -50,10 +54,12 @@ class FilSortie {
   EtatBoitier etat_pilote_;  // reused for the driver's own state after each send
 };
 
-// Starts the thread "boitier-dmx" with these families (the real ones, or others in tests).
-// Throws ErreurFilSortie when the thread cannot be created.
+// Starts the thread "boitier-dmx" with these families (the real ones, or others in tests),
+// paced by `metronome` (the system's, or a test's). Throws ErreurFilSortie when the thread
+// cannot be created.
 std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
                                              std::vector<std::unique_ptr<FabriquePilote>> familles,
-                                             std::shared_ptr<SourceTrames> source);
+                                             std::shared_ptr<SourceTrames> source,
+                                             std::shared_ptr<Metronome> metronome = metronome_systeme());
 
 }  // namespace sortie

@@ -67,7 +67,7 @@ void texte(std::string& d, std::string_view s) { json::ecrire_texte_json(d, s); 
 }  // namespace
 
 std::string boitier_reseau(PartageSortie& partage) {
-  Instant maintenant = Horloge::now();
+  Instant maintenant = HorlogeMonotone::now();
   EtatReseau& reseau = *partage.reseau;
   reseau.prolonger_recherche(maintenant);
   EtatPrise prise = reseau.prise();

@@ -17,8 +17,9 @@ namespace sortie {
 struct Modele;
 struct ChoixBoitier;
 
-using Horloge = std::chrono::steady_clock;
-using Instant = Horloge::time_point;
+// The monotonic clock of the output side (the engine has its own, `moteur::Horloge`).
+using HorlogeMonotone = std::chrono::steady_clock;
+using Instant = HorlogeMonotone::time_point;
 
 struct DemandeOuverture {
   std::string famille;

@@ -91,7 +91,7 @@ std::string boitier_resume(PartageSortie& partage, const std::optional<LampeEssa
   auto locale = partage.adresse_locale ? partage.adresse_locale() : std::nullopt;
   lignes.push_back("Adresse du PC sur le réseau local : " + locale.value_or("inconnue"));
   lignes.push_back(ligne_prise_reseau(partage.reseau->prise()));
-  auto noeuds = partage.reseau->lister_noeuds(Horloge::now());
+  auto noeuds = partage.reseau->lister_noeuds(HorlogeMonotone::now());
   if (noeuds.empty()) {
     lignes.push_back("Boîtiers réseau vus : aucun");
   } else {

@@ -51,7 +51,7 @@ VueBoitier decrire_boitier(PartageSortie& partage) {
   if (vue.etat.sorte == EtatBoitier::Sorte::Reseau && vue.etat.code == 0 && !vue.choix.identite.empty() &&
       partage.reseau) {
     if (auto adresse = lire_ipv4(vue.etat.texte))
-      if (auto nouvelle = partage.reseau->nouvelle_adresse(*adresse, vue.choix.identite, Horloge::now()))
+      if (auto nouvelle = partage.reseau->nouvelle_adresse(*adresse, vue.choix.identite, HorlogeMonotone::now()))
         vue.nouvelleAdresse = ecrire_ipv4(*nouvelle);
   }
   vue.origine = vue.choix.modele == "origine";

@@ -50,11 +50,19 @@ void BoitierPty::brancher() {
 }
 
 void BoitierPty::debrancher() {
-  std::lock_guard g(verrou_);
-  if (maitre_ >= 0) close(maitre_);
+  std::unique_lock g(verrou_);
+  const int fd = maitre_;
   maitre_ = -1;
   std::error_code e;
   fs::remove(chemin_, e);
+  if (fd < 0) return;
+  // The reader may be polling the old descriptor, which keeps the pty open: close it only once
+  // the reader has come round its loop.
+  if (lecteur_.joinable() && !fin_) {
+    const std::uint64_t vu = tours_;
+    signal_.wait(g, [&] { return tours_ >= vu + 2; });
+  }
+  close(fd);
 }
 
 void BoitierPty::lire() {
@@ -63,6 +71,8 @@ void BoitierPty::lire() {
     int fd;
     {
       std::lock_guard g(verrou_);
+      ++tours_;
+      signal_.notify_all();
       fd = maitre_;
     }
     if (fd < 0) {
@@ -111,12 +121,15 @@ namespace {
 class PortNote final : public sortie::PortOuvert {
  public:
   PortNote(std::unique_ptr<sortie::PortOuvert> port, std::shared_ptr<std::mutex> verrou,
-           std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures)
-      : port_(std::move(port)), verrou_(std::move(verrou)), ecritures_(std::move(ecritures)) {}
+           std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures,
+           std::function<std::chrono::steady_clock::time_point()> horloge)
+      : port_(std::move(port)), verrou_(std::move(verrou)), ecritures_(std::move(ecritures)),
+        horloge_(std::move(horloge)) {}
   std::optional<std::string> ecrire(std::span<const std::uint8_t> octets) override {
     {
+      const auto quand = horloge_();
       std::lock_guard g(*verrou_);
-      ecritures_->push_back(std::chrono::steady_clock::now());
+      ecritures_->push_back(quand);
     }
     return port_->ecrire(octets);
   }
@@ -126,6 +139,7 @@ class PortNote final : public sortie::PortOuvert {
   std::unique_ptr<sortie::PortOuvert> port_;
   std::shared_ptr<std::mutex> verrou_;
   std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_;
+  std::function<std::chrono::steady_clock::time_point()> horloge_;
 };
 }  // namespace
 
@@ -141,13 +155,15 @@ std::vector<sortie::PortUsb> PortsEssai::lister() {
 
 std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> PortsEssai::ouvrir(const std::string& nom,
                                                                                         std::uint32_t vitesse) {
+  std::function<std::chrono::steady_clock::time_point()> horloge;
   {
     std::lock_guard g(*verrou_);
     ouverts_.push_back(nom);
+    horloge = horloge_;
   }
   auto r = plateforme::ouvrir_port_serie(nom, vitesse);
   if (auto* port = std::get_if<std::unique_ptr<sortie::PortOuvert>>(&r))
-    return std::make_unique<PortNote>(std::move(*port), verrou_, ecritures_);
+    return std::make_unique<PortNote>(std::move(*port), verrou_, ecritures_, std::move(horloge));
   return r;
 }
 
@@ -159,6 +175,62 @@ std::vector<std::string> PortsEssai::ouverts() {
 std::vector<std::chrono::steady_clock::time_point> PortsEssai::ecritures() {
   std::lock_guard g(*verrou_);
   return *ecritures_;
+}
+
+void PortsEssai::noter_avec(std::function<std::chrono::steady_clock::time_point()> horloge) {
+  std::lock_guard g(*verrou_);
+  horloge_ = std::move(horloge);
+}
+
+sortie::Instant MetronomeEssai::maintenant() {
+  std::lock_guard g(verrou_);
+  return maintenant_;
+}
+
+void MetronomeEssai::attendre_jusqua(sortie::Instant echeance) {
+  std::unique_lock g(verrou_);
+  echeances_.push_back(echeance);
+  endormi_ = true;
+  signal_.notify_all();
+  signal_.wait(g, [&] { return permis_ > 0 || libre_; });
+  if (permis_ > 0) --permis_;
+  endormi_ = false;
+  maintenant_ = std::max(maintenant_, echeance) + retard_;
+  retard_ = std::chrono::nanoseconds(0);
+}
+
+bool MetronomeEssai::attendre_sommeil(std::unique_lock<std::mutex>& verrou) {
+  return signal_.wait_for(verrou, std::chrono::seconds(10), [&] { return libre_ || (endormi_ && permis_ == 0); });
+}
+
+bool MetronomeEssai::premier_cycle() {
+  std::unique_lock g(verrou_);
+  return attendre_sommeil(g);
+}
+
+bool MetronomeEssai::cycles(int n) {
+  std::unique_lock g(verrou_);
+  permis_ += n;
+  // The thread is asleep: it wakes now, and is not asleep again until it has done its cycle.
+  if (n > 0) endormi_ = false;
+  signal_.notify_all();
+  return attendre_sommeil(g);
+}
+
+void MetronomeEssai::reveil_tardif(std::chrono::nanoseconds retard) {
+  std::lock_guard g(verrou_);
+  retard_ = retard;
+}
+
+void MetronomeEssai::liberer() {
+  std::lock_guard g(verrou_);
+  libre_ = true;
+  signal_.notify_all();
+}
+
+std::vector<sortie::Instant> MetronomeEssai::echeances() {
+  std::lock_guard g(verrou_);
+  return echeances_;
 }
 
 void SourceEssai::trame_du_moment(sortie::Trame& t) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "sortie/catalogue.h"
 #include "sortie/message_usb_pro.h"
+#include "sortie/metronome.h"
 #include "sortie/ports_serie.h"
 #include "sortie/source_trames.h"
 
@@ -30,7 +32,8 @@ class BoitierPty {
   explicit BoitierPty(std::filesystem::path chemin);
   ~BoitierPty();
   const std::filesystem::path& chemin() const { return chemin_; }
-  void debrancher();  // closes the pty and removes the link
+  // Closes the pty and removes the link; once it returns, writes on the other side fail.
+  void debrancher();
   void brancher();    // a new pty behind the same link
   std::vector<Recu> messages();
   std::size_t octets_recus();
@@ -45,6 +48,7 @@ class BoitierPty {
   std::atomic<bool> fin_{false};
   std::mutex verrou_;
   std::condition_variable signal_;
+  std::uint64_t tours_ = 0;  // turns of the reader's loop
   std::vector<std::uint8_t> octets_;
   std::vector<Recu> messages_;
 };
@@ -57,11 +61,14 @@ class PortsEssai final : public sortie::PortsSerie {
   std::variant<std::unique_ptr<sortie::PortOuvert>, sortie::ErreurPort> ouvrir(const std::string& nom,
                                                                               std::uint32_t vitesse) override;
   std::vector<std::string> ouverts();  // names opened so far, in order
-  // When each write to an opened port started, in order.
+  // When each write to an opened port started, in order, on the clock given to `noter_avec`
+  // (the system's monotonic clock by default) when the port was opened.
   std::vector<std::chrono::steady_clock::time_point> ecritures();
+  void noter_avec(std::function<std::chrono::steady_clock::time_point()> horloge);
 
  private:
   std::shared_ptr<std::mutex> verrou_ = std::make_shared<std::mutex>();
+  std::function<std::chrono::steady_clock::time_point()> horloge_ = [] { return std::chrono::steady_clock::now(); };
   std::vector<sortie::PortUsb> ports_;
   std::vector<std::string> ouverts_;
   std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> ecritures_ =
@@ -78,6 +85,40 @@ class SourceEssai final : public sortie::SourceTrames {
   std::atomic<int> eteintes{0};
 };
 sortie::Trame trame_eteinte_essai();
+
+// The output thread's clock for a test: time moves only when the thread sleeps (to the end of
+// its sleep) or when the test moves it, and each sleep lasts until the test lets one more cycle
+// run. The test thus steps through cycles and sees exactly what each one did.
+class MetronomeEssai final : public sortie::Metronome {
+ public:
+  sortie::Instant maintenant() override;
+  void attendre_jusqua(sortie::Instant echeance) override;
+  void regler_fil() override {}
+
+  // Waits until the thread sleeps after its first cycle (or has ended). False after 10 s.
+  bool premier_cycle();
+  // Ends `n` more sleeps (one cycle each, or more when a late wake-up leaves no time to sleep)
+  // and waits until the thread sleeps again. False after 10 s.
+  bool cycles(int n);
+  // The thread's next wake-up comes `retard` after its deadline (a busy machine).
+  void reveil_tardif(std::chrono::nanoseconds retard);
+  // From now on every sleep ends at once at its deadline: the stop can run to its end.
+  void liberer();
+  // The deadline of each sleep, in order.
+  std::vector<sortie::Instant> echeances();
+
+ private:
+  bool attendre_sommeil(std::unique_lock<std::mutex>& verrou);
+
+  std::mutex verrou_;
+  std::condition_variable signal_;
+  sortie::Instant maintenant_ = sortie::Instant(std::chrono::hours(1));
+  std::chrono::nanoseconds retard_{0};
+  long permis_ = 0;  // sleeps the thread may still end
+  bool endormi_ = false;
+  bool libre_ = false;
+  std::vector<sortie::Instant> echeances_;
+};
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class DossierTemporaire {

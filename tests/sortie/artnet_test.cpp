@@ -165,7 +165,7 @@ TEST(ArtnetBoucle, TramesSondageReponsesEtNoirFinal) {
   ASSERT_TRUE(banc.attendre([](const EtatBoitier& e) { return e.code == 1; }, 2s));
   auto etat = banc.partage->lire_etat();
   EXPECT_EQ(texte_etat_boitier(etat), "Boîtier réseau Noeud[2J essai (127.0.0.2) : il répond");
-  auto noeuds = banc.reseau->lister_noeuds(Horloge::now());
+  auto noeuds = banc.reseau->lister_noeuds(HorlogeMonotone::now());
   ASSERT_EQ(noeuds.size(), 1u);
   EXPECT_EQ(noeuds[0].adresse, "127.0.0.2");
   EXPECT_EQ(noeuds[0].identite, "00:1a:2b:3c:4d:5e");

@@ -100,7 +100,7 @@ TEST(VerifierChoix, ChoixAcceptes) {
   ReponseNoeud n;
   n.nom = "Noeud entendu";
   n.identite = "aa:bb:cc:dd:ee:ff";
-  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.30"), n, Horloge::now());
+  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.30"), n, HorlogeMonotone::now());
   r = b.accepte(reseau);
   EXPECT_EQ(r.nom, "Noeud entendu");
   EXPECT_EQ(r.identite, "aa:bb:cc:dd:ee:ff");
@@ -211,7 +211,7 @@ TEST(VueBoitier, NouvelleAdresseDUnBoitierMuet) {
   b.p.publie.etat = EtatBoitier::reseau("192.168.1.20", "", 0);
   ReponseNoeud r;
   r.identite = c.identite;
-  auto maintenant = Horloge::now();
+  auto maintenant = HorlogeMonotone::now();
   b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.31"), r, maintenant - std::chrono::seconds(3));
   EXPECT_EQ(decrire_boitier(b.p).nouvelleAdresse, "192.168.1.31");
   b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.20"), ReponseNoeud{}, maintenant - std::chrono::seconds(5));
@@ -269,7 +269,7 @@ TEST(Resume, TexteDuDiagnostic) {
   b.p.choix.universEssayes = {1, 2};
   ReponseNoeud n;
   n.sorties = {{0, true}, {1, false}};
-  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.30"), n, Horloge::now());
+  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.30"), n, HorlogeMonotone::now());
   std::string t = boitier_resume(b.p, LampeEssai{LampeEssai::Trouvee::Oui, "par-64", 17, "Marque", "PAR 64", 1});
   EXPECT_NE(t.find("\nBoîtier : SoundSwitch Micro DMX Interface, Control One [soundswitch]\n"
                    "Statut : ne peut pas marcher avec Orvanel\n"
@@ -289,8 +289,8 @@ TEST(BoitierReseau, VueDuReseau) {
   ReponseNoeud n;
   n.nom = "B";
   n.sorties = {{3, true}};
-  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.9"), n, Horloge::now());
-  b.p.reseau->noter_reponse(*lire_ipv4("10.0.0.2"), ReponseNoeud{}, Horloge::now());
+  b.p.reseau->noter_reponse(*lire_ipv4("192.168.1.9"), n, HorlogeMonotone::now());
+  b.p.reseau->noter_reponse(*lire_ipv4("10.0.0.2"), ReponseNoeud{}, HorlogeMonotone::now());
   std::string t = boitier_reseau(b.p);
   EXPECT_EQ(t.rfind(R"({"ecoute":false,"prise":"aucune","adressePc":"192.168.1.20","noeuds":[)", 0), 0u) << t;
   auto j = nlohmann::json::parse(t);
@@ -298,6 +298,6 @@ TEST(BoitierReseau, VueDuReseau) {
   EXPECT_EQ(j["noeuds"][0]["adresse"], "10.0.0.2");  // by address, first octet first
   EXPECT_EQ(j["noeuds"][1]["sorties"], nlohmann::json::parse(R"([{"rang":1,"univers":3}])"));
   EXPECT_EQ(j["prisEnCharge"], true);
-  EXPECT_TRUE(b.p.reseau->recherche_ouverte(Horloge::now() + std::chrono::seconds(9)));
-  EXPECT_FALSE(b.p.reseau->recherche_ouverte(Horloge::now() + std::chrono::seconds(11)));
+  EXPECT_TRUE(b.p.reseau->recherche_ouverte(HorlogeMonotone::now() + std::chrono::seconds(9)));
+  EXPECT_FALSE(b.p.reseau->recherche_ouverte(HorlogeMonotone::now() + std::chrono::seconds(11)));
 }

@@ -79,7 +79,7 @@ TEST(FabriqueUsb, PortTenuParUnAutreLogiciel) {
 
 TEST(ReseauArtnet, TableDesNoeuds) {
   EtatReseau r(ReglageArtnet{});
-  Instant t0 = Horloge::now();
+  Instant t0 = HorlogeMonotone::now();
   for (int i = 0; i < 64; ++i)
     r.noter_reponse(Ipv4{{10, 0, 0, static_cast<std::uint8_t>(i + 1)}}, ReponseNoeud{}, t0 + std::chrono::seconds(i));
   r.noter_reponse(Ipv4{{10, 0, 0, 1}}, ReponseNoeud{}, t0 + 100s);  // heard again: 10.0.0.2 is now the oldest

@@ -1,6 +1,7 @@
-// The real output thread driving a box on a pty: exact 518-byte messages, the box state,
-// reopening after the box is unplugged, the three zero frames to a retired box, the dark
-// frames at exit, and the thread surviving a failing engine or driver.
+// The real output thread driving a box on a pty, stepped cycle by cycle on a test clock: exact
+// 518-byte messages, the fixed 33 ms schedule, the box state, reopening after the box is
+// unplugged, the three zero frames to a retired box, the dark frames at exit, and the thread
+// surviving a failing engine or driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,10 +28,12 @@ Catalogue catalogue_essai() {
   return c;
 }
 
+// The output thread on its test clock: each test steps through the cycles it needs.
 struct Banc {
   essai::DossierTemporaire dossier;
   std::shared_ptr<essai::PortsEssai> ports = std::make_shared<essai::PortsEssai>();
   std::shared_ptr<essai::SourceEssai> source = std::make_shared<essai::SourceEssai>();
+  std::shared_ptr<essai::MetronomeEssai> metronome = std::make_shared<essai::MetronomeEssai>();
   std::unique_ptr<essai::BoitierPty> boitier;
   std::shared_ptr<PartageSortie> partage = std::make_shared<PartageSortie>();
   std::unique_ptr<SortieBoitier> sortie;
@@ -38,27 +41,36 @@ struct Banc {
   explicit Banc(std::string modele) {
     boitier = std::make_unique<essai::BoitierPty>(dossier.chemin() / "ttyUSB-essai");
     brancher();
+    ports->noter_avec([m = metronome] { return m->maintenant(); });
     partage->catalogue = std::make_shared<const Catalogue>(catalogue_essai());
     partage->ports = ports;
     partage->choix.choixGarde = nouveau_choix_boitier(std::move(modele));
   }
+  ~Banc() { arreter(); }
   void brancher() { ports->poser({PortUsb{boitier->chemin().string(), "A1B2", 0x04D8, 0xFA63}}); }
+  // Starts the thread and lets it run its first cycle.
   void lancer(std::vector<std::unique_ptr<FabriquePilote>> familles = {}) {
     if (familles.empty()) familles.push_back(std::make_unique<FabriqueUsb>(ports));
-    sortie = lancer_sortie(partage, std::move(familles), source);
+    sortie = lancer_sortie(partage, std::move(familles), source, metronome);
+    ASSERT_TRUE(metronome->premier_cycle());
+  }
+  void cycles(int n) { ASSERT_TRUE(metronome->cycles(n)); }
+  // The stop as at exit: the flag first, then the thread runs its stop without waiting for the test.
+  void arreter() {
+    if (!sortie) return;
+    sortie->arret->store(true);
+    metronome->liberer();
+    sortie->arreter();
   }
   EtatBoitier etat() { return partage->lire_etat(); }
-  bool attendre_etat(EtatBoitier::Sorte s, std::chrono::milliseconds delai) {
-    auto fin = std::chrono::steady_clock::now() + delai;
-    while (std::chrono::steady_clock::now() < fin) {
-      if (etat().sorte == s) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return etat().sorte == s;
-  }
   void choisir(std::string modele) {
     std::lock_guard g(partage->verrou_choix);
     poser_choix_actif(partage->choix, nouveau_choix_boitier(std::move(modele)), std::nullopt);
+  }
+  // The messages the box received once `n` came in (the thread sleeps, so no more are on the way).
+  std::vector<essai::Recu> messages(std::size_t n) {
+    boitier->attendre_messages(n, 3s);
+    return boitier->messages();
   }
 };
 
@@ -77,109 +89,152 @@ bool cadre_valide(const MessageUsbPro& m) {
 TEST(FilSortie, MessagesExactsPuisTroisTramesSombresALaFin) {
   Banc banc("eurolite-pro");
   banc.lancer();
-  ASSERT_GE(banc.boitier->attendre_messages(6, 3s), 6u);
+  banc.cycles(5);
+  ASSERT_EQ(banc.messages(6).size(), 6u);  // one frame a cycle, the first in the opening cycle
   EXPECT_EQ(banc.etat(), EtatBoitier::branche(banc.boitier->chemin().string()));
 
-  banc.sortie->arreter();
-  std::this_thread::sleep_for(50ms);
-  auto recus = banc.boitier->messages();
+  banc.arreter();
+  auto recus = banc.messages(9);
   EXPECT_EQ(banc.boitier->octets_recus() % 518, 0u);  // whole messages only
-  ASSERT_GE(recus.size(), 9u);
-  int precedent = 0;
-  for (std::size_t i = 0; i + 3 < recus.size(); ++i) {
+  ASSERT_EQ(recus.size(), 9u);
+  for (std::size_t i = 0; i < 6; ++i) {
     ASSERT_TRUE(cadre_valide(recus[i].message)) << i;
     Trame t = contenu(recus[i].message);
     EXPECT_EQ(t[2], 0xAA);
-    int numero = t[0] << 8 | t[1];
-    EXPECT_GT(numero, precedent);  // frames from the engine, in order
-    precedent = numero;
+    EXPECT_EQ(t[0] << 8 | t[1], static_cast<int>(i) + 1);  // frames from the engine, in order
   }
   // At exit: the engine forced dark, its frame sent three times, 33 ms apart.
   EXPECT_EQ(banc.source->eteintes.load(), 1);
-  for (std::size_t i = recus.size() - 3; i < recus.size(); ++i) {
+  for (std::size_t i = 6; i < 9; ++i) {
     EXPECT_TRUE(cadre_valide(recus[i].message));
     EXPECT_EQ(contenu(recus[i].message), essai::trame_eteinte_essai()) << i;
   }
-  // The thread sleeps 33 ms after each of them before the next (seen from the sending side).
   auto ecritures = banc.ports->ecritures();
-  ASSERT_EQ(ecritures.size(), recus.size());
-  EXPECT_GE(ecritures[ecritures.size() - 2] - ecritures[ecritures.size() - 3], 33ms);
-  EXPECT_GE(ecritures[ecritures.size() - 1] - ecritures[ecritures.size() - 2], 33ms);
+  ASSERT_EQ(ecritures.size(), 9u);
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(ecritures[i] - ecritures[i - 1], 33ms) << i;
+  EXPECT_EQ(ecritures[7] - ecritures[6], 33ms);
+  EXPECT_EQ(ecritures[8] - ecritures[7], 33ms);
+  EXPECT_EQ(banc.metronome->echeances().back() - ecritures[8], 33ms);  // and after the last one
+}
+
+TEST(FilSortie, CadenceFixeMalgreLesReveilsTardifs) {
+  Banc banc("eurolite-pro");
+  banc.lancer();
+  const Instant t0 = banc.ports->ecritures().at(0);
+  // Woken 10 ms, then 20 ms late: the next deadlines stay on the 33 ms grid.
+  banc.metronome->reveil_tardif(10ms);
+  banc.cycles(1);
+  banc.metronome->reveil_tardif(20ms);
+  banc.cycles(1);
+  banc.cycles(1);
+  auto echeances = banc.metronome->echeances();
+  ASSERT_EQ(echeances.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(echeances[i] - t0, (i + 1) * 33ms) << i;
+
+  // 40 ms late (between one and two periods): the frame missed leaves at once, then on the grid.
+  banc.metronome->reveil_tardif(40ms);
+  banc.cycles(1);
+  echeances = banc.metronome->echeances();
+  ASSERT_EQ(echeances.size(), 5u);
+  EXPECT_EQ(echeances[4] - t0, 6 * 33ms);
+  auto ecritures = banc.ports->ecritures();
+  ASSERT_EQ(ecritures.size(), 6u);
+  EXPECT_EQ(ecritures[4] - t0, 4 * 33ms + 40ms);
+  EXPECT_EQ(ecritures[5], ecritures[4]);
+
+  // Stalled for 100 ms: no burst to catch up; a frame at once, and a new grid from there.
+  banc.metronome->reveil_tardif(100ms);
+  banc.cycles(1);
+  echeances = banc.metronome->echeances();
+  ecritures = banc.ports->ecritures();
+  ASSERT_EQ(ecritures.size(), 8u);
+  EXPECT_EQ(ecritures[6] - t0, 6 * 33ms + 100ms);
+  EXPECT_EQ(ecritures[7], ecritures[6]);
+  ASSERT_EQ(echeances.size(), 6u);
+  EXPECT_EQ(echeances[5] - ecritures[7], 33ms);
+  EXPECT_EQ(banc.messages(8).size(), 8u);
 }
 
 TEST(FilSortie, RouvreApresDebranchement) {
   Banc banc("eurolite-pro");
-  banc.lancer();
-  ASSERT_GE(banc.boitier->attendre_messages(3, 3s), 3u);
+  banc.lancer();  // opened at the first cycle, 0 ms
+  banc.cycles(1);
+  ASSERT_EQ(banc.messages(2).size(), 2u);
 
   banc.ports->poser({});
   banc.boitier->debrancher();
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Erreur, 2s));
+  banc.cycles(1);  // 66 ms: the send fails
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Erreur);
   EXPECT_EQ(banc.etat().texte.rfind("envoi coupé (", 0), 0u) << banc.etat().texte;
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Absent, 4s));
+  // No new opening before 2 s have passed since the last attempt (cycle 61 is the first at 2 s).
+  banc.cycles(58);
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Erreur);
+  banc.cycles(1);
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Absent);
 
   banc.boitier->brancher();
   banc.brancher();
-  std::size_t avant = banc.boitier->messages().size();
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Branche, 4s));
-  EXPECT_GT(banc.boitier->attendre_messages(avant + 3, 3s), avant + 2);
+  banc.cycles(60);
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Absent);
+  EXPECT_EQ(banc.ports->ouverts().size(), 1u);
+  banc.cycles(1);  // 2 s after the attempt that found nothing
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Branche);
   EXPECT_EQ(banc.ports->ouverts().size(), 2u);  // opened once, reopened once
+  banc.cycles(1);
+  // The reopened box gets its first frame in the opening cycle, then one a cycle.
+  EXPECT_EQ(banc.messages(4).size(), 4u);
 }
 
 TEST(FilSortie, TroisTramesNullesAuBoitierRetire) {
   Banc banc("eurolite-pro");
   banc.lancer();
-  ASSERT_GE(banc.boitier->attendre_messages(3, 3s), 3u);
+  banc.cycles(2);
   banc.choisir("sans");
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Sans, 2s));
-  std::this_thread::sleep_for(200ms);
-  auto recus = banc.boitier->messages();
-  ASSERT_GE(recus.size(), 3u);
-  std::size_t nulles = 0;
-  while (nulles < recus.size() && contenu(recus[recus.size() - 1 - nulles].message) == trame_noire) ++nulles;
-  EXPECT_EQ(nulles, 3u);
-  banc.sortie->arreter();
-  EXPECT_EQ(banc.boitier->messages().size(), recus.size());  // closed: nothing at exit
-  EXPECT_EQ(banc.source->eteintes.load(), 0);                 // no driver open: not darkened
+  banc.cycles(3);  // three cycles: one zero frame each, then the old box is closed
+  auto recus = banc.messages(6);
+  ASSERT_EQ(recus.size(), 6u);
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(contenu(recus[i].message), trame_noire) << i;
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Branche);  // no opening while one retires
+  banc.cycles(1);  // the new choice, at once
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Sans);
+  banc.arreter();
+  EXPECT_EQ(banc.ports->ecritures().size(), 6u);  // closed: nothing at exit
+  EXPECT_EQ(banc.source->eteintes.load(), 0);  // no driver open: not darkened
 }
 
 TEST(FilSortie, CalculQuiEchoueEnvoieLeNoir) {
   Banc banc("eurolite-pro");
   banc.lancer();
-  ASSERT_GE(banc.boitier->attendre_messages(2, 3s), 2u);
   banc.source->lever = true;
-  std::this_thread::sleep_for(150ms);
-  auto n = banc.boitier->messages().size();
-  ASSERT_GE(banc.boitier->attendre_messages(n + 2, 2s), n + 2);
-  EXPECT_EQ(contenu(banc.boitier->messages()[n + 1].message), trame_noire);
+  banc.cycles(1);
   banc.source->lever = false;
-  ASSERT_GE(banc.boitier->attendre_messages(n + 6, 2s), n + 6);
-  EXPECT_EQ(contenu(banc.boitier->messages().back().message)[2], 0xAA);
+  banc.cycles(1);
+  auto recus = banc.messages(3);
+  ASSERT_EQ(recus.size(), 3u);
+  EXPECT_EQ(contenu(recus[1].message), trame_noire);
+  EXPECT_EQ(contenu(recus[2].message)[2], 0xAA);
   EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Branche);
 }
 
 TEST(FilSortie, VerrouDuChoixTenuLongtempsSansRetarderLesTrames) {
   Banc banc("eurolite-pro");
   banc.lancer();
-  ASSERT_GE(banc.boitier->attendre_messages(2, 3s), 2u);
-  std::size_t avant;
   {
     std::lock_guard g(banc.partage->verrou_choix);
-    avant = banc.boitier->messages().size();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_GE(banc.boitier->messages().size(), avant + 8);
+    banc.cycles(15);  // half a second of cycles while a command holds the choice
+    EXPECT_EQ(banc.messages(16).size(), 16u);
   }
 }
 
 TEST(FilSortie, SansBoitierRienNEstEnvoye) {
   Banc banc("sans");
   banc.lancer();
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Sans, 1s));
-  std::this_thread::sleep_for(100ms);
-  banc.sortie->arreter();
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Sans);
+  banc.cycles(3);
+  banc.arreter();
   EXPECT_EQ(banc.boitier->octets_recus(), 0u);
   EXPECT_EQ(banc.source->eteintes.load(), 0);
-  EXPECT_GT(banc.source->calculs.load(), 0);  // frames computed all the same
+  EXPECT_EQ(banc.source->calculs.load(), 4);  // frames computed all the same, one a cycle
 }
 
 namespace {
@@ -225,15 +280,19 @@ TEST(FilSortie, PiloteQuiLeveEstRepris) {
   Comptes comptes;
   std::vector<std::unique_ptr<FabriquePilote>> familles;
   familles.push_back(std::make_unique<FamilleFautive>(comptes, 3));
-  banc.lancer(std::move(familles));
-  ASSERT_TRUE(banc.attendre_etat(EtatBoitier::Sorte::Erreur, 2s));
+  banc.lancer(std::move(familles));  // opened at 0 ms; its fourth send throws
+  banc.cycles(3);
+  EXPECT_EQ(banc.etat().sorte, EtatBoitier::Sorte::Erreur);
   EXPECT_EQ(banc.etat().texte, texte_pilote_arrete);
   // The second opening throws, the third opens again: each 2 s after the previous attempt.
-  auto fin = std::chrono::steady_clock::now() + 6s;
-  while (comptes.ouvertures < 3 && std::chrono::steady_clock::now() < fin) std::this_thread::sleep_for(10ms);
-  EXPECT_GE(comptes.ouvertures.load(), 3);
+  banc.cycles(57);
+  EXPECT_EQ(comptes.ouvertures.load(), 1);
+  banc.cycles(1);
+  EXPECT_EQ(comptes.ouvertures.load(), 2);
+  EXPECT_EQ(banc.etat().texte, texte_pilote_arrete);
+  banc.cycles(61);
+  EXPECT_EQ(comptes.ouvertures.load(), 3);
   EXPECT_EQ(comptes.fermetures.load(), 0);  // a driver dropped after a failure is not closed
-  banc.sortie->arreter();
 }
 
 #include "moteur/moteur_partage.h"
