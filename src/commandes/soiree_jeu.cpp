@@ -16,8 +16,6 @@ namespace soiree {
 
 namespace {
 
-SoireeJouee* jouee(const std::unique_ptr<appli::SoireeEnJeu>& s) { return s ? s->jouee() : nullptr; }
-
 std::optional<std::size_t> premier_index(const std::vector<MorceauJoue>& liste, std::string_view acte) {
   for (std::size_t i = 0; i < liste.size(); ++i)
     if (liste[i].acte == acte) return i;
@@ -50,6 +48,8 @@ void signaler_morceau(const appli::Application& application, const spectacle::Ac
 
 }  // namespace
 
+SoireeJouee* soiree_jouee(const std::unique_ptr<appli::SoireeEnJeu>& s) { return s ? s->jouee() : nullptr; }
+
 std::uint64_t nouveau_tampon(appli::Appli& appli) { return appli.compteur_tampons.fetch_add(1); }
 
 std::optional<appli::SoireeEnCours> soiree_en_cours(appli::Appli& appli) {
@@ -63,13 +63,13 @@ void rafraichir_soiree_jouee(appli::Appli& appli, const Soiree& s) {
   std::vector<MorceauJoue> copie;
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    SoireeJouee* j = jouee(*slot);
+    SoireeJouee* j = soiree_jouee(*slot);
     if (j == nullptr || j->id != s.id) return;
     copie = j->morceaux;
   }
   std::vector<MorceauJoue> liste = faire_liste_morceaux(appli.dossier_appli, s.morceaux, copie);
   auto slot = appli.soiree_en_jeu.verrouiller();
-  SoireeJouee* j = jouee(*slot);
+  SoireeJouee* j = soiree_jouee(*slot);
   if (j == nullptr || j->id != s.id) return;
   std::optional<std::string> courant;
   if (j->rang < j->morceaux.size()) courant = j->morceaux[j->rang].acte;
@@ -91,7 +91,7 @@ void rafraichir_soiree_jouee(appli::Appli& appli, const Soiree& s) {
 
 void marquer_morceau_rate(appli::Appli& appli, std::string_view id, std::string_view acte) {
   auto slot = appli.soiree_en_jeu.verrouiller();
-  SoireeJouee* j = jouee(*slot);
+  SoireeJouee* j = soiree_jouee(*slot);
   if (j == nullptr || j->id != id) return;
   for (MorceauJoue& m : j->morceaux)
     if (m.acte == acte) {
@@ -116,7 +116,7 @@ ActeOuErreur jouer_soiree(appli::Appli& appli, const appli::Application& applica
   bool meme = false;
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    const SoireeJouee* j = jouee(*slot);
+    const SoireeJouee* j = soiree_jouee(*slot);
     meme = j != nullptr && j->id == id;
   }
   appli.file_preparation.demander(id);
@@ -177,7 +177,7 @@ ActeOuErreur passer_au_morceau(appli::Appli& appli, const appli::Application& ap
   double duree_entree = 0;
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    SoireeJouee* j = jouee(*slot);
+    SoireeJouee* j = soiree_jouee(*slot);
     if (j == nullptr) return kSoireeIntrouvable;
     if ((revision && *revision != j->revision) || k >= j->morceaux.size()) return kMorceauAbsent;
     acte_id = j->morceaux[k].acte;
@@ -208,7 +208,7 @@ ActeOuErreur passer_au_morceau(appli::Appli& appli, const appli::Application& ap
 
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    SoireeJouee* j = jouee(*slot);
+    SoireeJouee* j = soiree_jouee(*slot);
     if (j == nullptr || j->id != id) return kSoireeIntrouvable;
     if ((revision && *revision != j->revision) || k >= j->morceaux.size() || j->morceaux[k].acte != acte_id)
       return kMorceauAbsent;
@@ -252,7 +252,7 @@ ActeOuErreur morceau_suivant(appli::Appli& appli, const appli::Application& appl
     std::optional<std::size_t> k;
     {
       auto slot = appli.soiree_en_jeu.verrouiller();
-      const SoireeJouee* j = jouee(*slot);
+      const SoireeJouee* j = soiree_jouee(*slot);
       if (j == nullptr) return kSoireeIntrouvable;
       k = jouable_apres(j->morceaux, j->rang);
     }
@@ -269,7 +269,7 @@ ActeOuErreur morceau_precedent(appli::Appli& appli, const appli::Application& ap
   std::uint64_t rang = 0;
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    const SoireeJouee* j = jouee(*slot);
+    const SoireeJouee* j = soiree_jouee(*slot);
     if (j == nullptr) return kSoireeIntrouvable;
     rang = j->rang;
     const std::uint64_t borne = std::min<std::uint64_t>(j->rang, j->morceaux.size());
@@ -303,7 +303,7 @@ Relance relancer_soiree_finie(appli::Appli& appli, const appli::Application& app
   std::string id;
   {
     auto slot = appli.soiree_en_jeu.verrouiller();
-    const SoireeJouee* j = jouee(*slot);
+    const SoireeJouee* j = soiree_jouee(*slot);
     if (j == nullptr || !j->finie) return {};
     id = j->id;
   }

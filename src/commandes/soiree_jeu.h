@@ -9,6 +9,7 @@
 // automatic moves the stamp). A replaced act or evening is released after every lock.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ namespace soiree {
 inline constexpr const char* kDernierMorceau = "C'est le dernier morceau de la soirée.";
 inline constexpr const char* kSoireeEnPause =
     "La soirée a été mise en pause : le morceau suivant attend « Lecture ».";
+
+struct SoireeJouee;
+
+// The record behind the evening slot's content, or null.
+SoireeJouee* soiree_jouee(const std::unique_ptr<appli::SoireeEnJeu>& s);
 
 // A new stamp: the counter's value before its increment. Any thread.
 std::uint64_t nouveau_tampon(appli::Appli& appli);

@@ -15,6 +15,7 @@
 
 #include "appli/appli.h"
 #include "commandes/ecoute.h"
+#include "commandes/soiree_fils.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
 #include "donnees/chargement.h"
@@ -125,6 +126,16 @@ void enregistrer_appli(Application& application, DepartAppli depart) {
   application.enregistrer(std::make_shared<Appli>(std::move(depart)));
 }
 
+// Step 15: the evening threads "enchainement" and "preparation", detached and never stopped;
+// each finds `Appli` through the handle at every pass. A thread that cannot be made leaves the
+// evenings without it.
+void demarrer_fils_soiree(Application& application) {
+  try {
+    soiree::lancer_fils_soiree(application.shared_from_this());
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> preparer_appli(Application& application,
@@ -140,6 +151,7 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
+  demarrer_fils_soiree(application);
   return std::nullopt;
 }
 
