@@ -10,6 +10,7 @@
 #include "commandes/lampes.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
+#include "commandes/soiree.h"
 #include "commandes/spectacle.h"
 #include "commandes/synchro.h"
 
@@ -26,6 +27,7 @@ TableCommandes table_du_programme() {
       son::commandes_son(),
       son::commandes_ecoute(),
       spectacle::commandes_spectacle(),
+      soiree::commandes_soiree(),
   });
 }
 
