@@ -90,7 +90,6 @@ struct Appli {
   std::atomic<bool> fin_demandee{false};
   // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
   std::atomic<std::uint32_t> compteur_depots{1};
-
   // The stamps of the evening in play: a new stamp is the value before an increment.
   std::atomic<std::uint64_t> compteur_tampons{0};
 
