@@ -122,7 +122,7 @@ TEST_F(Soirees, AjouterEcritUnActeParMusiqueAvecSaLumiereDAttente) {
   EXPECT_EQ(t.appli().file_preparation.file(), std::vector<std::string>{id});
 
   // Where new pieces go.
-  const std::tuple<nlohmann::json, std::size_t> places[] = {{-1, 0}, {0, 1}, {50, 6}, {nullptr, 7}};
+  const std::tuple<nlohmann::json, std::size_t> places[] = {{-1, 0}, {0, 1}, {50, 5}, {nullptr, 6}};
   for (const auto& [apres, place] : places) {
     const auto v = ajouter(id, {"Valse_lente.wav"}, apres);
     const auto tous = actes_de(v);

@@ -34,7 +34,8 @@ class SoireeJouee : public ::testing::Test {
     id_ = creee.valeur()["id"];
     const auto ajout = t().appeler("soiree_ajouter", {{"id", id_}, {"musiques", {"un.wav", "deux.wav", "trois.wav"}}});
     ASSERT_TRUE(ajout.succes) << ajout.texte;
-    for (const auto& m : ajout.valeur()["morceaux"]) actes_.push_back(m["acte"]);
+    const nlohmann::json vue = ajout.valeur();
+    for (const auto& m : vue["morceaux"]) actes_.push_back(m["acte"]);
     fs::remove(son::dossier_musiques(t().dossier()) / "deux.wav");
   }
   void TearDown() override { t_.reset(); }
