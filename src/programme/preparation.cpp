@@ -129,9 +129,13 @@ void enregistrer_appli(Application& application, DepartAppli depart) {
 // Step 15: the evening threads "enchainement" and "preparation", detached and never stopped;
 // each finds `Appli` through the handle at every pass. A thread that cannot be made leaves the
 // evenings without it.
+// An application that no shared handle owns (a test's own) gets no threads: they could not
+// keep it alive.
 void demarrer_fils_soiree(Application& application) {
+  const std::shared_ptr<Application> poignee = application.weak_from_this().lock();
+  if (!poignee) return;
   try {
-    soiree::lancer_fils_soiree(application.shared_from_this());
+    soiree::lancer_fils_soiree(poignee);
   } catch (const std::system_error&) {
   }
 }
