@@ -78,4 +78,18 @@ std::vector<LampeSynchro> lampes_pour_synchro(const std::vector<lampes::LampeLue
   return resultat;
 }
 
+namespace {
+
+float dans_la_scene(float v) {
+  if (!std::isfinite(v)) return 0.5f;
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+PositionScene position_de_scene(const LampeSynchro& lampe) {
+  if (!lampe.reglage) return {};
+  return {dans_la_scene(lampe.reglage->x), dans_la_scene(lampe.reglage->y)};
+}
+
 }  // namespace analyse

@@ -40,6 +40,14 @@ std::vector<LampeSynchro> lampes_pour_synchro(const std::vector<lampes::LampeLue
                                               const lampes::BibliothequeFiches& bibliotheque,
                                               const lampes::Plan& plan, const moteur::Scene& scene);
 
+// The lamp's `x` and `y` in the document's scene, each kept within 0..1 (0.5 when not a finite
+// number); 0.5 and 0.5 when the scene has no setting for it.
+struct PositionScene {
+  float x = 0.5f;
+  float y = 0.5f;
+};
+PositionScene position_de_scene(const LampeSynchro& lampe);
+
 // The ranking step alone, over records already described.
 void classer_sur_plan(std::vector<LampeSynchro>& lampes, const lampes::Plan& plan);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "son/sortie_son.h"
 #include "son/etat_ecoute.h"
 #include "son/ordre_ecoute.h"
+#include "soiree/file_preparation.h"
 
 namespace sortie {
 class SortieBoitier;
@@ -88,6 +90,8 @@ struct Appli {
   std::atomic<bool> fin_demandee{false};
   // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
   std::atomic<std::uint32_t> compteur_depots{1};
+  // The stamps of the evening in play: a new stamp is the value before an increment.
+  std::atomic<std::uint64_t> compteur_tampons{0};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
@@ -116,10 +120,14 @@ struct Appli {
   const son::EtatPublie etat_ecoute;
   // The one pending music drop (leaf lock); empty until the first drop, then replaced by each.
   son::EmplacementDepot depot_en_attente;
+  // Wakes the evening follower; paired with the evening slot's mutex (notify-all when an
+  // evening is installed or moves to a piece).
+  std::condition_variable reveil_enchainement;
+  // The evenings waiting for the preparation thread and the piece it prepares (leaf lock,
+  // with its own condition variable).
+  soiree::FilePreparation file_preparation;
 
-  // Later subsystems add their members here, in the group that says who may touch them:
-  // the listening channel, the evening follower's condition variable, the evening preparation
-  // queue and its condition variable.
+  // Later subsystems add their members here, in the group that says who may touch them.
 };
 
 // Counts one more change of the acts or evenings the phones list. Any thread.

@@ -21,6 +21,9 @@ struct ActePrepare;
 namespace repetition {
 struct Repetition;
 }
+namespace soiree {
+struct SoireeJouee;
+}
 
 namespace appli {
 
@@ -91,6 +94,8 @@ class SoireeEnJeu {
   // state and content. Called with the evening slot held; takes no other lock.
   virtual void acte_modifie(const spectacle::Acte& acte, const std::vector<spectacle::Voie>& voies,
                             spectacle::EtatPistes etat, const spectacle::ContenuPartage& contenu) = 0;
+  // The record behind it when the evenings installed it; none for other implementations.
+  virtual soiree::SoireeJouee* jouee() { return nullptr; }
 };
 
 // The rehearsal, while one is open. Its methods are called with `Appli::repetition` locked.

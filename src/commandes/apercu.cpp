@@ -3,18 +3,13 @@
 #include "commandes/apercu.h"
 
 #include "appli/appli.h"
+#include "commandes/soiree_jeu.h"
 #include "moteur/moteur_partage.h"
 #include "sortie/etat_boitier.h"
 #include "sortie/sortie_boitier.h"
 
 namespace lampes {
 namespace {
-
-std::optional<appli::SoireeEnCours> soiree_en_cours(appli::Appli& appli) {
-  const auto soiree = appli.soiree_en_jeu.verrouiller();
-  if (!*soiree) return std::nullopt;
-  return (*soiree)->en_cours();
-}
 
 // No output at all (an engine-less start) sends nothing, like a start without a box.
 sortie::EtatBoitier etat_boitier(appli::Appli& appli) {
@@ -39,7 +34,7 @@ std::optional<RythmeApercu> rythme_apercu(const moteur::Moteur& m, std::optional
 
 Apercu construire_apercu(appli::Appli& appli) {
   Apercu a;
-  a.soiree = soiree_en_cours(appli);
+  a.soiree = soiree::soiree_en_cours(appli);
   std::optional<appli::EtatEcoute> ecoute = *appli.etat_ecoute->verrouiller();
   const sortie::EtatBoitier boitier = etat_boitier(appli);
   a.boitier = sortie::texte_etat_boitier(boitier);

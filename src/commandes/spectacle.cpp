@@ -5,6 +5,8 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "commandes/soiree_edition.h"
+#include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_edition.h"
 #include "commandes/spectacle_jeu.h"
 #include "commun/texte.h"
@@ -64,12 +66,8 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   std::optional<commun::VerrouSeul::Garde> edition;
   if (est_un_morceau(id)) {
     edition.emplace(appli.verrou_fichiers.verrouiller());
-    bool piece_courante = false;
-    {
-      auto soiree = appli.soiree_en_jeu.verrouiller();
-      piece_courante = *soiree && (*soiree)->en_cours().acte == id;
-    }
-    if (piece_courante) lacher_soiree(appli);
+    const auto en_cours = soiree::soiree_en_cours(appli);
+    if (en_cours && en_cours->acte == id) lacher_soiree(appli);
   }
   std::unique_ptr<appli::ActeEnJeu> ferme;  // released once the slot is unlocked
   {
@@ -80,7 +78,9 @@ Resultat acte_a_la_corbeille(Appel& appel) {
     }
   }
   appli::monter_revision(appli);
-  return repondre(ranger_acte(appli.dossier_appli, id));
+  if (auto echec = ranger_acte(appli.dossier_appli, id)) return Resultat::refus(std::move(*echec));
+  if (edition) soiree::retirer_morceau_des_soirees(appli, id);
+  return Resultat();
 }
 
 Resultat modifier(Appel& appel) {
@@ -100,10 +100,15 @@ Resultat ouvrir_acte(Appel& appel) {
   return repondre(installer_acte(appli, id));
 }
 
-// Play or pause the open act.
+// Play or pause the open act; play on a finished evening starts it again.
 Resultat lecture(Appel& appel) {
   appli::Appli& appli = appel.appli();
   const bool joue = appel.arguments().drapeau("joue");
+  if (joue) {
+    soiree::Relance relance = soiree::relancer_soiree_finie(appli, appel.poignee());
+    if (relance.issue == soiree::Relance::Issue::echec) return Resultat::refus(std::move(relance.phrase));
+    if (relance.issue == soiree::Relance::Issue::faite) return Resultat();
+  }
   return repondre(lecture_acte(appli, joue));
 }
 

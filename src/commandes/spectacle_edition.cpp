@@ -2,6 +2,7 @@
 #include "commandes/spectacle_edition.h"
 
 #include "appli/appli.h"
+#include "commandes/soiree_edition.h"
 #include "commandes/spectacle_jeu.h"
 #include "spectacle/acte_joue.h"
 #include "spectacle/acte_prepare.h"
@@ -76,7 +77,10 @@ std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, const M
   if (est_un_morceau(m.id)) edition.emplace(appli.verrou_fichiers.verrouiller());
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, m.id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return std::move(*refus);
-  return appliquer_modification(appli, std::get<Acte>(trouve), m);
+  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, std::get<Acte>(trouve), m);
+  if (edition && std::holds_alternative<ActeOuvert>(change) && (m.reperes || m.voies))
+    soiree::marquer_morceau_retouche(appli, m.id);
+  return change;
 }
 
 std::optional<std::string> essayer_acte(appli::Appli& appli, const Modification& m) {

@@ -7,6 +7,7 @@
 #include "appli/acte_ouvert_en_jeu.h"
 #include "appli/appli.h"
 #include "appli/application.h"
+#include "commandes/soiree_edition.h"
 #include "commandes/spectacle_edition.h"
 #include "spectacle/acte_joue.h"
 #include "spectacle/dossier_actes.h"
@@ -167,6 +168,7 @@ std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::str
   }
   std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, acte, m);
   if (std::holds_alternative<std::string>(change)) return change;
+  if (edition) soiree::marquer_morceau_retouche(appli, id);
 
   auto slot = appli.acte_en_jeu.verrouiller();
   if (const ActePrepare* p = ouvert(*slot); p != nullptr && p->acte.id == id)

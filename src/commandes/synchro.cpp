@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view SANS_LAMPES = "Déclarez d'abord vos lampes : la Synchro pose des feltanes sur elles.";
 
+}  // namespace
+
 // The room's lamps as the synchro sees them: the document's lock held while they are copied,
 // the library's lock only while its handle is taken; both released on return.
 std::vector<LampeSynchro> lampes_de_la_salle(appli::Appli& appli) {
@@ -26,8 +28,6 @@ std::vector<LampeSynchro> lampes_de_la_salle(appli::Appli& appli) {
   const lampes::BibliothequePartagee bibliotheque = appli::bibliotheque_courante(appli);
   return lampes_pour_synchro(document->lampes, *bibliotheque, document->plan, document->scene);
 }
-
-}  // namespace
 
 appli::Resultat proposer_synchro(appli::Appel& appel) {
   appli::Appli& appli = appel.appli();

@@ -142,6 +142,28 @@ MiseDeCote mettre_de_cote(const std::filesystem::path& source, const std::filesy
   return MiseDeCote{{}, message_systeme(EEXIST)};
 }
 
+void copier_du_jour(const std::filesystem::path& copies, const std::filesystem::path& chemin, std::string_view date) {
+  try {
+    struct stat etat;
+    if (!chemin.has_stem() || !chemin.has_extension()) return;
+    if (::stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) return;
+    const std::filesystem::path copie =
+        copies / (chemin.stem().string() + "-" + std::string(date) + chemin.extension().string());
+    if (::lstat(copie.c_str(), &etat) == 0) return;
+    if (creer_dossiers(copies)) return;
+    std::filesystem::path temporaire = copie;
+    temporaire += ".copie";
+    const FichierLu lu = lire_fichier(chemin);
+    if (lu.etat != FichierLu::Etat::Lu) return;
+    std::error_code erreur;
+    std::filesystem::remove(temporaire, erreur);
+    if (ecrire_sur(temporaire, lu.octets)) return;
+    deplacer_sans_remplacer(temporaire, copie);
+  } catch (const std::exception&) {
+    // A copy that cannot be made never stops the write that asked for it.
+  }
+}
+
 FichierLu lire_fichier(const std::filesystem::path& chemin) {
   FichierLu lu;
   Descripteur f(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));

@@ -43,6 +43,12 @@ struct MiseDeCote {
 MiseDeCote mettre_de_cote(const std::filesystem::path& source, const std::filesystem::path& dossier,
                           std::string_view debut, std::string_view fin);
 
+// Keeps "<copies>/<stem>-<date><extension>" of the regular file `chemin` before its first
+// replacement of the day (`date` as YYYY-MM-DD): copied to that name followed by ".copie",
+// then moved to it without replacing anything. Never fails: any problem leaves things as
+// they are, and the write that asked for it goes on.
+void copier_du_jour(const std::filesystem::path& copies, const std::filesystem::path& chemin, std::string_view date);
+
 // A whole file read as bytes.
 struct FichierLu {
   enum class Etat { Lu, Absent, Illisible };

@@ -15,6 +15,7 @@
 
 #include "appli/appli.h"
 #include "commandes/ecoute.h"
+#include "commandes/soiree_fils.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
 #include "donnees/chargement.h"
@@ -153,6 +154,20 @@ std::optional<std::string> preparer_maj(Application& application, const config::
   return std::nullopt;
 }
 
+// Step 15: the evening threads "enchainement" and "preparation", detached and never stopped;
+// each finds `Appli` through the handle at every pass. A thread that cannot be made leaves the
+// evenings without it.
+// An application that no shared handle owns (a test's own) gets no threads: they could not
+// keep it alive.
+void demarrer_fils_soiree(Application& application) {
+  const std::shared_ptr<Application> poignee = application.weak_from_this().lock();
+  if (!poignee) return;
+  try {
+    soiree::lancer_fils_soiree(poignee);
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> preparer_appli(Application& application,
@@ -169,7 +184,9 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
-  return preparer_maj(application, greffons, services);
+  if (auto erreur = preparer_maj(application, greffons, services)) return erreur;
+  demarrer_fils_soiree(application);
+  return std::nullopt;
 }
 
 }  // namespace appli

@@ -12,6 +12,7 @@
 #include "commandes/repetition.h"
 #include "commandes/son.h"
 #include "commandes/sortie.h"
+#include "commandes/soiree.h"
 #include "commandes/spectacle.h"
 #include "commandes/synchro.h"
 
@@ -30,6 +31,7 @@ TableCommandes table_du_programme() {
       spectacle::commandes_spectacle(),
       maj::commandes_maj(),
       repetition::commandes_repetition(),
+      soiree::commandes_soiree(),
   });
 }
 

@@ -22,11 +22,6 @@ bool existe(const std::filesystem::path& chemin) {
   return ::lstat(chemin.c_str(), &etat) == 0;
 }
 
-bool fichier_ordinaire(const std::filesystem::path& chemin) {
-  struct stat etat;
-  return ::stat(chemin.c_str(), &etat) == 0 && S_ISREG(etat.st_mode);
-}
-
 template <class E>
 void ecrire_champs_acte(E& e, const Acte& a) {
   e.debut_objet();
@@ -45,15 +40,6 @@ void ecrire_champs_acte(E& e, const Acte& a) {
 
 std::string echec_enregistrement(const std::string& cause) {
   return "Enregistrement de l'acte impossible (" + cause + ")";
-}
-
-// Copies a file byte for byte to a new file (never over an existing one), flushed.
-bool copier_octets(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  const commun::FichierLu lu = commun::lire_fichier(source);
-  if (lu.etat != commun::FichierLu::Etat::Lu) return false;
-  std::error_code erreur;
-  std::filesystem::remove(destination, erreur);
-  return !commun::ecrire_sur(destination, lu.octets);
 }
 
 // The trashed name: the id when neither of its files is in the trash, else the first of
@@ -94,20 +80,7 @@ void copier_du_jour(const std::filesystem::path& dossier, const std::filesystem:
 }
 
 void copier_du_jour(const std::filesystem::path& dossier, const std::filesystem::path& chemin, std::string_view date) {
-  try {
-    if (!chemin.has_stem() || !chemin.has_extension() || !fichier_ordinaire(chemin)) return;
-    const std::filesystem::path copies = dossier_actes(dossier) / "copies";
-    const std::filesystem::path copie =
-        copies / (chemin.stem().string() + "-" + std::string(date) + chemin.extension().string());
-    if (existe(copie)) return;
-    if (commun::creer_dossiers(copies)) return;
-    std::filesystem::path temporaire = copie;
-    temporaire += ".copie";
-    if (!copier_octets(chemin, temporaire)) return;
-    commun::deplacer_sans_remplacer(temporaire, copie);
-  } catch (const std::exception&) {
-    // A copy that cannot be made never stops the write that asked for it.
-  }
+  commun::copier_du_jour(dossier_actes(dossier) / "copies", chemin, date);
 }
 
 std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe) {

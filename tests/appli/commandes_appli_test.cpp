@@ -94,7 +94,7 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 60u);
+  EXPECT_EQ(table.taille(), 71u);
   for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
                                "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
                                "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
@@ -107,7 +107,9 @@ TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
                                "essayer_acte", "ouvrir_acte", "lecture", "arret", "aller_a", "suivre_acte",
                                "ajouter_repere", "maj_verifier", "maj_installer", "repetition_ouvrir",
                                "repetition_etat", "repetition_lecture", "repetition_aller", "repetition_volume",
-                               "repetition_fermer"})
+                               "repetition_fermer", "soirees", "creer_soiree", "lire_soiree", "modifier_soiree",
+                               "soiree_retirer", "soiree_synchro", "soiree_ajouter", "soiree_jouer",
+                               "soiree_suivant", "soiree_precedent", "soiree_a_la_corbeille"})
     EXPECT_NE(table.trouver(nom), nullptr) << nom;
 }
 

@@ -65,7 +65,9 @@ Theatre::Theatre(const DemonPulse* demon) {
 }
 
 Theatre::~Theatre() {
-  // The open act's and the rehearsal's music are released before the audio output they play on.
+  // The open act's and the rehearsal's music, and an evening's piece opened ahead, are released
+  // before the audio output they play on.
+  *appli_->soiree_en_jeu.verrouiller() = nullptr;
   *appli_->acte_en_jeu.verrouiller() = nullptr;
   *appli_->repetition.verrouiller() = nullptr;
   appli_->moteur_salle->verrouiller()->lacher_acte();

@@ -1,0 +1,280 @@
+// Creating, reading, editing, adding to and trashing evenings.
+#include "commandes/soiree_edition.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "analyse/lampes_synchro.h"
+#include "appli/appli.h"
+#include "appli/application.h"
+#include "appli/garde_lampes.h"
+#include "commandes/soiree_jeu.h"
+#include "commandes/spectacle_jeu.h"
+#include "commandes/synchro.h"
+#include "commun/fichiers.h"
+#include "commun/temps.h"
+#include "commun/texte.h"
+#include "soiree/fichier_soiree.h"
+#include "soiree/nouveaux_morceaux.h"
+#include "soiree/preparation_morceaux.h"
+#include "son/dossier_musiques.h"
+#include "son/musique.h"
+#include "spectacle/dossier_actes.h"
+#include "spectacle/fichier_acte.h"
+
+namespace soiree {
+
+namespace {
+
+constexpr const char* kOrdreFaux = "L'ordre reçu ne correspond pas à cette soirée : rouvrez-la.";
+constexpr const char* kSoireeJoue =
+    "La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d'abord.";
+
+bool nom_pris(const std::filesystem::path& chemin) {
+  struct stat etat;
+  return ::lstat(chemin.c_str(), &etat) == 0;
+}
+
+std::string nouvel_id_soiree(const std::filesystem::path& dossier) {
+  const std::string base = "soiree-" + std::to_string(std::max<std::int64_t>(commun::secondes_unix(), 0));
+  if (!nom_pris(chemin_soiree(dossier, base))) return base;
+  for (std::uint64_t k = 2;; ++k) {
+    std::string id = base + "-" + std::to_string(k);
+    if (!nom_pris(chemin_soiree(dossier, id))) return id;
+  }
+}
+
+bool une_attend(const Soiree& s) { return std::any_of(s.morceaux.begin(), s.morceaux.end(), attend_preparation); }
+
+// The pieces in the order `ordre` gives, when it holds exactly their act ids.
+std::optional<std::vector<Morceau>> dans_l_ordre(const std::vector<Morceau>& morceaux,
+                                                 const std::vector<std::string>& ordre) {
+  std::vector<std::string> recus = ordre;
+  std::vector<std::string> presents;
+  for (const Morceau& m : morceaux) presents.push_back(m.acte);
+  std::sort(recus.begin(), recus.end());
+  std::sort(presents.begin(), presents.end());
+  if (recus != presents) return std::nullopt;
+  std::vector<Morceau> liste;
+  for (const std::string& acte : ordre) liste.push_back(morceaux[*trouver_morceau(morceaux, acte)]);
+  return liste;
+}
+
+// The engine lets go of the open act and the slot gives it up when `ferme` says it must.
+template <class F>
+std::unique_ptr<appli::ActeEnJeu> fermer_acte_si(appli::Appli& appli, F ferme) {
+  std::unique_ptr<appli::ActeEnJeu> pris;
+  auto slot = appli.acte_en_jeu.verrouiller();
+  if (!*slot || !ferme((*slot)->id())) return pris;
+  appli.moteur_salle->verrouiller()->poser_acte(nullptr);
+  pris = std::move(*slot);
+  if (spectacle::ActePrepare* p = pris->prepare()) p->sortie->mettre_en_pause(true);
+  return pris;
+}
+
+std::variant<Soiree, std::string> lire_modifiable(appli::Appli& appli, std::string_view id) {
+  std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
+  if (const Soiree* s = std::get_if<Soiree>(&lue); s && s->format > 1) return kSoireePlusRecente;
+  return lue;
+}
+
+}  // namespace
+
+SoireeOuverte voir_soiree(appli::Appli& appli, const Soiree& s) {
+  const std::optional<PreparationEnCours> en_cours = appli.file_preparation.en_cours();
+  const std::size_t lampes = appli.donnees_courantes.verrouiller()->lampes.size();
+  return voir_soiree(appli.dossier_appli, s, en_cours, lampes);
+}
+
+VueOuErreur creer_soiree(appli::Appli& appli, std::string_view nom) {
+  const std::string propre = commun::couper_texte(nom, 60);
+  if (propre.empty()) return kNomDeSoiree;
+  const auto edition = appli.verrou_fichiers.verrouiller();
+  const analyse::ChoixSynchro choix = appli.donnees_courantes.verrouiller()->synchro;
+  Soiree s = nouvelle_soiree();
+  s.id = nouvel_id_soiree(appli.dossier_appli);
+  s.nom = propre;
+  s.choix = choix;
+  if (auto echec = ecrire_soiree(appli.dossier_appli, s)) return std::move(*echec);
+  appli::monter_revision(appli);
+  return voir_soiree(appli, s);
+}
+
+VueOuErreur lire_soiree(appli::Appli& appli, std::string_view id) {
+  std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
+  if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  const Soiree& s = std::get<Soiree>(lue);
+  if (une_attend(s)) appli.file_preparation.demander(id);
+  return voir_soiree(appli, s);
+}
+
+VueOuErreur modifier_soiree(appli::Appli& appli, const ModifSoiree& m) {
+  const auto edition = appli.verrou_fichiers.verrouiller();
+  std::variant<Soiree, std::string> lue = lire_modifiable(appli, m.id);
+  if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  Soiree& s = std::get<Soiree>(lue);
+  const Soiree avant = s;
+  if (m.nom) {
+    std::string nom = commun::couper_texte(*m.nom, 60);
+    if (nom.empty()) return kNomDeSoiree;
+    s.nom = std::move(nom);
+  }
+  if (m.ordre) {
+    std::optional<std::vector<Morceau>> liste = dans_l_ordre(s.morceaux, *m.ordre);
+    if (!liste) return kOrdreFaux;
+    s.morceaux = std::move(*liste);
+  }
+  if (m.choix) {
+    s.choix = *m.choix;
+    analyse::ranger_choix_synchro(s.choix);
+  }
+  if (m.fin && (*m.fin == "noir" || *m.fin == "lampes")) s.fin = *m.fin;
+  if (!(s == avant)) {
+    if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
+    if (s.nom != avant.nom || s.morceaux != avant.morceaux) appli::monter_revision(appli);
+  }
+  return voir_soiree(appli, s);
+}
+
+VueOuErreur retirer_morceau(appli::Appli& appli, std::string_view id, std::string_view acte) {
+  std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
+  const auto edition = appli.verrou_fichiers.verrouiller();
+  std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
+  if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  Soiree& s = std::get<Soiree>(lue);
+  const std::optional<std::size_t> i = trouver_morceau(s.morceaux, acte);
+  if (!i) return kMorceauAbsent;
+  if (const auto en_cours = soiree_en_cours(appli); en_cours && en_cours->id == id && en_cours->acte == acte) {
+    if (appli::acte_joue(appli)) return kSoireeJoue;
+    spectacle::lacher_soiree(appli);
+  }
+  ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return ouvert == acte; });
+  if (spectacle::lire_entete_acte(appli.dossier_appli, acte))
+    if (auto echec = spectacle::ranger_acte(appli.dossier_appli, acte)) return std::move(*echec);
+  s.morceaux.erase(s.morceaux.begin() + static_cast<std::ptrdiff_t>(*i));
+  if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
+  appli::monter_revision(appli);
+  return voir_soiree(appli, s);
+}
+
+VueOuErreur refaire_synchro(appli::Appli& appli, std::string_view id,
+                            const std::optional<std::vector<std::string>>& actes, bool retouches) {
+  Soiree s;
+  {
+    const auto edition = appli.verrou_fichiers.verrouiller();
+    std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
+    if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+    s = std::move(std::get<Soiree>(lue));
+    if (actes)
+      for (const std::string& a : *actes)
+        if (!trouver_morceau(s.morceaux, a)) return kMorceauAbsent;
+    for (Morceau& m : s.morceaux) {
+      const bool nomme = !actes || std::find(actes->begin(), actes->end(), m.acte) != actes->end();
+      if (!nomme || (!retouches && m.retouche)) continue;
+      m.synchro = false;
+      m.retouche = false;
+      m.illisible = false;
+      m.erreur.reset();
+    }
+    if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
+  }
+  appli.file_preparation.demander(id);
+  return voir_soiree(appli, s);
+}
+
+VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_view id,
+                             const std::vector<std::string>& musiques, std::optional<std::int64_t> apres) {
+  const std::shared_ptr<appli::Appli> partage = application.trouver_appli();
+  if (!partage) throw std::runtime_error("le programme s'arrête");
+  appli::Appli& appli = *partage;
+  std::vector<son::OuEchec<std::optional<double>>> durees;
+  for (const std::string& nom : musiques) {
+    son::OuEchec<std::filesystem::path> chemin = son::chemin_de_musique(appli.dossier_appli, nom);
+    if (const std::string* refus = son::texte_echec(chemin)) return *refus;
+    durees.push_back(son::duree_musique(std::get<std::filesystem::path>(chemin)));
+  }
+  std::optional<std::string> echec_acte;
+  Soiree s;
+  {
+    const auto edition = appli.verrou_fichiers.verrouiller();
+    std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
+    if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+    s = std::move(std::get<Soiree>(lue));
+    if (s.morceaux.size() + musiques.size() > MAX_MORCEAUX) return kTropDeMorceaux;
+    const spectacle::Repere attente = repere_d_attente(analyse::lampes_de_la_salle(appli), s.choix);
+    std::vector<Morceau> nouveaux;
+    for (std::size_t i = 0; i < musiques.size(); ++i) {
+      spectacle::Acte acte;
+      acte.id = spectacle::nouvel_id_acte(appli.dossier_appli, "morceau");
+      acte.nom = titre_de_musique(musiques[i]);
+      acte.musique = musiques[i];
+      const std::string* echec_musique = son::texte_echec(durees[i]);
+      if (echec_musique == nullptr) acte.duree = std::get<std::optional<double>>(durees[i]).value_or(0.0);
+      acte.reperes = {attente};
+      acte.aLaMain = true;
+      if (auto echec = spectacle::ecrire_acte(appli.dossier_appli, acte)) {
+        echec_acte = std::move(*echec);
+        break;
+      }
+      Morceau m;
+      m.acte = acte.id;
+      m.duree = acte.duree;
+      m.illisible = echec_musique != nullptr;
+      if (echec_musique) m.erreur = *echec_musique;
+      nouveaux.push_back(std::move(m));
+    }
+    const std::size_t place = index_d_insertion(apres, s.morceaux.size());
+    s.morceaux.insert(s.morceaux.begin() + static_cast<std::ptrdiff_t>(place), nouveaux.begin(), nouveaux.end());
+    if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
+    appli::monter_revision(appli);
+  }
+  appli.file_preparation.demander(id);
+  if (echec_acte) return std::move(*echec_acte);
+  return voir_soiree(appli, s);
+}
+
+std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id) {
+  std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
+  const auto edition = appli.verrou_fichiers.verrouiller();
+  std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
+  if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  if (const auto en_cours = soiree_en_cours(appli); en_cours && en_cours->id == id) spectacle::lacher_soiree(appli);
+  const std::vector<Morceau> morceaux = std::get<Soiree>(lue).morceaux;
+  ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return trouver_morceau(morceaux, ouvert).has_value(); });
+  lue = lire_fichier_soiree(appli.dossier_appli, id);
+  if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  const Soiree& s = std::get<Soiree>(lue);
+  const std::filesystem::path corbeille = dossier_soirees(appli.dossier_appli) / "corbeille";
+  if (auto echec = commun::creer_dossiers(corbeille)) return "Impossible de ranger la soirée (" + *echec + ")";
+  const std::filesystem::path chemin = chemin_soiree(appli.dossier_appli, id);
+  const std::string nom = std::string(id) + ".json";
+  commun::EchecFichier echec = commun::deplacer_sans_remplacer(chemin, corbeille / nom);
+  if (echec && nom_pris(corbeille / nom)) {
+    const std::string debut = std::string(id) + "-" + std::to_string(std::max<std::int64_t>(commun::secondes_unix(), 0));
+    echec = commun::mettre_de_cote(chemin, corbeille, debut, ".json").echec;
+  }
+  if (echec) return "Impossible de ranger la soirée (" + *echec + ")";
+  for (const Morceau& m : s.morceaux)
+    if (spectacle::lire_entete_acte(appli.dossier_appli, m.acte)) (void)spectacle::ranger_acte(appli.dossier_appli, m.acte);
+  appli::monter_revision(appli);
+  return std::nullopt;
+}
+
+void marquer_morceau_retouche(appli::Appli& appli, std::string_view acte) {
+  std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
+  if (!s || s->format >= 2) return;
+  const std::optional<std::size_t> i = trouver_morceau(s->morceaux, acte);
+  if (!i || s->morceaux[*i].retouche) return;
+  s->morceaux[*i].retouche = true;
+  (void)enregistrer_soiree(appli, *s);
+}
+
+void retirer_morceau_des_soirees(appli::Appli& appli, std::string_view acte) {
+  std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
+  if (!s || s->format >= 2) return;
+  std::erase_if(s->morceaux, [&](const Morceau& m) { return m.acte == acte; });
+  (void)enregistrer_soiree(appli, *s);
+}
+
+}  // namespace soiree
