@@ -515,8 +515,7 @@ const Frise = (() => {
       suivreVue();
     }
   }
-  listen('analyse', (ev) => {
-    const p = ev && ev.payload;
+  listen('analyse', (p) => {
     if (!p || !enAnalyse.has(p.musique)) return;
     avancement = typeof p.avancement === 'number' ? p.avancement : null;
     if (ouvert) statut();
@@ -541,16 +540,22 @@ const Frise = (() => {
     relancerBoucle();
   }
 
+  // While playing, a line that leaves the view to the right brings the view along; a view
+  // the user scrolled elsewhere (the line already out of it) is left where it is.
+  let teteEnVue = true;
   function poserTete(t) {
     if (!ouvert) return;
     e.fond.style.setProperty('--tete', t);
-    if (!lu.joue || geste) return;
     const x = t * echelle;
     const vis = largeurVisible();
     const g = e.pistes.scrollLeft;
-    if (x > g + vis && x - g - vis < 40 * echelle / Math.max(1, echelle) + vis * 0.1) {
+    const enVue = x >= g && x <= g + vis;
+    if (lu.joue && !geste && !enVue && teteEnVue && x > g + vis) {
       e.pistes.scrollLeft = Math.max(0, x - 24);
+      teteEnVue = true;
+      return;
     }
+    teteEnVue = enVue;
   }
 
   function doitTourner() {
@@ -1139,7 +1144,9 @@ const Frise = (() => {
       if (cles.some((c) => index.get(c) && index.get(c).piste.sorte === 'salle')) {
         a.reperes = C.momentsDeSalle(C.blocsDeSalle(a.reperes || [], L).filter((b) => !ids.has(b.cle)), L);
       }
-      for (const v of a.voies || []) if (v.blocs && seule(v, v.lampes[0])) v.blocs = v.blocs.filter((b) => !ids.has(b.id));
+      for (const v of a.voies || []) {
+        if (Array.isArray(v.blocs) && Array.isArray(v.lampes) && v.lampes.length === 1) v.blocs = v.blocs.filter((b) => !ids.has(b.id));
+      }
     });
     dessinerPanneau();
   }

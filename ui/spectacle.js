@@ -671,7 +671,7 @@ async function surTelecommandeActe(p) {
   rendreActes();
   rendreLecture();
 }
-listen('telecommande', (ev) => surTelecommandeActe(ev && ev.payload));
+listen('telecommande', surTelecommandeActe);
 
 function spectacleApercu(a) {
   const etat = a && a.spectacle && typeof a.spectacle === 'object' ? a.spectacle : null;
