@@ -218,30 +218,52 @@ test("the queue: two quick changes both kept, nothing sent for no change, 50 und
 });
 
 test("what the editor sends comes back unchanged from the shell", async () => {
-  // A few hundred gestures made with the editor's calculations, sent one change at a time.
+  // A few hundred gestures made with the editor's calculations (drops, cuts, replaces, moves,
+  // stretches, removals), one change each, on the whole room and on a lamp's lane.
   const r = await page(`
-    const C = FriseCalcul; let ecarts = [];
-    for (let i = 0; i < 40; i += 1) {
+    const C = FriseCalcul; const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
+    const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
+      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, b.debut, b.duree, b.arrivee, b.depart])));
+    const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
+    for (let i = 0; i < 150; i += 1) {
+      let envoye = null;
       await changerActe((a) => {
-        const L = 30; const t = (i * 7.31) % 28;
-        const blocs = C.blocsDeSalle(a.reperes, L);
+        const t = C.arrondir((i * 7.31) % (L - 0.5));
+        let blocs = C.blocsDeSalle(a.reperes, L);
         const plan = C.planDePose(blocs, t, { longueur: L });
-        if (plan) a.reperes = C.momentsDeSalle(C.appliquerPose(blocs, plan, { cle: 's' + Math.round(plan.debut * 1000), nom: 'A' + i,
-          scene: { face: { ...DEFAUT_REGLAGE, allumee: true } }, arrivee: [0, 0.5, 1.5, 4][i % 4], depart: 0.5, noirApres: false, ouvert: false }), L);
+        if (i % 6 === 5 && C.blocsMontres(blocs).length) {
+          blocs = blocs.filter((b) => b.cle !== C.blocsMontres(blocs)[0].cle);
+        } else if (plan) {
+          blocs = C.appliquerPose(blocs, plan, { cle: 's' + Math.round(plan.debut * 1000), nom: 'A' + i, scene,
+            arrivee: PASSAGES[i % 4][0], depart: PASSAGES[(i + 1) % 4][0], noirApres: false, ouvert: false });
+        }
+        a.reperes = C.momentsDeSalle(blocs, L);
         a.voies = a.voies || [];
-        const v = a.voies.find((x) => x.lampes.join() === 'par') || (a.voies.push({ id: 'v-par', nom: 'PAR cour', lampes: ['par'], muette: false, blocs: [] }), a.voies.at(-1));
-        const lb = v.blocs.map((b) => ({ ...b, cle: b.id }));
-        const d = C.placeLibre(lb, (i * 3.17) % 27, C.dureeParDefaut(t, []), L);
-        if (d !== null) v.blocs = lb.concat([{ id: 'b-essai-' + i, cle: 'x', debut: d, duree: 1.5, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0.5, depart: 0.5, boutons: [] }])
-          .map(({ cle, ...b }) => b).sort((x, y) => x.debut - y.debut);
-        window.__envoye = JSON.parse(JSON.stringify({ reperes: a.reperes, voies: a.voies }));
+        let v = a.voies.find((x) => x.lampes.join() === 'par');
+        if (!v) { v = { id: 'v-par', nom: 'PAR cour', lampes: ['par'], muette: false, blocs: [] }; a.voies.push(v); }
+        const piste = v.blocs.map((b) => ({ ...b, cle: b.id }));
+        const lamp = C.planDePose(piste, (i * 3.17) % L, { longueur: L, duree: C.dureeParDefaut(t, []) });
+        let nouveaux = piste;
+        if (i % 5 === 4 && piste.length) nouveaux = piste.slice(1);
+        else if (i % 5 === 3 && piste.length > 1) {
+          const b = piste[i % piste.length];
+          const autres = piste.filter((x) => x !== b);
+          const [min, max] = C.bornesEtirement(autres, b, 'fin', L);
+          const d = C.placeLibre(autres, b.debut + 1.37, b.duree, L);
+          nouveaux = autres.concat([{ ...b, debut: d === null ? b.debut : d, duree: C.auMillieme(Math.min(max, Math.max(min, b.duree * 0.8))) }]);
+          if (d !== null && C.placeLibre(autres, d, nouveaux.at(-1).duree, L) !== d) nouveaux = piste;
+        } else if (lamp) {
+          nouveaux = C.appliquerPose(piste, lamp, lamp.sorte === 'remplace' ? { reglage: { ...DEFAUT_REGLAGE, allumee: true, effet: 'respire' } }
+            : { id: 'b-essai-' + i, cle: 'b-essai-' + i, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0.5, depart: 0.5, boutons: [] });
+        }
+        v.blocs = nouveaux.map(({ cle, ...b }) => b).sort((x, y) => x.debut - y.debut);
+        envoye = JSON.parse(JSON.stringify({ reperes: a.reperes, voies: a.voies.filter((x) => x.blocs.length || x.muette) }));
       });
-      const recu = { reperes: acteChoisi.reperes, voies: acteChoisi.voies };
-      const t = (x) => JSON.stringify(x.reperes.map((m) => [m.t, m.nom, m.fondu])) + JSON.stringify(x.voies.map((v) => v.blocs.map((b) => [b.id, b.debut, b.duree, b.arrivee, b.depart])));
-      if (t(recu) !== t(window.__envoye)) ecarts.push(i + ': ' + t(window.__envoye) + ' / ' + t(recu));
+      if (envoye && texte(acteChoisi) !== texte(envoye)) ecarts.push(i + ': ' + texte(envoye) + ' / ' + texte(acteChoisi));
     }
-    return ecarts;`);
+    return ecarts.slice(0, 3);`);
   assert.deepEqual(r, []);
+  await page("await changerActe((a) => { a.voies = (a.voies || []).filter((v) => v.lampes.join() !== 'par'); a.reperes = a.reperes.slice(0, 3); });");
 });
 
 test("the act banner on the lamps page names the playing act and its button darkens the frames", async () => {
