@@ -13,6 +13,7 @@ import { after, before, test } from "node:test";
 import { attendreFenetre, allerA, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { demarrerPulse } from "./son_prive.mjs";
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const FACE = 1; // "Face jardin", three channels red, green, blue
@@ -28,6 +29,7 @@ let boitier;
 let session;
 let donnees;
 let id;
+let pulse;
 
 before(async () => {
   const document = { ...JSON.parse(fixture("salle-trois-lampes.json")), ambiances: AMBIANCES };
@@ -39,6 +41,12 @@ before(async () => {
   execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
     "0.015", "pad", "0", "0.48"]);
   execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", "59"]);
+  pulse = demarrerPulse(essai.racine);
+  await jusqua(() => {
+    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
+    return true;
+  }, "the sound server did not start", 10000);
+  essai.env.PULSE_SERVER = pulse.serveur;
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;
   await attendreEcran(session);
@@ -61,6 +69,7 @@ before(async () => {
 after(async () => {
   boitier?.arreter();
   await programme?.fermer();
+  pulse?.processus.kill("SIGTERM");
 });
 
 const appels = (nom) => session.executer("return window.__appels.filter((a) => a.nom === arguments[0]);", [nom]);

@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
 import { aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { demarrerPulse } from "./son_prive.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
@@ -22,29 +23,6 @@ let session;
 let donnees;
 let pulse;
 let enregistrement;
-
-// A PulseAudio daemon of this test only: its own runtime folder and socket, a null sink "spk".
-function demarrerPulse(racine) {
-  const dossier = path.join(racine, "pulse");
-  mkdirSync(path.join(dossier, "run"), { recursive: true });
-  const socket = path.join(dossier, "native");
-  const env = {
-    ...process.env, XDG_RUNTIME_DIR: dossier, PULSE_RUNTIME_PATH: path.join(dossier, "run"), HOME: dossier,
-    PULSE_STATE_PATH: path.join(dossier, "etat"),
-  };
-  // The daemon of the test run, if any, is not this one's business (it is frozen below): a
-  // daemon on the same session bus would find it and give way.
-  delete env.PULSE_SERVER;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.DISPLAY;
-  const processus = spawn("pulseaudio", [
-    "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n", "--use-pid-file=no", "--enable-memfd=no",
-    "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
-    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-  ], { env, stdio: "ignore" });
-  const serveur = `unix:${socket}`;
-  return { processus, serveur, env: { ...env, PULSE_SERVER: serveur } };
-}
 
 // Records the sink's monitor as 16-bit mono samples at 8000 Hz.
 function enregistrer(p) {
