@@ -107,12 +107,27 @@ async function glisser(de, vers) {
     ...aller((de[0] + vers[0]) / 2, (de[1] + vers[1]) / 2), ...aller(...vers), "sleep", "0.1", "mouseup", "1"]);
 }
 
+// The window at a given size, as a user leaves it (not maximised); the window manager may
+// restore the former size after the first request, so it is asked again until it holds.
+async function taille(largeur, hauteur) {
+  const f = await programme.fenetre();
+  commande("wmctrl", ["-i", "-r", f, "-b", "remove,maximized_vert,maximized_horz"]);
+  await jusqua(async () => {
+    commande("xdotool", ["windowsize", f, String(largeur), String(hauteur)]);
+    await new Promise((r) => setTimeout(r, 300));
+    const [l, h] = await session.executer("return [innerWidth, innerHeight];");
+    if (l !== largeur || h !== hauteur) throw new Error(`${l} × ${h}`);
+    return true;
+  }, `the window did not take ${largeur} × ${hauteur}`, 8000);
+}
+
 async function touche(...noms) {
   await fenetreX();
   commande("xdotool", ["key", ...noms]);
 }
 
 test("the empty page, then « Créer un acte » makes the act and opens it ready to compose", async () => {
+  await taille(1280, 760);
   await allerA(session, "spectacle");
   await jusqua(async () => (await session.executer("return document.querySelector('#lecture h2')?.textContent;")) === fr("Créez votre premier acte."),
     "the empty page");
@@ -336,8 +351,7 @@ test("screenshots of the list, the play panel and the editor with its block pane
   const f = await fenetreX();
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
   await photographier(session, "spectacle-bloc-1280.png");
-  commande("xdotool", ["windowsize", f, "1024", "620"]);
-  await new Promise((r) => setTimeout(r, 800));
+  await taille(1024, 620);
   commande("xdotool", ["mousemove", "--window", f, "10", "10"]);
   await photographier(session, "spectacle-bloc-1024.png");
 });
