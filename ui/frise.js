@@ -323,13 +323,14 @@ const Frise = (() => {
 
   function rangee(p, vide) {
     const nom = el('div', { classe: 'piste-nom', title: p.texte || null });
-    if (p.sorte === 'salle') nom.append(el('strong', { texte: p.nom }), el('small', { texte: 'vos ambiances' }));
+    const textes = (sous) => el('span', { classe: 'piste-textes' }, el('strong', { texte: p.nom }), sous ? el('small', { texte: sous }) : null);
+    if (p.sorte === 'salle') ajouterEnfants(nom, [textes('vos ambiances')]);
     else if (p.sorte === 'lampe') {
       const point = el('span', { classe: 'point-lampe' });
       vuesSpectacle.points.set(p.lampe.id, point);
-      nom.append(icone((ficheDe(p.lampe) || {}).forme || 'autre'), el('strong', { texte: p.nom }),
-        !ficheDe(p.lampe) ? el('small', { texte: 'Fiche introuvable' }) : p.muette ? el('small', { texte: 'Coupée' }) : null, point);
-    } else nom.append(el('strong', { texte: p.nom }), p.muette ? el('small', { texte: 'Coupée' }) : null);
+      ajouterEnfants(nom, [icone((ficheDe(p.lampe) || {}).forme || 'autre'),
+        textes(!ficheDe(p.lampe) ? 'Fiche introuvable' : p.muette ? 'Coupée' : null), point]);
+    } else ajouterEnfants(nom, [textes(p.muette ? 'Coupée' : null)]);
     const couloir = el('div', { classe: 'piste-couloir' },
       vide && p.modifiable && p.sorte !== 'autre'
         ? el('span', { classe: 'invitation', texte: p.sorte === 'salle' ? 'Glissez ici une ambiance.' : 'Glissez ici une couleur.' }) : null,
@@ -1548,7 +1549,7 @@ const Frise = (() => {
   return {
     rendre, rafraichir, apercu, touche, fermer, surVue, surCouleurs, majSynchro,
     // For the tests in the real window: the tracks as drawn and the scale.
-    etat: () => ({ echelle, noms: largeurNoms, selection: [...selection], pistes: pistes.map((p) => ({ cle: p.cle, modifiable: p.modifiable, blocs: p.blocs.map((b) => ({ cle: b.cle, debut: b.debut, duree: b.duree })) })) }),
+    etat: () => ({ echelle, noms: largeurNoms, position: position(), selection: [...selection], pistes: pistes.map((p) => ({ cle: p.cle, modifiable: p.modifiable, blocs: p.blocs.map((b) => ({ cle: b.cle, debut: b.debut, duree: b.duree })) })) }),
   };
 })();
 

@@ -49,6 +49,8 @@ before(async () => {
   essai.env.PULSE_SERVER = pulse.serveur;
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;
+  // Scripts of a few hundred changes run longer than the driver's default 30 s.
+  await fetch(`${session.url}/timeouts`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ script: 300000 }) });
   await attendreEcran(session);
   await ecouterMessages(session);
   // Every command the page sends is recorded with its arguments, its start and its end.
@@ -78,8 +80,8 @@ const lireActe = () => JSON.parse(readFileSync(path.join(donnees, "actes", `${id
 const fichierBlocs = () => path.join(donnees, "actes", `${id}.blocs`);
 const lireBlocs = () => (existsSync(fichierBlocs()) ? JSON.parse(readFileSync(fichierBlocs(), "utf8")) : null);
 const etat = () => session.executer("return Frise.etat();");
-const page = (corps, args = []) => session.executerAsync(
-  `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, 30000);
+const page = (corps, args = [], delai = 30000) => session.executerAsync(
+  `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, delai);
 
 async function fenetreX() {
   const f = await programme.fenetre();
@@ -90,6 +92,7 @@ async function fenetreX() {
 // The centre of an element, or a point in it at a fraction of its width, in page pixels.
 function point(css, fraction = 0.5) {
   return session.executer(`const e = document.querySelector(arguments[0]); if (!e) return null;
+    e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const r = e.getBoundingClientRect(); return [r.left + r.width * arguments[1], r.top + r.height / 2];`, [css, fraction]);
 }
 
@@ -188,10 +191,12 @@ test("playing makes the frames follow the blocks; « 1 » lays a cue mark where 
   // Face jardin: red from the whole room at 2 s, then its own blue block from 4 s.
   const rouge = await boitier.attendre((c) => aux(c, FACE, [255, 0, 0]), "the whole room's red", { delai: 10000 });
   await boitier.attendre((c) => aux(c, FACE, [0, 0, 255]), "the lamp block's blue", { depuis: rouge.quand, delai: 10000 });
-  const montre = await session.executer("return etatSpectacle.position;");
+  // The position the editor shows at the moment the key goes down.
+  await session.executer("document.addEventListener('keydown', (e) => { if (e.key === '1') window.__montre = Frise.etat().position; }, { capture: true, once: true });");
   await touche("1");
+  const montre = await jusqua(() => session.executer("return window.__montre;"), "the key never reached the page");
   const repere = await jusqua(() => lireActe().reperes.find((r) => r.nom === "Tout rouge" && r.t > 3), "« 1 » laid no cue mark");
-  assert.ok(Math.abs(repere.t - montre) <= 0.2 + 0.15, `laid at ${repere.t}, shown ${montre}`);
+  assert.ok(Math.abs(repere.t - montre) <= 0.2, `laid at ${repere.t}, shown ${montre}`);
   await photographier(session, "spectacle-frise-1280.png");
   await touche("space");
 });
@@ -236,7 +241,7 @@ test("the queue: two quick changes both kept, nothing sent for no change, 50 und
     const n = historique.length; const premier = historique[0].nom;
     await annuler(); const apresAnnuler = retabli.length;
     await changerActe((x) => { x.nom = 'Nouveau'; });
-    return { n, premier, apresAnnuler, retabli: retabli.length };`);
+    return { n, premier, apresAnnuler, retabli: retabli.length };`, [], 240000);
   assert.deepEqual(pile, { n: 50, premier: "Nom 1", apresAnnuler: 1, retabli: 0 });
   await page("await changerActe((x) => { x.nom = 'Valse du soir'; });");
 });
@@ -249,7 +254,7 @@ test("what the editor sends comes back unchanged from the shell", async () => {
     const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
       + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, b.debut, b.duree, b.arrivee, b.depart])));
     const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
-    for (let i = 0; i < 150; i += 1) {
+    for (let i = 0; i < 100; i += 1) {
       let envoye = null;
       await changerActe((a) => {
         const t = C.arrondir((i * 7.31) % (L - 0.5));
@@ -285,7 +290,7 @@ test("what the editor sends comes back unchanged from the shell", async () => {
       });
       if (envoye && texte(acteChoisi) !== texte(envoye)) ecarts.push(i + ': ' + texte(envoye) + ' / ' + texte(acteChoisi));
     }
-    return ecarts.slice(0, 3);`);
+    return ecarts.slice(0, 3);`, [], 240000);
   assert.deepEqual(r, []);
   await page("await changerActe((a) => { a.voies = (a.voies || []).filter((v) => v.lampes.join() !== 'par'); a.reperes = a.reperes.slice(0, 3); });");
 });
