@@ -227,6 +227,7 @@ test("holding ArrowRight moves the block in one undo entry, with at most ten tri
 test("the queue: two quick changes both kept, nothing sent for no change, 50 undo steps, redo emptied", async () => {
   // The first answer is held: the second change waits for it and is built on it.
   const r = await page(`
+    window.__appels = [];
     let lacher; window.__retenir = { modifier_acte: new Promise((ok) => { lacher = ok; }) };
     const a = changerActe((x) => { x.nom = 'Un'; });
     const b = changerActe((x) => { x.nom = x.nom + ' deux'; });
@@ -251,8 +252,11 @@ test("what the editor sends comes back unchanged from the shell", async () => {
   // stretches, removals), one change each, on the whole room and on a lamp's lane.
   const r = await page(`
     const C = FriseCalcul; const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
+    // The shell keeps a block's passages within its length (the departure gives way to the
+    // arrival), as the editor's table of rules says; everything else must come back as sent.
     const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
-      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, b.debut, b.duree, b.arrivee, b.depart])));
+      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, b.debut, b.duree, b.arrivee,
+        Math.round(Math.min(b.depart, Math.max(0, b.duree - b.arrivee)) * 1000) / 1000])));
     const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
     for (let i = 0; i < 100; i += 1) {
       let envoye = null;
