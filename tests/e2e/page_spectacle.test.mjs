@@ -252,10 +252,12 @@ test("what the editor sends comes back unchanged from the shell", async () => {
   // stretches, removals), one change each, on the whole room and on a lamp's lane.
   const r = await page(`
     const C = FriseCalcul; const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
-    // The shell keeps a block's passages within its length (the departure gives way to the
-    // arrival), as the editor's table of rules says; everything else must come back as sent.
+    // The shell keeps times to the thousandth and a block's passages within its length (the
+    // departure gives way to the arrival), as the editor's table of rules says; everything else
+    // must come back as sent.
+    const mille = (t) => Math.round(t * 1000) / 1000;
     const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
-      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, b.debut, b.duree, b.arrivee,
+      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, mille(b.debut), mille(b.duree), b.arrivee,
         Math.round(Math.min(b.depart, Math.max(0, b.duree - b.arrivee)) * 1000) / 1000])));
     const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
     for (let i = 0; i < 100; i += 1) {
@@ -353,9 +355,9 @@ test("lanes of a newer format: lamp tracks take no block and say why, the file s
 });
 
 test("screenshots of the list, the play panel and the editor with its block panel", async () => {
-  await page("await basculerComposition();");
+  await page("if (composition) await basculerComposition();");
   await photographier(session, "spectacle-lecture.png");
-  await page("await basculerComposition();");
+  await page("if (!composition) await basculerComposition();");
   const [x, y] = await point('.piste[data-piste="face"] .bloc', 0.5);
   const f = await fenetreX();
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
