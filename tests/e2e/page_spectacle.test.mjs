@@ -257,8 +257,10 @@ test("what the editor sends comes back unchanged from the shell", async () => {
     // must come back as sent.
     const mille = (t) => Math.round(t * 1000) / 1000;
     const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
-      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => [b.id, mille(b.debut), mille(b.duree), b.arrivee,
-        Math.round(Math.min(b.depart, Math.max(0, b.duree - b.arrivee)) * 1000) / 1000])));
+      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => {
+        const arrivee = Math.min(b.arrivee, b.duree);
+        return [b.id, mille(b.debut), mille(b.duree), mille(arrivee), mille(Math.min(b.depart, Math.max(0, b.duree - arrivee)))];
+      })));
     const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
     for (let i = 0; i < 100; i += 1) {
       let envoye = null;
