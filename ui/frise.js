@@ -1377,7 +1377,7 @@ const Frise = (() => {
     };
     const fiche = ficheDe(l);
     remplacer(e.panneau, fermer, el('h3', { texte: l.nom }), el('p', { texte: etiquetteBloc(p, b) }), el('p', { classe: 'aide', texte: plage }),
-      fiche ? el('div', { classe: 'choix interrupteur' },
+      fiche ? el('div', { classe: 'choix bascule-bloc' },
         el('button', { type: 'button', 'aria-pressed': r.allumee === true, onclick: () => reglerBloc(l.id, b.cle, (x) => ({ ...DEFAUT_REGLAGE, ...x, allumee: true })) }, 'Allumée'),
         el('button', { type: 'button', 'aria-pressed': r.allumee !== true, onclick: () => reglerBloc(l.id, b.cle, (x) => ({ ...DEFAUT_REGLAGE, ...x, allumee: false })) }, 'Éteinte')) : null,
       fiche ? sectionsReglage(l, r, ecrire, { surBloc: true }) : el('p', { classe: 'avertissement', texte: SANS_FICHE }),
