@@ -10,6 +10,7 @@ import { test } from "node:test";
 
 import { Programme, commande, jusqua } from "../tests/e2e/programme.mjs";
 import { dossierDonnees, essaiAvec } from "../tests/e2e/salle.mjs";
+import { demarrerPulse } from "../tests/e2e/son_prive.mjs";
 
 const IMAGE = 16.7;
 const LAMPES = 64;
@@ -55,23 +56,40 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
     id: "grand", nom: "Grand", musique: "Long.wav", chansons: [], fin: 0, duree: DUREE, reperes: [], aLaMain: true,
   }, null, 2));
   writeFileSync(path.join(donnees, "actes", "grand.blocs"), JSON.stringify({ format: 1, voies: lanes() }, null, 2));
-  const programme = await Programme.ouvrir({}, { essai });
+  const pulse = demarrerPulse(essai.racine);
+  await jusqua(() => {
+    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
+    return true;
+  }, "the sound server did not start", 10000);
+  const programme = await Programme.ouvrir({ PULSE_SERVER: pulse.serveur }, { essai });
   try {
     const session = programme.session;
+    await session.delaiScripts(300000);
     await jusqua(() => session.executer("return documentPret();"), "the screen did not load", 60000);
     await session.executer("montrerVue('spectacle');");
     const rendre = await session.executerAsync(`const fin = arguments[arguments.length - 1];
       (async () => {
         await preparer('grand');
+        if (!acteChoisi) throw new Error('the act did not open');
         const mesures = [];
-        for (let i = 0; i < 5; i += 1) {
+        for (let i = 0; i < 3; i += 1) {
           composition = true;
           const t0 = performance.now(); rendreLecture(); mesures.push(performance.now() - t0);
           await new Promise((r) => requestAnimationFrame(() => r()));
         }
-        return mesures;
+        // The floor of this web view: 4000 bare positioned elements of four parts each.
+        const t0 = performance.now();
+        const hote = document.createElement('div');
+        for (let i = 0; i < ${BLOCS}; i += 1) {
+          const b = el('div', { classe: 'bloc' }, el('span'), el('span', { texte: 'Bloc' }), el('span'), el('span'));
+          b.style.setProperty('--debut', i); hote.appendChild(b);
+        }
+        document.body.appendChild(hote); hote.getBoundingClientRect(); hote.remove();
+        mesures.plancher = performance.now() - t0;
+        return { mesures, plancher: mesures.plancher };
       })().then(fin, (e) => fin({ erreur: String(e) }));`, [], 120000);
     if (rendre.erreur) throw new Error(rendre.erreur);
+    const plancher = rendre.plancher;
     await session.executer("Frise.etat(); document.querySelector('.frise-pistes').scrollTop = 0;");
     await new Promise((r) => setTimeout(r, 1000));
     const depart = await session.executer(`const b = document.querySelector('.piste[data-piste="l0"] .bloc:nth-of-type(3)');
@@ -85,10 +103,11 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
     for (let i = 1; i <= 60; i += 1) pas.push("mousemove", "--window", fenetre, String(Math.round(depart[0] + i * 3)), String(Math.round(depart[1])), "sleep", "0.05");
     commande("xdotool", ["mousemove", "--window", fenetre, String(Math.round(depart[0])), String(Math.round(depart[1])), "mousedown", "1", ...pas, "keydown", "Escape", "keyup", "Escape", "mouseup", "1"]);
     const images = await session.executer("window.__fini = true; return window.__images.slice(3);");
-    const mediane = centile(rendre, 50);
-    console.log(`rendre: median ${mediane.toFixed(1)} ms = ${(mediane / IMAGE).toFixed(2)} frames (runs: ${rendre.map((x) => x.toFixed(0)).join(", ")} ms)`);
+    const mediane = centile(rendre.mesures, 50);
+    console.log(`rendre: median ${mediane.toFixed(1)} ms = ${(mediane / IMAGE).toFixed(2)} frames (runs: ${rendre.mesures.map((x) => x.toFixed(0)).join(", ")} ms; 4000 bare elements: ${plancher.toFixed(0)} ms)`);
     console.log(`drag: ${images.length} frames, p50 ${(centile(images, 50) / IMAGE).toFixed(2)}, p95 ${(centile(images, 95) / IMAGE).toFixed(2)} (goal < 1)`);
   } finally {
     await programme.fermer();
+    pulse.processus.kill("SIGTERM");
   }
 });

@@ -541,12 +541,19 @@ const Frise = (() => {
     relancerBoucle();
   }
 
+  // The playhead's time is set on its two elements only: a variable set on the tracks'
+  // background would make the style of every block be computed again at each frame.
+  function marquerTete(t) {
+    e.tete.style.setProperty('--tete', t);
+    e.marqueTete.style.setProperty('--tete', t);
+  }
+
   // While playing, a line that leaves the view to the right brings the view along; a view
   // the user scrolled elsewhere (the line already out of it) is left where it is.
   let teteEnVue = true;
   function poserTete(t) {
     if (!ouvert) return;
-    e.fond.style.setProperty('--tete', t);
+    marquerTete(t);
     const x = t * echelle;
     const vis = largeurVisible();
     const g = e.pistes.scrollLeft;
@@ -771,7 +778,7 @@ const Frise = (() => {
     const L = longueur();
     if (g.sorte === 'regle') {
       g.t = borner(tempsA(g.x), 0, L);
-      e.fond.style.setProperty('--tete', g.t);
+      marquerTete(g.t);
     } else if (g.sorte === 'cadre') {
       calculerCadre();
     } else if (g.sorte === 'tuile') {

@@ -50,7 +50,7 @@ before(async () => {
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;
   // Scripts of a few hundred changes run longer than the driver's default 30 s.
-  await fetch(`${session.url}/timeouts`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ script: 300000 }) });
+  await session.delaiScripts(300000);
   await attendreEcran(session);
   await ecouterMessages(session);
   // Every command the page sends is recorded with its arguments, its start and its end.
