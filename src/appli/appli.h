@@ -88,9 +88,6 @@ struct Appli {
   std::atomic<bool> fin_demandee{false};
   // The next music drop's number (the first drop is 1); wraps after 2^32 - 1.
   std::atomic<std::uint32_t> compteur_depots{1};
-  // Set once by the exit event: work left running on the blocking pool (a music analysis)
-  // stops at its next step rather than outlive the host it reports to.
-  std::atomic<bool> fin_demandee{false};
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved

@@ -163,6 +163,7 @@ void Moteur::poser_acte(std::unique_ptr<ActeEnCours> acte) {
     rythme_.reset();
     strobe_.reset();
     ++revision_;
+    memoire_position_ = MemoirePosition{};
     acte_ = std::move(acte);
   } else if (acte_) {
     demarrer_fondu(maintenant(), 1.0);
@@ -175,6 +176,7 @@ void Moteur::reprendre_acte(std::unique_ptr<ActeEnCours> acte) {
   if (!acte) return;
   transition_ = TransitionActe{trame_calcul_, maintenant(), 1.5, noir_};
   acte->regler_volume(static_cast<float>(volume_));
+  memoire_position_ = MemoirePosition{};
   acte_ = std::move(acte);
 }
 

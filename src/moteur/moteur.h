@@ -73,6 +73,12 @@ struct CibleRepere {
   double fin = 0;
 };
 
+// The music position seen by the act stage at the previous frame.
+struct MemoirePosition {
+  double position_precedente = std::numeric_limits<double>::quiet_NaN();
+  double instant_position = 0;
+};
+
 // One lamp read back from the last frame.
 struct EtatLampe {
   std::string id;
@@ -189,8 +195,12 @@ class Moteur {
   const std::optional<CibleRepere>& repere() const { return repere_; }
   std::uint64_t revision() const { return revision_; }
   const Trame& derniere_trame() const { return derniere_trame_; }
+  const Masque& canaux_discrets() const { return canaux_discrets_; }
+  const Masque& canaux_gradables() const { return canaux_gradables_; }
   const Masque& canaux_retires() const { return canaux_retires_; }
   bool en_echec() const { return en_echec_; }
+  // The act stage keeps the music position it saw here.
+  MemoirePosition& memoire_position() { return memoire_position_; }
 
  private:
   // The dark cut's memory of one wheel, keyed by its lamp's first channel.
@@ -257,6 +267,7 @@ class Moteur {
   moteur::Allures allures_;
   std::unique_ptr<ActeEnCours> acte_;
   std::optional<TransitionActe> transition_;
+  MemoirePosition memoire_position_;
 
   // ---- bookkeeping and output ----
   std::uint64_t revision_ = 0;

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 
-import { Programme, avecDouble, dossierDonnees, jusqua } from "./programme.mjs";
+import { Programme, dossierDonnees, jusqua } from "./programme.mjs";
 
 let programme;
 afterEach(async () => {
@@ -38,7 +38,7 @@ async function ecouterAnalyses(session) {
      window.coquille.listen("analyse", (e) => window.__analyses.push(e)).then(() => fin(true), (e) => fin(String(e)));`);
 }
 
-test("the page's analyser_musique answers the analysis and hears its progress", { skip: avecDouble }, async () => {
+test("the page's analyser_musique answers the analysis and hears its progress", async () => {
   programme = await Programme.ouvrir({}, { preparer: preparerMusique(240) });
   const { session } = programme;
   await ecouterAnalyses(session);
@@ -76,7 +76,7 @@ test("the page's analyser_musique answers the analysis and hears its progress", 
     { erreur: "Cette musique n'est pas dans le dossier des musiques." });
 });
 
-test("quitting during an analysis ends the program at once with code 0", { skip: avecDouble }, async () => {
+test("quitting during an analysis ends the program at once with code 0", async () => {
   programme = await Programme.ouvrir({}, { preparer: preparerMusique(1800, "flac") });
   const { session } = programme;
   await ecouterAnalyses(session);

@@ -143,7 +143,11 @@ export class Programme {
   // Ends the session and the program, whatever state they are in.
   async fermer() {
     await this.session.fermer();
-    if (this.pid() && this.enCours()) process.kill(this.pid(), "SIGTERM");
+    try {
+      if (this.pid()) process.kill(this.pid(), "SIGTERM");
+    } catch (e) {
+      if (e.code !== "ESRCH") throw e;  // it ended on its own meanwhile
+    }
     try {
       await this.code();
     } finally {
