@@ -20,7 +20,8 @@ export ORVANEL_CONSTRUCTION=$construction
 
 if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   export ORVANEL_E2E_DANS_X=1
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$construction" "${fichiers[@]}"
+  # Held keys repeat after 250 ms, as on most desktops (the X server's own default is 660 ms).
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -ardelay 250 -arinterval 33" bash "$0" "$construction" "${fichiers[@]}"
 fi
 
 # Inside the X session. The program plays into a null sink: the daemon of scripts/tests.sh,

@@ -114,6 +114,11 @@ export class Session {
       [nom, args === undefined ? {} : args]);
   }
 
+  // How long a script may run in the page before the driver gives up (30 s by default).
+  delaiScripts(ms) {
+    return appel(`${this.url}/timeouts`, "POST", { script: ms });
+  }
+
   aller(adresse) {
     return appel(`${this.url}/url`, "POST", { url: adresse });
   }

@@ -1,0 +1,369 @@
+// The show page and its track editor in the real window: a room of three lamps and two
+// ambiances on the fake USB box, a music made with sox. An act is created and composed with the
+// real pointer and keys; the act's files follow each change, undo and redo turn them back and
+// forth, playing makes the box's frames follow the blocks, the queue of changes is checked with
+// the page's `invoke` wrapped from WebDriver, and the act banner stops the act from the lamps
+// page.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { attendreFenetre, allerA, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
+import { commande, jusqua } from "./programme.mjs";
+import { aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+
+const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
+const FACE = 1; // "Face jardin", three channels red, green, blue
+const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
+const salle = (couleur) => ({ face: allume(couleur), par: allume(couleur), contre: allume(couleur) });
+const AMBIANCES = [
+  { id: "rouge", nom: "Tout rouge", scene: salle([255, 0, 0, 0]) },
+  { id: "vert", nom: "Tout vert", scene: salle([0, 255, 0, 0]) },
+];
+
+let programme;
+let boitier;
+let session;
+let donnees;
+let id;
+let pulse;
+
+before(async () => {
+  const document = { ...JSON.parse(fixture("salle-trois-lampes.json")), ambiances: AMBIANCES };
+  const essai = essaiAvec({ "donnees.json": JSON.stringify(document), "boitier.json": CHOIX });
+  donnees = dossierDonnees(essai);
+  mkdirSync(path.join(donnees, "musiques"), { recursive: true });
+  // 30 s of clicks at 120 beats a minute over a quiet tone: something to draw and to snap to.
+  const battement = path.join(essai.racine, "battement.wav");
+  execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
+    "0.015", "pad", "0", "0.48"]);
+  execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", "59"]);
+  pulse = demarrerPulse(essai.racine);
+  await jusqua(() => {
+    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
+    return true;
+  }, "the sound server did not start", 10000);
+  essai.env.PULSE_SERVER = pulse.serveur;
+  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
+  session = programme.session;
+  // Scripts of a few hundred changes run longer than the driver's default 30 s.
+  await session.delaiScripts(300000);
+  await attendreEcran(session);
+  await ecouterMessages(session);
+  // Every command the page sends is recorded with its arguments, its start and its end.
+  await session.executer(`
+    window.__appels = [];
+    const vrai = invoke;
+    window.invoke = (nom, args) => {
+      const appel = { nom, args: JSON.parse(JSON.stringify(args || {})), debut: performance.now(), fin: null };
+      if (nom !== 'apercu') window.__appels.push(appel);
+      const retenue = window.__retenir && window.__retenir[nom];
+      const r = vrai(nom, args);
+      const fini = (retenue ? r.then(async (x) => { await retenue; return x; }) : r);
+      fini.then(() => { appel.fin = performance.now(); }, () => { appel.fin = performance.now(); });
+      return fini;
+    };`);
+});
+
+after(async () => {
+  boitier?.arreter();
+  await programme?.fermer();
+  pulse?.processus.kill("SIGTERM");
+});
+
+const appels = (nom) => session.executer("return window.__appels.filter((a) => a.nom === arguments[0]);", [nom]);
+const viderAppels = () => session.executer("window.__appels = [];");
+const lireActe = () => JSON.parse(readFileSync(path.join(donnees, "actes", `${id}.json`), "utf8"));
+const fichierBlocs = () => path.join(donnees, "actes", `${id}.blocs`);
+const lireBlocs = () => (existsSync(fichierBlocs()) ? JSON.parse(readFileSync(fichierBlocs(), "utf8")) : null);
+const etat = () => session.executer("return Frise.etat();");
+const page = (corps, args = [], delai = 30000) => session.executerAsync(
+  `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, delai);
+
+async function fenetreX() {
+  const f = await programme.fenetre();
+  commande("wmctrl", ["-i", "-a", f]);
+  return f;
+}
+
+// The centre of an element, or a point in it at a fraction of its width, in page pixels.
+function point(css, fraction = 0.5) {
+  return session.executer(`const e = document.querySelector(arguments[0]); if (!e) return null;
+    e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const r = e.getBoundingClientRect(); return [r.left + r.width * arguments[1], r.top + r.height / 2];`, [css, fraction]);
+}
+
+// The page's x of a music time on the tracks.
+function xDuTemps(t) {
+  return session.executer(`const p = document.querySelector('.frise-pistes').getBoundingClientRect(); const s = Frise.etat();
+    return p.left + s.noms + arguments[0] * s.echelle - document.querySelector('.frise-pistes').scrollLeft;`, [t]);
+}
+
+// A drag with the real pointer: press, a few steps, release.
+async function glisser(de, vers) {
+  const f = await fenetreX();
+  const aller = (x, y) => ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "sleep", "0.06"];
+  commande("xdotool", [...aller(...de), "mousedown", "1", "sleep", "0.05", ...aller(de[0] + 10, de[1] + 10),
+    ...aller((de[0] + vers[0]) / 2, (de[1] + vers[1]) / 2), ...aller(...vers), "sleep", "0.1", "mouseup", "1"]);
+}
+
+// The window at a given size, as a user leaves it (not maximised); the window manager may
+// restore the former size after the first request, so it is asked again until it holds.
+async function taille(largeur, hauteur) {
+  const f = await programme.fenetre();
+  commande("wmctrl", ["-i", "-r", f, "-b", "remove,maximized_vert,maximized_horz"]);
+  await jusqua(async () => {
+    commande("xdotool", ["windowsize", f, String(largeur), String(hauteur)]);
+    await new Promise((r) => setTimeout(r, 300));
+    const [l, h] = await session.executer("return [innerWidth, innerHeight];");
+    if (l !== largeur || h !== hauteur) throw new Error(`${l} × ${h}`);
+    return true;
+  }, `the window did not take ${largeur} × ${hauteur}`, 8000);
+}
+
+async function touche(...noms) {
+  await fenetreX();
+  commande("xdotool", ["key", ...noms]);
+}
+
+test("the empty page, then « Créer un acte » makes the act and opens it ready to compose", async () => {
+  await taille(1280, 760);
+  await allerA(session, "spectacle");
+  await jusqua(async () => (await session.executer("return document.querySelector('#lecture h2')?.textContent;")) === fr("Créez votre premier acte."),
+    "the empty page");
+  await photographier(session, "spectacle-vide.png");
+  await cliquerBouton(session, "+ Créer un acte");
+  await attendreFenetre(session, "Créer un acte");
+  await remplir(session, "//div[@id='fenetre']//input[@type='text']", "Valse du soir");
+  await photographier(session, "spectacle-creation.png");
+  await cliquerBouton(session, "Créer l'acte");
+  await jusqua(() => session.executer("return !!document.querySelector('.frise') && !!acteChoisi;"), "the track editor did not open");
+  id = await session.executer("return acteChoisi.id;");
+  assert.match(id, /^perso-\d+$/);
+  assert.equal(lireActe().nom, "Valse du soir");
+  await attendreMessage(session, "« Valse du soir » est créé. Glissez vos ambiances et vos couleurs sur les pistes, à l'endroit de la musique où vous les voulez.");
+  const invitations = await session.executer("return [...document.querySelectorAll('.invitation')].map((e) => e.textContent);");
+  assert.deepEqual(invitations, [fr("Glissez ici une ambiance."), ...Array(3).fill(fr("Glissez ici une couleur."))]);
+  await session.executer("document.querySelector('.spectacle').classList.contains('frise-ouverte') || (() => { throw new Error('list shown'); })();");
+});
+
+test("tiles dragged onto the tracks reach the act's files; Ctrl+Z and Ctrl+Y turn them back and forth", async () => {
+  await jusqua(async () => (await etat()).echelle > 0, "the editor has no scale");
+  // "Tout rouge" onto the whole room at 2 s.
+  const rangee = (cle) => `.piste[data-piste="${cle}"] .piste-couloir`;
+  const ySalle = (await point(rangee("salle")))[1];
+  await glisser(await point('.tuile[aria-label="Tout rouge"]'), [await xDuTemps(2), ySalle]);
+  const reperes = await jusqua(() => {
+    const r = lireActe().reperes;
+    return r.length ? r : null;
+  }, "the cue mark never reached the act file");
+  assert.equal(reperes[0].nom, "Tout rouge");
+  assert.ok(Math.abs(reperes[0].t - 2) <= 0.1, `laid at ${reperes[0].t}`);
+  const vu = (await etat()).pistes[0].blocs;
+  assert.equal(vu.length, 1);
+  assert.equal(vu[0].debut, reperes[0].t);
+
+  // "Bleu" onto the lamp "Face jardin" at 4 s.
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
+  const yFace = (await point(rangee("face")))[1];
+  await glisser(await point('.tuile[aria-label="Bleu"]'), [await xDuTemps(4), yFace]);
+  const voie = await jusqua(() => lireBlocs()?.voies?.find((v) => v.lampes.join() === "face"), "the lane never reached the lanes file");
+  assert.equal(voie.blocs.length, 1);
+  assert.deepEqual(voie.blocs[0].reglage.couleur, [0, 0, 255, 0]);
+  const face = (await etat()).pistes.find((p) => p.cle === "face").blocs;
+  assert.deepEqual(face.map((b) => [b.debut, b.duree]), voie.blocs.map((b) => [b.debut, b.duree]));
+  const apres = readFileSync(fichierBlocs(), "utf8");
+
+  await session.executer("document.activeElement?.blur();");
+  await touche("ctrl+z");
+  await jusqua(() => (lireBlocs()?.voies ?? []).every((v) => !v.blocs.length), "Ctrl+Z did not take the block back");
+  await touche("ctrl+y");
+  await jusqua(() => readFileSync(fichierBlocs(), "utf8") === apres, "Ctrl+Y did not lay the block again");
+});
+
+test("playing makes the frames follow the blocks; « 1 » lays a cue mark where the music is", async () => {
+  await viderAppels();
+  await session.executer("document.activeElement?.blur();");
+  await touche("space");
+  // Face jardin: red from the whole room at 2 s, then its own blue block from 4 s.
+  const rouge = await boitier.attendre((c) => aux(c, FACE, [255, 0, 0]), "the whole room's red", { delai: 10000 });
+  await boitier.attendre((c) => aux(c, FACE, [0, 0, 255]), "the lamp block's blue", { depuis: rouge.quand, delai: 10000 });
+  // The position the editor shows at the moment the key goes down.
+  await session.executer("document.addEventListener('keydown', (e) => { if (e.key === '1') window.__montre = Frise.etat().position; }, { capture: true, once: true });");
+  await touche("1");
+  const montre = await jusqua(() => session.executer("return window.__montre;"), "the key never reached the page");
+  const repere = await jusqua(() => lireActe().reperes.find((r) => r.nom === "Tout rouge" && r.t > 3), "« 1 » laid no cue mark");
+  assert.ok(Math.abs(repere.t - montre) <= 0.2, `laid at ${repere.t}, shown ${montre}`);
+  await photographier(session, "spectacle-frise-1280.png");
+  await touche("space");
+});
+
+test("holding ArrowRight moves the block in one undo entry, with at most ten trials a second, one in flight", async () => {
+  // Select the lamp block with a real click, then hold the key.
+  const [x, y] = await point('.piste[data-piste="face"] .bloc', 0.5);
+  const f = await fenetreX();
+  commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+  await jusqua(async () => (await etat()).selection.length === 1, "the block was not selected");
+  const avant = (await etat()).pistes.find((p) => p.cle === "face").blocs[0].debut;
+  const historique = await session.executer("return historique.length;");
+  await viderAppels();
+  commande("xdotool", ["keydown", "Right", "sleep", "2", "keyup", "Right"]);
+  await jusqua(async () => (await session.executer("return historique.length;")) === historique + 1, "no undo entry", 5000);
+  await new Promise((r) => setTimeout(r, 800));
+  assert.equal(await session.executer("return historique.length;"), historique + 1, "one undo entry only");
+  const essais = await appels("essayer_acte");
+  assert.ok(essais.length >= 5, `${essais.length} trials`);
+  for (let i = 1; i < essais.length; i += 1) {
+    assert.ok(essais[i].debut >= essais[i - 1].fin, "two trials in flight");
+    assert.ok(essais[i].debut - essais[i - 1].debut >= 99, "more than ten trials a second");
+  }
+  const apres = await jusqua(() => lireBlocs().voies.find((v) => v.lampes.join() === "face").blocs[0].debut, "the lanes file");
+  assert.ok(apres > avant + 0.5, `the block moved from ${avant} to ${apres}`);
+});
+
+test("the queue: two quick changes both kept, nothing sent for no change, 50 undo steps, redo emptied", async () => {
+  // The first answer is held: the second change waits for it and is built on it.
+  const r = await page(`
+    window.__appels = [];
+    let lacher; window.__retenir = { modifier_acte: new Promise((ok) => { lacher = ok; }) };
+    const a = changerActe((x) => { x.nom = 'Un'; });
+    const b = changerActe((x) => { x.nom = x.nom + ' deux'; });
+    await new Promise((ok) => setTimeout(ok, 300));
+    const enVol = window.__appels.filter((c) => c.nom === 'modifier_acte').length;
+    delete window.__retenir; lacher();
+    return { enVol, a: await a, b: await b, nom: acteChoisi.nom, rien: await changerActe(() => {}) };`);
+  assert.deepEqual(r, { enVol: 1, a: true, b: true, nom: "Un deux", rien: "rien" });
+  await jusqua(() => lireActe().nom === "Un deux", "the name in the act file");
+  const pile = await page(`
+    for (let i = 1; i <= 51; i += 1) await changerActe((x) => { x.nom = 'Nom ' + i; });
+    const n = historique.length; const premier = historique[0].nom;
+    await annuler(); const apresAnnuler = retabli.length;
+    await changerActe((x) => { x.nom = 'Nouveau'; });
+    return { n, premier, apresAnnuler, retabli: retabli.length };`, [], 240000);
+  assert.deepEqual(pile, { n: 50, premier: "Nom 1", apresAnnuler: 1, retabli: 0 });
+  await page("await changerActe((x) => { x.nom = 'Valse du soir'; });");
+});
+
+test("what the editor sends comes back unchanged from the shell", async () => {
+  // A few hundred gestures made with the editor's calculations (drops, cuts, replaces, moves,
+  // stretches, removals), one change each, on the whole room and on a lamp's lane.
+  const r = await page(`
+    const C = FriseCalcul; const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
+    // The shell keeps times to the thousandth and a block's passages within its length (the
+    // departure gives way to the arrival), as the editor's table of rules says; everything else
+    // must come back as sent.
+    const mille = (t) => Math.round(t * 1000) / 1000;
+    const texte = (x) => JSON.stringify((x.reperes || []).map((m) => [m.t, m.nom, m.fondu]))
+      + JSON.stringify((x.voies || []).map((v) => (v.blocs || []).map((b) => {
+        const arrivee = Math.min(b.arrivee, b.duree);
+        return [b.id, mille(b.debut), mille(b.duree), mille(arrivee), mille(Math.min(b.depart, Math.max(0, b.duree - arrivee)))];
+      })));
+    const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
+    for (let i = 0; i < 100; i += 1) {
+      let envoye = null;
+      await changerActe((a) => {
+        const t = C.arrondir((i * 7.31) % (L - 0.5));
+        let blocs = C.blocsDeSalle(a.reperes, L);
+        const plan = C.planDePose(blocs, t, { longueur: L });
+        if (i % 6 === 5 && C.blocsMontres(blocs).length) {
+          blocs = blocs.filter((b) => b.cle !== C.blocsMontres(blocs)[0].cle);
+        } else if (plan) {
+          blocs = C.appliquerPose(blocs, plan, { cle: 's' + Math.round(plan.debut * 1000), nom: 'A' + i, scene,
+            arrivee: PASSAGES[i % 4][0], depart: PASSAGES[(i + 1) % 4][0], noirApres: false, ouvert: false });
+        }
+        a.reperes = C.momentsDeSalle(blocs, L);
+        a.voies = a.voies || [];
+        let v = a.voies.find((x) => x.lampes.join() === 'par');
+        if (!v) { v = { id: 'v-par', nom: 'PAR cour', lampes: ['par'], muette: false, blocs: [] }; a.voies.push(v); }
+        const piste = v.blocs.map((b) => ({ ...b, cle: b.id }));
+        const lamp = C.planDePose(piste, (i * 3.17) % L, { longueur: L, duree: C.dureeParDefaut(t, []) });
+        let nouveaux = piste;
+        if (i % 5 === 4 && piste.length) nouveaux = piste.slice(1);
+        else if (i % 5 === 3 && piste.length > 1) {
+          const b = piste[i % piste.length];
+          const autres = piste.filter((x) => x !== b);
+          const [min, max] = C.bornesEtirement(autres, b, 'fin', L);
+          const d = C.placeLibre(autres, b.debut + 1.37, b.duree, L);
+          nouveaux = autres.concat([{ ...b, debut: d === null ? b.debut : d, duree: C.auMillieme(Math.min(max, Math.max(min, b.duree * 0.8))) }]);
+          if (d !== null && C.placeLibre(autres, d, nouveaux.at(-1).duree, L) !== d) nouveaux = piste;
+        } else if (lamp) {
+          nouveaux = C.appliquerPose(piste, lamp, lamp.sorte === 'remplace' ? { reglage: { ...DEFAUT_REGLAGE, allumee: true, effet: 'respire' } }
+            : { id: 'b-essai-' + i, cle: 'b-essai-' + i, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0.5, depart: 0.5, boutons: [] });
+        }
+        v.blocs = nouveaux.map(({ cle, ...b }) => b).sort((x, y) => x.debut - y.debut);
+        envoye = JSON.parse(JSON.stringify({ reperes: a.reperes, voies: a.voies.filter((x) => x.blocs.length || x.muette) }));
+      });
+      if (envoye && texte(acteChoisi) !== texte(envoye)) ecarts.push(i + ': ' + texte(envoye) + ' / ' + texte(acteChoisi));
+    }
+    return ecarts.slice(0, 3);`, [], 240000);
+  assert.deepEqual(r, []);
+  await page("await changerActe((a) => { a.voies = (a.voies || []).filter((v) => v.lampes.join() !== 'par'); a.reperes = a.reperes.slice(0, 3); });");
+});
+
+test("the act banner on the lamps page names the playing act and its button darkens the frames", async () => {
+  await page("await allerA(0); await invoke('lecture', { joue: true });");
+  await allerA(session, "lampes");
+  await jusqua(async () => !(await session.executer("return document.getElementById('bandeau-acte').hidden;")), "no banner");
+  assert.equal(await session.executer("return document.getElementById('bandeau-texte').textContent;"),
+    fr("Valse du soir joue : les lampes suivent la musique."));
+  const envoi = performance.now();
+  await cliquerBouton(session, "Arrêter l'acte");
+  await boitier.attendre((c) => aux(c, FACE, [0, 0, 0]), "the dark room", { depuis: envoi });
+  await allerA(session, "spectacle");
+});
+
+test("play on a finished act opens it again first", async () => {
+  await page("await allerA(29.5); await invoke('lecture', { joue: true });");
+  await jusqua(() => session.executer("return !!(etatSpectacle && etatSpectacle.finie);"), "the act never finished", 10000);
+  await viderAppels();
+  await page("await basculerLecture();");
+  const noms = (await session.executer("return window.__appels.map((a) => a.nom);")).filter((n) => n === "ouvrir_acte" || n === "lecture");
+  assert.deepEqual(noms, ["ouvrir_acte", "lecture"]);
+  await page("await arreter();");
+});
+
+test("lanes of a newer format: lamp tracks take no block and say why, the file stays, the whole room still edits", async () => {
+  const actes = path.join(donnees, "actes");
+  writeFileSync(path.join(actes, "futur.json"), JSON.stringify({
+    id: "futur", nom: "Futur", musique: "Valse.wav", chansons: [], fin: 0, duree: 30, reperes: [], aLaMain: true,
+  }, null, 2));
+  const blocs = JSON.stringify({
+    format: 2,
+    voies: [{ id: "v-face", nom: "Face jardin", lampes: ["face"], muette: false,
+      blocs: [{ id: "b1", debut: 1, duree: 2, nom: "", reglage: allume([0, 0, 255, 0]), arrivee: 0, depart: 0, boutons: [] }] }],
+  }, null, 2);
+  writeFileSync(path.join(actes, "futur.blocs"), blocs);
+  await page("await chargerActes(); await preparer('futur'); if (!composition) await basculerComposition();");
+  await jusqua(async () => (await etat()).pistes.length === 4, "the editor of the newer act");
+  const pistes = (await etat()).pistes;
+  assert.deepEqual(pistes.map((p) => p.modifiable), [true, false, false, false]);
+  const texteFace = await session.executer(`return document.querySelector('.piste[data-piste="face"]').title;`);
+  assert.ok(texteFace.length > 0, "the lamp track says why it does not edit");
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
+  await viderAppels();
+  await glisser(await point('.tuile[aria-label="Bleu"]'), [await xDuTemps(6), (await point('.piste[data-piste="par"] .piste-couloir'))[1]]);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await appels("modifier_acte"), [], "nothing sent for a frozen lamp track");
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Ambiances').click();");
+  await glisser(await point('.tuile[aria-label="Tout vert"]'), [await xDuTemps(5), (await point('.piste[data-piste="salle"] .piste-couloir'))[1]]);
+  await jusqua(() => JSON.parse(readFileSync(path.join(actes, "futur.json"), "utf8")).reperes.length > 0, "the whole room did not edit");
+  const envoye = (await appels("modifier_acte")).at(-1).args.acte;
+  assert.ok(!("voies" in envoye), "no lanes sent while they are frozen");
+  assert.equal(readFileSync(path.join(actes, "futur.blocs"), "utf8"), blocs);
+  await page(`await preparer(arguments[0]);`, [id]);
+});
+
+test("screenshots of the list, the play panel and the editor with its block panel", async () => {
+  await page("if (composition) await basculerComposition();");
+  await photographier(session, "spectacle-lecture.png");
+  await page("if (!composition) await basculerComposition();");
+  const [x, y] = await point('.piste[data-piste="face"] .bloc', 0.5);
+  const f = await fenetreX();
+  commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+  await photographier(session, "spectacle-bloc-1280.png");
+  await taille(1024, 620);
+  commande("xdotool", ["mousemove", "--window", f, "10", "10"]);
+  await photographier(session, "spectacle-bloc-1024.png");
+});

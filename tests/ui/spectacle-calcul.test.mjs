@@ -1,0 +1,94 @@
+// The show page's pure rules: time texts, the act's length, the current song or cue mark, the
+// change sent for an edited act, the undo stack's limit, the queue of changes and the banner.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { charger } from './charger.mjs';
+
+const nom = charger('app-calcul.js', 'spectacle-calcul.js');
+
+test('time texts', () => {
+  const cas = [[0, '0:00', '0:00,0'], [65.34, '1:05', '1:05,3'], [59.96, '0:59', '1:00,0'], [-3, '0:00', '0:00,0'],
+    [undefined, '0:00', '0:00,0'], [3600, '60:00', '60:00,0'], [0.05, '0:00', '0:00,1']];
+  for (const [s, m, f] of cas) {
+    assert.equal(nom('minutes')(s), m, String(s));
+    assert.equal(nom('minutesFines')(s), f, String(s));
+  }
+});
+
+test('length of an act, songs and cue marks of a moment', () => {
+  const longueur = nom('longueurActe');
+  assert.equal(longueur({ fin: 600, duree: 3600 }, { duree: 3600 }), 600);
+  assert.equal(longueur({ fin: 0, duree: 12 }, { duree: 11.5 }), 11.5);
+  assert.equal(longueur({ fin: 0, duree: 12 }, null), 12);
+  assert.equal(longueur(null, null), 0);
+  const acte = { fin: 600, chansons: [{ debut: 0, nom: 'A' }, { debut: 100, nom: 'B' }] };
+  assert.deepEqual([0, 99.96, 99.9, 601].map((t) => nom('chansonA')(acte, t)), [0, 1, 0, -2]);
+  assert.equal(nom('chansonA')({ chansons: [{ debut: 5 }] }, 1), -1);
+  assert.deepEqual([0.5, 1.96, 3].map((t) => nom('momentA')([{ t: 1 }, { t: 2 }], t)), [-1, 1, 1]);
+});
+
+test('the change sent: only what differs, lanes only while modifiable, nothing for no change', () => {
+  const modif = nom('modificationDe');
+  const avant = { id: 'a', nom: 'Valse', reperes: [{ t: 1 }], voies: [{ id: 'v-x', blocs: [] }], voiesModifiables: true };
+  assert.equal(modif(avant, JSON.parse(JSON.stringify(avant))), null);
+  assert.deepEqual(modif(avant, { ...avant, nom: 'Tango' }), { id: 'a', nom: 'Tango' });
+  assert.deepEqual(modif(avant, { ...avant, reperes: [] }), { id: 'a', reperes: [] });
+  assert.deepEqual(modif(avant, { ...avant, voies: [] }), { id: 'a', voies: [] });
+  const fige = { ...avant, voiesModifiables: false };
+  assert.equal(modif(fige, { ...fige, voies: [] }), null, 'frozen lanes are never sent');
+  assert.deepEqual(modif(fige, { ...fige, voies: [], nom: 'B' }), { id: 'a', nom: 'B' });
+  assert.deepEqual(nom('instantane')({ nom: 'V', reperes: [{ t: 1 }] }), { nom: 'V', reperes: [{ t: 1 }], voies: [] });
+});
+
+test('the undo stack keeps the last 50 snapshots', () => {
+  const pile = [];
+  for (let i = 1; i <= 51; i += 1) nom('empiler')(pile, i);
+  assert.equal(pile.length, 50);
+  assert.equal(pile[0], 2);
+  assert.equal(pile.at(-1), 51);
+});
+
+test('the queue runs one task at a time, in order, past failures', async () => {
+  const file = nom('creerFile')();
+  const journal = [];
+  let enVol = 0;
+  const tache = (n, echoue) => async () => {
+    enVol += 1;
+    assert.equal(enVol, 1, 'one task in flight');
+    journal.push('debut ' + n);
+    await new Promise((r) => setTimeout(r, 5));
+    journal.push('fin ' + n);
+    enVol -= 1;
+    if (echoue) throw new Error('refus');
+    return n;
+  };
+  const a = file.enFile(tache(1));
+  const b = file.enFile(tache(2, true));
+  const c = file.enFile(tache(3));
+  assert.equal(await a, 1);
+  await assert.rejects(b);
+  assert.equal(await c, 3);
+  await file.vide();
+  assert.deepEqual(journal, ['debut 1', 'fin 1', 'debut 2', 'fin 2', 'debut 3', 'fin 3']);
+});
+
+test('missing commands, the blocks line and the banner', () => {
+  assert.ok(nom('estCommandeAbsente')('Command analyser_musique not found'));
+  assert.ok(nom('estCommandeAbsente')('COMMAND x NOT FOUND'));
+  assert.ok(!nom('estCommandeAbsente')('Cette musique n\'est pas dans le dossier des musiques.'));
+  const blocs = nom('texteBlocs');
+  assert.equal(blocs([]), '');
+  assert.equal(blocs([{ lampes: ['a'], blocs: [{}] }]), 'Et 1 bloc sur la piste d’une lampe : « Composer cet acte » pour les voir.');
+  assert.equal(blocs([{ lampes: ['a'], blocs: [{}, {}] }, { lampes: ['b'], blocs: [{}] }, { lampes: ['c'], blocs: [] }]),
+    'Et 3 blocs sur les pistes de 2 lampes : « Composer cet acte » pour les voir.');
+  const bandeau = nom('texteBandeau');
+  assert.equal(bandeau({ id: 'a', feltanes: false }, null, 'Valse'), null);
+  assert.deepEqual(bandeau({ id: 'a', feltanes: true, joue: true }, null, 'Valse'),
+    { texte: 'Valse joue : les lampes suivent la musique.', bouton: 'Arrêter l’acte' });
+  assert.equal(bandeau({ id: 'a', feltanes: true, joue: false, nom: 'X' }, null, null).texte,
+    'X est en pause : touchez une lampe pour reprendre la main.');
+  const soiree = { id: 's', nom: 'Bal', acte: 'a', rang: 1, total: 4, titre: 'Java', finie: false };
+  assert.deepEqual(bandeau({ id: 'a', feltanes: true, joue: true }, soiree, 'Valse'),
+    { texte: 'La soirée « Bal » joue (2 / 4 · Java) : les lampes suivent la musique.', bouton: 'Arrêter la soirée' });
+  assert.equal(bandeau({ id: 'b', feltanes: true, joue: true }, soiree, 'Autre').bouton, 'Arrêter l’acte');
+});

@@ -1,0 +1,128 @@
+// Pure rules of the show page: time texts, the act's length, the song or cue mark of a moment,
+// the change sent for an edited act, the undo stacks, the queue of changes and the texts of
+// the act banner. No page element and no bridge, so the tests can run them apart.
+
+const HISTORIQUE_MAX = 50;
+
+const PASSAGES = [[0, 'D’un coup'], [0.5, 'Rapide'], [1.5, 'Doux'], [4, 'Lent']];
+
+function minutes(s) {
+  const t = Math.floor(Math.max(0, typeof s === 'number' && Number.isFinite(s) ? s : 0));
+  return Math.floor(t / 60) + ':' + String(t % 60).padStart(2, '0');
+}
+
+function minutesFines(s) {
+  const d = Math.max(0, Math.round((typeof s === 'number' && Number.isFinite(s) ? s : 0) * 10));
+  return minutes(Math.floor(d / 10)) + ',' + (d % 10);
+}
+
+function estUnMorceau(id) {
+  return typeof id === 'string' && id.startsWith('morceau-');
+}
+
+// The act's length: its end when set; else, for the chosen act, the length the play state
+// tells; else its own length.
+function longueurActe(acte, etat) {
+  if (!acte) return 0;
+  if (acte.fin) return acte.fin;
+  if (etat && etat.duree) return etat.duree;
+  return acte.duree || 0;
+}
+
+// The song playing at t: -2 past the act's end, -1 before the first song.
+function chansonA(acte, t) {
+  if (acte.fin && t > acte.fin) return -2;
+  let i = -1;
+  (acte.chansons || []).forEach((c, k) => {
+    if (c.debut <= t + 0.05) i = k;
+  });
+  return i;
+}
+
+function momentA(reperes, t) {
+  let i = -1;
+  (reperes || []).forEach((r, k) => {
+    if (r.t <= t + 0.05) i = k;
+  });
+  return i;
+}
+
+// What undo keeps of an act: its name and copies of its cue marks and lanes.
+function instantane(acte) {
+  return { nom: acte.nom, reperes: cloner(acte.reperes || []), voies: cloner(acte.voies || []) };
+}
+
+// The change that turns `avant` into `apres`: only the parts that differ, the lanes only
+// while the act's lanes may be changed. Null when nothing is to be sent.
+function modificationDe(avant, apres) {
+  const m = { id: avant.id };
+  if (apres.nom !== avant.nom) m.nom = apres.nom;
+  if (JSON.stringify(apres.reperes || []) !== JSON.stringify(avant.reperes || [])) m.reperes = apres.reperes || [];
+  if (voiesModifiables(avant) && JSON.stringify(apres.voies || []) !== JSON.stringify(avant.voies || [])) m.voies = apres.voies || [];
+  return Object.keys(m).length > 1 ? m : null;
+}
+
+function voiesModifiables(acte) {
+  return !acte || acte.voiesModifiables !== false;
+}
+
+// Pushes a snapshot on an undo stack, the oldest dropped beyond the limit.
+function empiler(pile, instant) {
+  pile.push(instant);
+  while (pile.length > HISTORIQUE_MAX) pile.shift();
+  return pile;
+}
+
+// One task at a time, each started when the previous has settled; a failure does not stop
+// the ones after it. `enFile` answers the task's own promise.
+function creerFile() {
+  let queue = Promise.resolve();
+  return {
+    enFile(tache) {
+      const r = queue.then(() => tache());
+      queue = r.then(() => {}, () => {});
+      return r;
+    },
+    vide() {
+      return queue;
+    },
+  };
+}
+
+// "Command … not found": the shell lacks the command (case ignored).
+function estCommandeAbsente(e) {
+  return /^command .* not found$/i.test(texteEchec(e).trim());
+}
+
+// The line under the cue marks when lanes hold blocks.
+function texteBlocs(voies) {
+  let n = 0;
+  const lampes = new Set();
+  for (const v of voies || []) {
+    const blocs = Array.isArray(v.blocs) ? v.blocs : [];
+    n += blocs.length;
+    if (blocs.length) for (const l of v.lampes || []) lampes.add(l);
+  }
+  if (!n) return '';
+  const ou = lampes.size > 1 ? 'les pistes de ' + lampes.size + ' lampes' : 'la piste d’une lampe';
+  return 'Et ' + n + ' ' + (n > 1 ? 'blocs' : 'bloc') + ' sur ' + ou + ' : « Composer cet acte » pour les voir.';
+}
+
+// The act banner's text and button, or null when the lamps do not follow an act.
+function texteBandeau(etat, soiree, nomActe) {
+  if (!etat || !etat.feltanes) return null;
+  if (soiree && !soiree.finie && soiree.acte === etat.id) {
+    const morceau = (soiree.rang + 1) + ' / ' + soiree.total + ' · ' + (soiree.titre || '');
+    return {
+      texte: etat.joue
+        ? 'La soirée « ' + soiree.nom + ' » joue (' + morceau + ') : les lampes suivent la musique.'
+        : 'La soirée « ' + soiree.nom + ' » est en pause (' + morceau + ') : touchez une lampe pour reprendre la main.',
+      bouton: 'Arrêter la soirée',
+    };
+  }
+  const nom = nomActe || etat.nom || 'L’acte';
+  return {
+    texte: nom + (etat.joue ? ' joue : les lampes suivent la musique.' : ' est en pause : touchez une lampe pour reprendre la main.'),
+    bouton: 'Arrêter l’acte',
+  };
+}
