@@ -12,9 +12,8 @@ import { after, before, test } from "node:test";
 
 import { attendreFenetre, allerA, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
-import { aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
-const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const FACE = 1; // "Face jardin", three channels red, green, blue
 const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
 const salle = (couleur) => ({ face: allume(couleur), par: allume(couleur), contre: allume(couleur) });
@@ -32,7 +31,7 @@ let pulse;
 
 before(async () => {
   const document = { ...JSON.parse(fixture("salle-trois-lampes.json")), ambiances: AMBIANCES };
-  const essai = essaiAvec({ "donnees.json": JSON.stringify(document), "boitier.json": CHOIX });
+  const essai = essaiAvec({ "donnees.json": JSON.stringify(document), "boitier.json": CHOIX_BOITIER_USB });
   donnees = dossierDonnees(essai);
   mkdirSync(path.join(donnees, "musiques"), { recursive: true });
   // 30 s of clicks at 120 beats a minute over a quiet tone: something to draw and to snap to.
