@@ -1,6 +1,7 @@
 // The private daemon, the monitor recorder and the tone tools.
 #include "aide_pulse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -194,6 +195,20 @@ double efficace(const std::vector<std::int16_t>& e, std::size_t debut, std::size
   double somme = 0;
   for (std::size_t i = debut; i < debut + n && i < e.size(); ++i) somme += static_cast<double>(e[i]) * e[i];
   return std::sqrt(somme / static_cast<double>(n));
+}
+
+double efficace_entendue(const std::vector<std::int16_t>& e, std::size_t debut, std::size_t n) {
+  constexpr std::size_t bloc = 480;
+  double somme = 0;
+  std::size_t entendus = 0;
+  for (std::size_t b = debut; b + bloc <= debut + n && b + bloc <= e.size(); b += bloc) {
+    const bool silence = std::all_of(e.begin() + static_cast<long>(b), e.begin() + static_cast<long>(b + bloc),
+                                     [](std::int16_t x) { return x >= -1 && x <= 1; });
+    if (silence) continue;
+    for (std::size_t i = b; i < b + bloc; ++i) somme += static_cast<double>(e[i]) * e[i];
+    entendus += bloc;
+  }
+  return entendus == 0 ? 0.0 : std::sqrt(somme / static_cast<double>(entendus));
 }
 
 long frontiere(const std::vector<std::int16_t>& e, int k, std::size_t debut, std::size_t fin) {

@@ -70,5 +70,8 @@ long frontiere(const std::vector<std::int16_t>& e, int k, std::size_t debut, std
 // The strength of a tone over a window (Goertzel power, per sample).
 double puissance(const std::vector<std::int16_t>& e, double frequence, std::size_t debut, std::size_t n);
 double efficace(const std::vector<std::int16_t>& e, std::size_t debut, std::size_t n);  // RMS
+// The RMS of what was heard over a window, leaving out the 10 ms blocks of pure silence a
+// loaded machine leaves when the server runs dry; 0 when everything was silent.
+double efficace_entendue(const std::vector<std::int16_t>& e, std::size_t debut, std::size_t n);
 
 }  // namespace essai

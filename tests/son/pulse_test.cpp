@@ -107,7 +107,8 @@ TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
   for (double x : d) std::printf("position told when a tone change is heard: %+.1f ms\n", x * 1000);
   std::sort(d.begin(), d.end());
   EXPECT_LT(std::fabs(d[1]), 0.025) << d[1];
-  // Volume 0.5: −6.0 dB ± 0.1, measured on whole seconds away from the change.
+  // Volume 0.5: −6.0 dB ± 0.1, measured on whole seconds away from the change (blocks where the
+  // server ran dry on a loaded machine are left out: they are silence, not a quieter sound).
   musique.puits->regler_volume(0.5f);
   const double changement = musique.puits->lire_position();
   auto suite = relever(2500ms);
@@ -120,8 +121,8 @@ TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
     const long b = essai::frontiere(e, k_apres - 1, debut_lecture, e.size());
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    const double plein = essai::efficace(e, static_cast<std::size_t>(a) + 4800, 38400);
-    const double moitie = essai::efficace(e, static_cast<std::size_t>(b) + 4800, 38400);
+    const double plein = essai::efficace_entendue(e, static_cast<std::size_t>(a) + 4800, 38400);
+    const double moitie = essai::efficace_entendue(e, static_cast<std::size_t>(b) + 4800, 38400);
     std::printf("volume 0.5: %.3f dB\n", 20 * std::log10(moitie / plein));
     EXPECT_NEAR(20 * std::log10(moitie / plein), -6.0, 0.1);
   }
