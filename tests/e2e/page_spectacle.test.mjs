@@ -304,9 +304,11 @@ test("what the editor sends comes back unchanged from the shell", async () => {
 test("the act banner on the lamps page names the playing act and its button darkens the frames", async () => {
   await page("await allerA(0); await invoke('lecture', { joue: true });");
   await allerA(session, "lampes");
-  await jusqua(async () => !(await session.executer("return document.getElementById('bandeau-acte').hidden;")), "no banner");
-  assert.equal(await session.executer("return document.getElementById('bandeau-texte').textContent;"),
-    fr("Valse du soir joue : les lampes suivent la musique."));
+  // The banner may first show the paused act, until the next snapshot tells it plays.
+  const bandeau = () => session.executer(
+    "const b = document.getElementById('bandeau-acte'); return b.hidden ? null : document.getElementById('bandeau-texte').textContent;");
+  await jusqua(async () => (await bandeau()) === fr("Valse du soir joue : les lampes suivent la musique."),
+    "the banner does not say the act plays");
   const envoi = performance.now();
   await cliquerBouton(session, "Arrêter l'acte");
   await boitier.attendre((c) => aux(c, FACE, [0, 0, 0]), "the dark room", { depuis: envoi });

@@ -131,7 +131,10 @@ TEST_F(Repetition, OuvrirJoueLActeSurSonPropreMoteurEtRienNeVaALaSalle) {
   EXPECT_TRUE(v["spectacle"]["feltanes"]);
 
   // The lights come up in the rehearsal and the music plays, while the room stays dark.
-  const nlohmann::json allume = attendre([](const nlohmann::json& v) { return couleurs(v, {255, 0, 0}, {0, 255, 0}); });
+  // The first cue mark lights up at 0 s, before the music has moved: wait for both.
+  const nlohmann::json allume = attendre([](const nlohmann::json& v) {
+    return couleurs(v, {255, 0, 0}, {0, 255, 0}) && v["spectacle"]["position"].get<double>() > 0.0;
+  });
   EXPECT_GT(allume["spectacle"]["position"].get<double>(), 0.0);
   EXPECT_EQ(allume["avis"], nullptr);
   for (double s : {0.0, 0.5, 1.0, 2.0}) {
