@@ -33,7 +33,7 @@ pa_sample_format_t format_pa(son::TypeEchantillon t) {
 }
 
 // The device's own type when it is one of the four, else 32-bit reals converted by the
-// server; an invalid spec gives rate 0 (`FormeIllisible`).
+// server; an invalid sample format gives rate 0 (`FormeIllisible`).
 son::FormeSon forme_de(const pa_sample_spec& s) {
   if (!pa_sample_spec_valid(&s)) return son::FormeSon{0, s.channels, son::TypeEchantillon::autre};
   son::TypeEchantillon t = son::TypeEchantillon::reel32;
@@ -57,7 +57,7 @@ std::string texte_pulse(int code) {
 }
 
 struct InfoAppareil {
-  pa_sample_spec spec{};
+  pa_sample_spec echantillonnage{};
   pa_channel_map carte{};
   std::string source;  // the source recorded: the monitor of a sink, or the source itself
 };
@@ -225,10 +225,10 @@ class FluxPulse final : public son::FluxCapture {
   }
 
   // Under the lock: a new stream connected for recording, corked.
-  std::optional<std::string> connecter(const std::string& source, const pa_sample_spec& spec,
+  std::optional<std::string> connecter(const std::string& source, const pa_sample_spec& echantillonnage,
                                        const pa_channel_map* carte) {
     pa_context* c = connexion_->contexte();
-    flux_ = pa_stream_new(c, "Orvanel écoute", &spec, carte);
+    flux_ = pa_stream_new(c, "Orvanel écoute", &echantillonnage, carte);
     if (!flux_) return texte_pulse(pa_context_errno(c));
     pa_stream_set_state_callback(flux_, &FluxPulse::etat_flux, this);
     pa_stream_set_read_callback(flux_, &FluxPulse::lire, this);
@@ -237,7 +237,7 @@ class FluxPulse final : public son::FluxCapture {
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &echantillonnage));
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED);
     if (pa_stream_connect_record(flux_, source.c_str(), &attr, drapeaux) < 0) return texte_pulse(pa_context_errno(c));
@@ -378,14 +378,14 @@ son::ReponseForme CapturePulse::forme_capture(const son::Peripherique& p) {
   if (!commence_par(p.identifiant, prefixe_micro)) return son::NonPris{};
   auto i = etat_->infos.find(p.identifiant);
   if (i == etat_->infos.end()) return std::string("appareil inconnu du serveur de son");
-  return forme_de(i->second.spec);
+  return forme_de(i->second.echantillonnage);
 }
 
 son::ReponseForme CapturePulse::forme_lecture(const son::Peripherique& p) {
   if (!commence_par(p.identifiant, prefixe_sortie)) return son::NonPris{};
   auto i = etat_->infos.find(p.identifiant);
   if (i == etat_->infos.end()) return std::string("appareil inconnu du serveur de son");
-  return forme_de(i->second.spec);
+  return forme_de(i->second.echantillonnage);
 }
 
 std::variant<std::unique_ptr<son::FluxCapture>, std::string> CapturePulse::construire_flux(
@@ -394,17 +394,17 @@ std::variant<std::unique_ptr<son::FluxCapture>, std::string> CapturePulse::const
   if (!etat_->connexion || i == etat_->infos.end() || i->second.source.empty())
     return std::string("appareil inconnu du serveur de son");
   if (etat_->en_panne) return std::string("le serveur de son ne répond pas");
-  pa_sample_spec spec{format_pa(forme.type), forme.frequence, static_cast<std::uint8_t>(forme.canaux)};
-  if (!pa_sample_spec_valid(&spec)) return std::string("format invalide");
+  pa_sample_spec echantillonnage{format_pa(forme.type), forme.frequence, static_cast<std::uint8_t>(forme.canaux)};
+  if (!pa_sample_spec_valid(&echantillonnage)) return std::string("format invalide");
   const pa_channel_map* carte =
-      i->second.carte.channels == spec.channels && pa_channel_map_valid(&i->second.carte) ? &i->second.carte : nullptr;
+      i->second.carte.channels == echantillonnage.channels && pa_channel_map_valid(&i->second.carte) ? &i->second.carte : nullptr;
 
   const std::shared_ptr<ConnexionPulse> connexion = etat_->connexion;
   auto flux = std::make_unique<FluxPulse>(etat_, std::move(donnees), std::move(erreur));
   {
     auto v = connexion->verrouiller();
     if (!connexion->pret()) return std::string("le serveur de son n'est pas joignable");
-    if (auto echec = flux->connecter(i->second.source, spec, carte)) return *echec;
+    if (auto echec = flux->connecter(i->second.source, echantillonnage, carte)) return *echec;
   }
   bool pret = false;
   connexion->attendre(aller_retour, [&] {

@@ -155,21 +155,21 @@ void SortieAudioPulse::essayer(std::size_t indice) {
   }
   candidat_ = indice;
   const PuitsPulse& p = candidats_[indice];
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, p.spec.rate, p.spec.channels};
+  pa_sample_spec echantillonnage{PA_SAMPLE_FLOAT32NE, p.echantillonnage.rate, p.echantillonnage.channels};
   pa_channel_map carte = p.carte;
-  if (!pa_channel_map_valid(&carte) || carte.channels != spec.channels)
-    pa_channel_map_init_extend(&carte, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-  flux_ = pa_stream_new(connexion_->contexte(), "Orvanel", &spec, &carte);
+  if (!pa_channel_map_valid(&carte) || carte.channels != echantillonnage.channels)
+    pa_channel_map_init_extend(&carte, echantillonnage.channels, PA_CHANNEL_MAP_DEFAULT);
+  flux_ = pa_stream_new(connexion_->contexte(), "Orvanel", &echantillonnage, &carte);
   if (flux_ == nullptr) {
     erreur_ = connexion_->derniere_erreur();
     essayer(indice + 1);
     return;
   }
-  format_ = {spec.rate, spec.channels};
+  format_ = {echantillonnage.rate, echantillonnage.channels};
   nom_puits_ = p.nom;
   pa_buffer_attr attributs;
   attributs.maxlength = static_cast<std::uint32_t>(-1);
-  attributs.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(tampon_vise_us, &spec));
+  attributs.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(tampon_vise_us, &echantillonnage));
   attributs.prebuf = static_cast<std::uint32_t>(-1);
   attributs.minreq = static_cast<std::uint32_t>(-1);
   attributs.fragsize = static_cast<std::uint32_t>(-1);

@@ -41,7 +41,7 @@ class SortieAudioPulse final : public son::SortieAudio {
 
   struct PuitsPulse {
     std::string nom;
-    pa_sample_spec spec;
+    pa_sample_spec echantillonnage;
     pa_channel_map carte;
   };
   enum class Etat { Repos, Recherche, Connexion, Pret, Echoue, Ferme };
