@@ -30,7 +30,7 @@ struct EtatCanal {
     std::optional<T> valeur;
   };
   std::atomic<Noeud*> tete;  // last pushed (producers)
-  Noeud* queue;              // the consumer's stub (consumer only)
+  Noeud* queue;              // the consumer's sentinel node, never a message (consumer only)
   std::counting_semaphore<> signaux{0};  // one per pushed value, one more when closed
   std::atomic<std::uint64_t> emetteurs{0};
   std::atomic<bool> ferme{false};          // every sender gone
