@@ -254,3 +254,48 @@ export function rapportPixels(largeur, hauteur, ratioAppareil, palier) {
   const cap = PALIERS[borner(Math.round(fini(palier) ? palier : 0), 0, 3)];
   return Math.min(Math.sqrt(1e6 / (largeur * hauteur)), Math.max(0.6, Math.min(appareil, cap)));
 }
+
+// The beam kinds: half-angle (radians), lens radius (m), weight in the haze, strength of the
+// spot, size of the glow (m).
+export const FAISCEAUX = Object.freeze({
+  projecteur: Object.freeze({ demi: 0.27, lentille: 0.19, densite: 0.5, gain: 2.3, halo: 1.5 }),
+  lyre: Object.freeze({ demi: 0.085, lentille: 0.12, densite: 1.0, gain: 3.4, halo: 1.25 }),
+  bras: Object.freeze({ demi: 0.05, lentille: 0.065, densite: 0.78, gain: 2.1, halo: 0.7 }),
+  tete: Object.freeze({ demi: 0.14, lentille: 0.09, densite: 0.8, gain: 2.6, halo: 0.9 }),
+  zone: Object.freeze({ demi: 0.22, lentille: 0.05, densite: 0.3, gain: 1.2, halo: 0.5 }),
+  boite: Object.freeze({ demi: 0.22, lentille: 0.12, densite: 0.5, gain: 2.0, halo: 1.2 }),
+});
+
+// The beam kind of each silhouette.
+export const FAISCEAU_DE = Object.freeze({
+  projecteur: 'projecteur', lyre: 'lyre', araignee: 'bras', deuxTetes: 'tete', barre: 'zone', boite: 'boite',
+});
+
+// What the haze and the quality step make of the light: the cones' weight (none without haze
+// or at the last step) and the spots' strength (a little more without haze).
+export function reglageLumiere(brume, palier) {
+  const p = fini(palier) ? palier : 0;
+  let densite = 0.6;
+  if (brume === 'aucune' || p >= 3) densite = 0;
+  else if (brume === 'forte') densite = 1;
+  return { densite, gainTaches: brume === 'aucune' ? 1.15 : 1 };
+}
+
+// The spot of a beam on the floor or the curtain: its strength and its two sizes (longer
+// along the beam when the light comes at a slant, weaker far away). `cosinus` is |direction · N|.
+export function tache(p, finRayon, longueur, cosinus, surface, gainTaches, sortie) {
+  const s = sortie || { gain: 0, long: 0, large: 0 };
+  const incidence = Math.max(Math.abs(cosinus), 1 / 6);
+  const albedo = surface === 'mur' ? 0.36 : 0.3;
+  s.gain = (p.gain * gainTaches * albedo * incidence) / (1 + 0.035 * longueur * longueur);
+  s.long = (2 * finRayon) / incidence;
+  s.large = 2 * finRayon;
+  return s;
+}
+
+// The glow at a lens: bigger when the lamp is brighter and when it aims at the camera
+// (`face` = direction · unit vector toward the camera).
+export function tailleHalo(p, plusFort, face) {
+  const f = Math.pow(Math.max(0, fini(face) ? face : 0), 4);
+  return p.halo * (0.55 + 0.75 * Math.sqrt(Math.max(0, plusFort))) * (1 + 0.6 * f);
+}

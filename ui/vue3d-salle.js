@@ -4,10 +4,11 @@
 // something moves and lowers its quality when the computer is too slow.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
-import { corps, placerTout } from './vue3d-lampes.js';
+import { corps, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
 
 const BRUMES = ['aucune', 'legere', 'forte'];
-const OPACITE_BRUME = { aucune: 0.05, legere: 0.22, forte: 0.4 };
+const OPACITE_CONE = 0.4;
+const PLAFOND_CONES = 64;
 const FOND = 0x04050a;
 
 function decor(scene) {
@@ -73,11 +74,14 @@ export async function creerSalle(toile, calque, options = {}) {
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
   decor(scene);
+  const L = fabriquerLumiere();
+  scene.add(...L.objets);
+  L.regler(r);
 
   const centre = new THREE.Vector3(...C.CENTRE);
   const etat = {
     enMarche: true, arrete: false, perdu: false, enPanne: false, sauter: true, demande: 0, dernier: 0,
-    images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, eclairs: 0,
+    images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, taches: 0, halos: 0, eclairs: 0,
     qualite: { suite: 0, somme: 0, n: 0, precedentBouge: false },
   };
   let vueCam = { ...C.VUES.ensemble };
@@ -96,7 +100,8 @@ export async function creerSalle(toile, calque, options = {}) {
   const de = new THREE.Vector3();
   const vers = [0, 0, 0];
   const dir = [0, 0, 0];
-  const coupe = { longueur: 0, touche: null };
+  const origine = [0, 0, 0];
+  const axe = new THREE.Vector3();
   const bas = new THREE.Vector3(0, -1, 0);
   // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
   // drawn over everything.
@@ -194,7 +199,9 @@ export async function creerSalle(toile, calque, options = {}) {
         noms.set(copie.id, n);
       }
     });
+    survol = null;
     etat.sauter = true;
+    placerNoms();
     demander();
   }
 
@@ -278,58 +285,84 @@ export async function creerSalle(toile, calque, options = {}) {
       if (!calme()) lampe.theta = ((lampe.theta || 0) + (2 * Math.PI * dt) / periode) % (2 * Math.PI);
       bouge = true;
     }
+    glisserCamera();
+    ecrireLumiere(flash);
+    if (anim) bouge = true;
+    etat.sauter = false;
+    return bouge;
+  }
+
+  // A glide of the camera: eased from its first image; at its end the camera counts as
+  // stopped and the names come back.
+  function glisserCamera() {
+    if (!anim) return;
+    const maintenant = performance.now();
+    if (!anim.debut) anim.debut = maintenant;
+    const k = anim.duree > 0 ? (maintenant - anim.debut) / anim.duree : 1;
+    const d = C.douceur(k);
+    vueCam = {
+      azimut: anim.de.azimut + (anim.vers.azimut - anim.de.azimut) * d,
+      elevation: anim.de.elevation + (anim.vers.elevation - anim.de.elevation) * d,
+      distance: anim.de.distance + (anim.vers.distance - anim.de.distance) * d,
+    };
+    placerCamera();
+    if (k >= 1) {
+      anim = null;
+      cameraArretee();
+    }
+  }
+
+  // Every copy's light for this image: lenses, cones (full rendering, while the haze shows
+  // them), spots and glows through the light writer.
+  function ecrireLumiere(k) {
+    camera.updateMatrixWorld();
+    L.debut(camera);
+    const densite = L.densite();
     let faisceaux = 0;
     for (const c of copies) {
       const l = c.lampe;
-      const k = flash;
+      const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
+      const f = C.FAISCEAUX[genre];
+      const ind = indices[l.id];
       c.body.sorties.forEach((s, i) => {
         // A bar's outputs show their own zone's colour when the overview gives zones.
         const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
-        const [cr, cv, cb] = zone || [l.m.r, l.m.v, l.m.b];
-        s.lentille.material.color.setRGB(cr * k, cv * k, cb * k);
-        const lumiere = Math.max(cr, cv, cb) * k;
+        const [zr, zv, zb] = zone || [l.m.r, l.m.v, l.m.b];
+        const cr = zr * k;
+        const cv = zv * k;
+        const cb = zb * k;
+        s.lentille.material.color.setRGB(0.02 + 1.5 * cr, 0.02 + 1.5 * cv, 0.025 + 1.5 * cb);
         const cone = s.cone;
-        if (!c.complet || r.palier >= 3 || lumiere < 0.01) {
-          cone.visible = false;
-          return;
-        }
+        cone.visible = false;
+        if (cr + cv + cb <= 0.004) return;
         de.copy(cone.position);
-        const ind = indices[l.id];
+        de.toArray(origine);
         if (c.body.sil === 'araignee') {
           const n = c.body.sorties.length;
           const leve = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur) : 0.502;
           C.sensDuBras(0, i, n, leve, dir);
         } else {
           C.viser(c.copie, c.place.place, l.x, l.y, vers);
-          C.sens(de.toArray(), vers, dir);
+          C.sens(origine, vers, dir);
         }
-        C.couper(de.toArray(), dir, coupe);
-        const longueur = Math.max(0.2, coupe.longueur);
-        cone.scale.set(longueur * 0.16, longueur, longueur * 0.16);
-        cone.quaternion.setFromUnitVectors(bas, new THREE.Vector3(dir[0], dir[1], dir[2]));
-        cone.material.color.setRGB(cr * k, cv * k, cb * k);
-        cone.material.opacity = OPACITE_BRUME[r.brume] * (r.palier > 0 ? 0.7 : 1);
+        const coupe = L.faisceau(origine, dir, cr, cv, cb, genre, c.complet);
+        if (!c.complet || densite <= 0 || faisceaux >= PLAFOND_CONES) return;
+        const longueur = Math.max(0.05, coupe.longueur);
+        const rayon = f.lentille + longueur * Math.tan(f.demi);
+        cone.scale.set(rayon, longueur, rayon);
+        axe.set(dir[0], dir[1], dir[2]);
+        cone.quaternion.setFromUnitVectors(bas, axe);
+        const poids = f.densite * densite;
+        cone.material.color.setRGB(cr * poids, cv * poids, cb * poids);
+        cone.material.opacity = OPACITE_CONE;
         cone.visible = true;
         faisceaux += 1;
       });
     }
+    const n = L.fin();
     etat.faisceaux = faisceaux;
-    if (calque) calque.classList.toggle('bouge', !!anim);
-    if (anim) {
-      bouge = true;
-      const maintenant = performance.now();
-      if (!anim.debut) anim.debut = maintenant;
-      const k = C.douceur((maintenant - anim.debut) / anim.duree);
-      vueCam = {
-        azimut: anim.de.azimut + (anim.vers.azimut - anim.de.azimut) * k,
-        elevation: anim.de.elevation + (anim.vers.elevation - anim.de.elevation) * k,
-        distance: anim.de.distance + (anim.vers.distance - anim.de.distance) * k,
-      };
-      placerCamera();
-      if (k >= 1) anim = null;
-    }
-    etat.sauter = false;
-    return bouge;
+    etat.taches = n.taches;
+    etat.halos = n.halos;
   }
 
   function placerNoms() {
@@ -345,8 +378,10 @@ export async function creerSalle(toile, calque, options = {}) {
       faits.add(c.copie.id);
       p.copy(c.body.groupe.position).project(camera);
       n.style.transform = `translate(${((p.x + 1) / 2) * w}px, ${((1 - p.y) / 2) * h + 14}px) translate(-50%, 0)`;
-      n.hidden = !r.noms || p.z > 1;
+      const survolee = !!survol && survol.copie.id === c.copie.id;
+      n.hidden = p.z > 1 || (!r.noms && !survolee);
       n.classList.toggle('choisi', c.copie.id === choisi);
+      n.classList.toggle('survol', survolee);
     }
   }
 
@@ -398,6 +433,7 @@ export async function creerSalle(toile, calque, options = {}) {
     if (moyenne > 45 && r.palier < 3) {
       r.palier += 1;
       q.suite = 0;
+      L.regler(r);
       mesurer();
       dire('palier', r.palier);
     } else if (moyenne > 80 && r.palier >= 3) {
@@ -420,19 +456,44 @@ export async function creerSalle(toile, calque, options = {}) {
   // ---- Camera controls.
   const pointeurs = new Map();
   let glisse = null;
+  let pince = null;
+  let survol = null; // the copy under a pointer that is not pressed
+  let dernierSurvol = -Infinity;
+  let minuteurArret = 0;
+
+  // The camera moves: the names hide, and 160 ms after the last move it counts as stopped.
+  function cameraBouge() {
+    if (calque) calque.classList.add('bouge');
+    clearTimeout(minuteurArret);
+    minuteurArret = setTimeout(() => {
+      if (etat.arrete || etat.enPanne) return;
+      minuteurArret = 0;
+      if (!anim) cameraArretee();
+    }, 160);
+  }
+  function cameraArretee() {
+    if (calque) calque.classList.remove('bouge');
+    placerNoms();
+    demander();
+  }
   const bornerEt = (v) => {
     vueCam = C.bornerVue(v);
     anim = null;
     placerCamera();
+    cameraBouge();
     demander();
   };
   function allerA(nom, duree) {
     if (!Object.prototype.hasOwnProperty.call(C.VUES, nom)) return;
     if (calme() || !duree) {
-      bornerEt(C.VUES[nom]);
+      vueCam = C.bornerVue(C.VUES[nom]);
+      anim = null;
+      placerCamera();
+      cameraArretee();
       return;
     }
     anim = { de: { ...vueCam }, vers: { ...C.VUES[nom] }, debut: 0, duree: duree * 1000 };
+    if (calque) calque.classList.add('bouge');
     demander();
   }
   const ecoutes = [];
@@ -465,6 +526,23 @@ export async function creerSalle(toile, calque, options = {}) {
     }
     return mieux;
   }
+  const ecart = () => {
+    const [p1, p2] = [...pointeurs.values()];
+    return Math.hypot(p1.x - p2.x, p1.y - p2.y);
+  };
+  function copieSous(e) {
+    const rect = toile.getBoundingClientRect();
+    return choisirSous(e.clientX - rect.left, e.clientY - rect.top);
+  }
+  function curseurDeSurvol() {
+    toile.style.cursor = survol ? 'pointer' : '';
+  }
+  function survoler(c) {
+    if (c === survol) return;
+    survol = c;
+    curseurDeSurvol();
+    placerNoms();
+  }
   ecouter(toile, 'pointerdown', (e) => {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     try {
@@ -473,11 +551,29 @@ export async function creerSalle(toile, calque, options = {}) {
       // ignored
     }
     pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
-    glisse = { x: e.clientX, y: e.clientY, az: vueCam.azimut, el: vueCam.elevation, bouge: false };
-    toile.style.cursor = 'grabbing';
+    if (pointeurs.size === 1) {
+      glisse = { x: e.clientX, y: e.clientY, az: vueCam.azimut, el: vueCam.elevation, bouge: false };
+      toile.style.cursor = 'grabbing';
+    } else if (pointeurs.size === 2) {
+      glisse = null;
+      pince = { ecart: ecart(), distance: vueCam.distance };
+    }
   });
   ecouter(toile, 'pointermove', (e) => {
-    if (!pointeurs.has(e.pointerId) || !glisse) return;
+    if (!pointeurs.has(e.pointerId)) {
+      // Hover: at most one pick every 50 ms.
+      if (pointeurs.size || e.timeStamp - dernierSurvol < 50) return;
+      dernierSurvol = e.timeStamp;
+      survoler(copieSous(e));
+      return;
+    }
+    pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    if (pince && pointeurs.size >= 2) {
+      const g = ecart();
+      if (g > 10) bornerEt({ ...vueCam, distance: C.borner(pince.distance * pince.ecart / g, 0.55, 1.7) });
+      return;
+    }
+    if (!glisse) return;
     const dx = e.clientX - glisse.x;
     const dy = e.clientY - glisse.y;
     if (!glisse.bouge && Math.hypot(dx, dy) < 5) return;
@@ -486,19 +582,22 @@ export async function creerSalle(toile, calque, options = {}) {
   });
   const lacher = (e) => {
     if (!pointeurs.delete(e.pointerId)) return;
-    if (pointeurs.size === 0 && glisse) {
-      const clic = !glisse.bouge && e.type === 'pointerup';
-      glisse = null;
-      toile.style.cursor = '';
-      if (clic) {
-        const rect = toile.getBoundingClientRect();
-        const c = choisirSous(e.clientX - rect.left, e.clientY - rect.top);
-        if (c && options.surChoix) options.surChoix(c.copie.id);
-      }
+    if (pointeurs.size < 2) pince = null;
+    if (pointeurs.size > 0) return;
+    const clic = glisse && !glisse.bouge && e.type === 'pointerup';
+    glisse = null;
+    curseurDeSurvol();
+    if (clic) {
+      const c = copieSous(e);
+      if (c && options.surChoix) options.surChoix(c.copie.id);
     }
   };
   ecouter(toile, 'pointerup', lacher);
   ecouter(toile, 'pointercancel', lacher);
+  ecouter(toile, 'pointerleave', () => {
+    if (pointeurs.size) return;
+    survoler(null);
+  });
   ecouter(toile, 'wheel', (e) => {
     e.preventDefault();
     if (!e.deltaY) return;
@@ -572,7 +671,10 @@ export async function creerSalle(toile, calque, options = {}) {
       demander();
     }),
     regler: garde((v) => {
-      if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) r.brume = v.brume;
+      if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) {
+        r.brume = v.brume;
+        L.regler(r);
+      }
       if (v && typeof v.noms === 'boolean') r.noms = v.noms;
       placerNoms();
       demander();
@@ -603,6 +705,9 @@ export async function creerSalle(toile, calque, options = {}) {
       lampes: lampes.size,
       exemplaires: copies.length,
       faisceaux: etat.faisceaux,
+      taches: etat.taches,
+      halos: etat.halos,
+      survol: survol ? survol.copie.cle || survol.copie.id : null,
       eclairs: etat.eclairs,
       perdu: etat.perdu,
       panne: etat.enPanne,
@@ -619,6 +724,7 @@ export async function creerSalle(toile, calque, options = {}) {
       if (etat.arrete) return;
       etat.arrete = true;
       if (etat.demande) cancelAnimationFrame(etat.demande);
+      clearTimeout(minuteurArret);
       observateur.disconnect();
       for (const f of ecoutes) f();
       for (const n of noms.values()) n.remove();
@@ -626,6 +732,11 @@ export async function creerSalle(toile, calque, options = {}) {
         if (o.geometry) o.geometry.dispose();
         if (o.material) o.material.dispose();
       });
+      try {
+        L.dispose();
+      } catch (e) {
+        // released anyway
+      }
       renderer.dispose();
       renderer.forceContextLoss();
     },

@@ -138,6 +138,8 @@
   function sonder() {
     try {
       const c = document.createElement('canvas');
+      c.width = 1;
+      c.height = 1;
       const gl = c.getContext('webgl2', { failIfMajorPerformanceCaveat: true });
       if (!gl) return false;
       const perte = gl.getExtension('WEBGL_lose_context');
@@ -244,7 +246,9 @@
       ecran('message')(refus);
       return;
     }
-    if (!sonder()) {
+    // A room already made proves the context; probing again at each return from the plan would
+    // pile up contexts that the web view only frees later, until it drops the room's own.
+    if (!salle && !sonder()) {
       refus = T.impossible;
       ecran('message')(refus);
       return;

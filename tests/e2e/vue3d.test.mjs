@@ -19,6 +19,7 @@ import { demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } 
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
+const LENTE = "La vue 3D ralentissait l’écran : le plan a repris sa place. Vos lampes, elles, n’ont pas été gênées.";
 const BLEU = [0, 0, 255, 0];
 const ROUGE = [255, 0, 0, 0];
 const IDS = ["par", "lyre", "barre", "araignee"];
@@ -41,6 +42,30 @@ async function invoke(nom, args) {
   return r.ok;
 }
 const etat3d = () => session.executer("return vue3dEtat();");
+const cliquerVue3d = (selecteur, rang = 0) =>
+  session.executer("document.querySelectorAll(arguments[0])[arguments[1]].click();", [selecteur, rang]);
+
+// Waits until the room has drawn no image for 2 s, then gives its image count.
+async function imagesAuRepos(raison) {
+  let vu = -1;
+  return jusqua(async () => {
+    const n = (await etat3d()).images;
+    if (n === vu) return n;
+    vu = n;
+    await attendre(2000);
+    return (await etat3d()).images === n ? n : null;
+  }, raison, 60000);
+}
+
+// A software renderer may be too slow for this machine under load: the view then goes back
+// to the plan with its message, which is reported and the view opened again.
+async function rouvrirSiLente(t) {
+  if ((await etat3d()).mode === "3d") return;
+  assert.ok((await messagesVus(session)).includes(fr(LENTE)), "the 3-D view left without the slow-computer message");
+  t.diagnostic("the 3-D view was too slow on this machine and went back to the plan (lente); opened again");
+  await cliquerVue3d(".vue3d-choix button:nth-child(2)");
+  await jusqua(async () => (await etat3d()).pret, "the 3-D view did not open again", 60000);
+}
 
 before(async () => {
   const essai = essaiAvec({ "donnees.json": fixture("salle-repetition.json"), "boitier.json": CHOIX });
@@ -105,32 +130,84 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   // Names reach the page as text only.
   const noms = await session.executer("return [...document.querySelectorAll('.vue3d-nom')].map((n) => n.textContent);");
   assert.ok(noms.includes("Lyres <b>contre</b>"), JSON.stringify(noms));
-  await jusqua(async () => (await etat3d()).faisceaux > 0, "no beam was drawn", 10000);
+  // Every lit lamp lights the floor or the curtain and glows at its lens.
+  const eclaire = await jusqua(async () => {
+    const x = await etat3d();
+    return x.faisceaux > 0 && x.taches > 0 && x.halos >= 5 ? x : null;
+  }, "no beam, spot or glow was drawn", 30000);
+  assert.ok(eclaire.taches <= eclaire.halos, JSON.stringify(eclaire));
   await photographier(session, "vue3d-ensemble.png");
-  await session.executer(`[...document.querySelectorAll(".vue3d-vues button")][2].click();`);
-  await attendre(800);
+  // Without haze no cone shows, and the spots and glows stay.
+  await cliquerVue3d(".vue3d-crans button", 0);
+  const sansBrume = await jusqua(async () => {
+    const x = await etat3d();
+    return x.brume === "aucune" && x.faisceaux === 0 ? x : null;
+  }, "the cones stayed without haze", 30000);
+  assert.ok(sansBrume.taches > 0 && sansBrume.halos > 0, JSON.stringify(sansBrume));
+  await cliquerVue3d(".vue3d-crans button", 1);
+  await jusqua(async () => (await etat3d()).faisceaux > 0, "the cones did not come back with the haze", 30000);
+
+  await cliquerVue3d(".vue3d-vues button", 2);
+  // At the end of the glide the names show again.
+  await jusqua(async () => {
+    const x = await etat3d();
+    return x.vue.elevation === 86 && !(await session.executer("return document.querySelector('.vue3d-noms').classList.contains('bouge');"));
+  }, "the names stayed hidden after the camera's glide", 30000);
   await photographier(session, "vue3d-dessus.png");
 
   // A fixed ambiance settles and then draws nothing.
-  await attendre(1500);
-  const avant = (await etat3d()).images;
-  await attendre(2000);
-  assert.equal((await etat3d()).images, avant, "a still room kept drawing");
+  const avant = await imagesAuRepos("a still room kept drawing");
   // A strobe keeps drawing, and the word gives its true rate.
   await invoke("strobe", { vitesse: 8 });
-  await jusqua(async () => (await etat3d()).images > avant + 10, "a strobe drew no image", 10000);
+  await jusqua(async () => (await etat3d()).images > avant + 10, "a strobe drew no image", 30000);
   const mot = await session.executer("return document.querySelector('.vue3d-mot').textContent;");
   assert.equal(mot, fr("Strobe : 8 éclairs par seconde"));
   await invoke("strobe", { vitesse: null });
   // A software renderer here: its step and drawing time are reported, never hidden.
   const fin = await etat3d();
-  console.log(`# 3-D: palier ${fin.palier}, msImage ${fin.msImage}, rapport ${fin.rapport}, images ${fin.images}`);
+  t.diagnostic(`3-D: palier ${fin.palier}, msImage ${fin.msImage}, rapport ${fin.rapport}, images ${fin.images}`);
+  await rouvrirSiLente(t);
+});
+
+test("hovering a lamp marks it; two fingers bring the camera closer or farther", async (t) => {
+  if (!webgl) return t.skip("no WebGL 2 here");
+  await cliquerVue3d(".vue3d-vues button", 0);
+  await jusqua(() => session.executer("return !document.querySelector('.vue3d-noms').classList.contains('bouge');"),
+    "the glide to the whole view did not end", 30000);
+  // The par's name hangs 14 px under its body's centre.
+  const survol = await jusqua(() => session.executer(`const n = [...document.querySelectorAll(".vue3d-nom")]
+      .find((x) => x.textContent === arguments[0] && !x.hidden);
+    if (!n) return null;
+    const r = n.getBoundingClientRect();
+    const toile = document.querySelector(".vue3d-toile");
+    toile.dispatchEvent(new PointerEvent("pointermove", { clientX: r.left + r.width / 2, clientY: r.top - 10,
+      pointerId: 7, pointerType: "mouse", bubbles: true }));
+    return vue3dEtat().survol ? [vue3dEtat().survol, toile.style.cursor, n.classList.contains("survol")] : null;`,
+  [fr("PAR face")]), "hovering the par marked nothing", 15000);
+  assert.deepEqual(survol, ["par", "pointer", true]);
+  await session.executer(`document.querySelector(".vue3d-toile").dispatchEvent(new PointerEvent("pointerleave"));`);
+  assert.equal((await etat3d()).survol, null);
+
+  const pincer = (ecartFin) => session.executer(`const toile = document.querySelector(".vue3d-toile");
+    const r = toile.getBoundingClientRect(); const y = r.top + r.height / 2; const x = r.left + r.width / 2;
+    const ev = (type, id, dx) => toile.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: "touch",
+      clientX: x + dx, clientY: y, bubbles: true, isPrimary: id === 1 }));
+    ev("pointerdown", 1, -50); ev("pointerdown", 2, 50);
+    ev("pointermove", 1, -arguments[0] / 2); ev("pointermove", 2, arguments[0] / 2);
+    ev("pointerup", 1, -arguments[0] / 2); ev("pointerup", 2, arguments[0] / 2);
+    return vue3dEtat().vue.distance;`, [ecartFin]);
+  const depart = (await etat3d()).vue.distance;
+  const pres = await pincer(200);
+  assert.ok(Math.abs(pres - Math.max(0.55, depart / 2)) < 1e-9, `${depart} → ${pres}`);
+  assert.equal(await pincer(20), 1.7);
+  assert.equal((await etat3d()).choisi, null, "a pinch chose a lamp");
+  await cliquerVue3d(".vue3d-vues button", 0);
 });
 
 test("full screen covers the window, Escape gives it back, another screen leaves it", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here: the 3-D view stays on the plan");
   await session.executer(`document.querySelector(".vue3d-plein").click();`);
-  await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen", 10000);
+  await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen", 30000);
   const noir = await session.executer("return getComputedStyle(document.querySelector('.vue3d-securite')).display;");
   assert.equal(noir, "flex");
   // A gesture brings back the controls that 3 s of stillness faded.
@@ -138,12 +215,12 @@ test("full screen covers the window, Escape gives it back, another screen leaves
   assert.equal(await session.executer("return document.querySelector('.vue3d-cadre').classList.contains('calme');"), false);
   await photographier(session, "vue3d-plein-ecran.png");
   await session.executer(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
-  await jusqua(async () => (await etat3d()).plein === null, "Escape did not leave full screen", 5000);
+  await jusqua(async () => (await etat3d()).plein === null, "Escape did not leave full screen", 30000);
   await session.executer(`document.querySelector(".vue3d-plein").click();`);
-  await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen again", 10000);
+  await jusqua(async () => (await etat3d()).pleinFenetre === true, "the window did not go full screen again", 30000);
   // The rail is under the full-screen frame: the screen is changed as the rail's click does.
   await session.executer(`montrerVue("lampes");`);
-  await jusqua(async () => (await etat3d()).plein === null, "another screen kept full screen", 5000);
+  await jusqua(async () => (await etat3d()).plein === null, "another screen kept full screen", 30000);
   assert.equal((await etat3d()).pleinFenetre, false);
   await allerA(session, "plan");
 });
@@ -191,6 +268,8 @@ test("three context losses end on the plan; after twenty openings a 21st still d
   }
   const e = await etat3d();
   assert.ok(e.images >= 1 && !e.panne);
+  // Going back and forth never costs the room its own graphics context.
+  assert.equal(e.pertes, 0, "the openings made the web view drop the room's context");
   // Each loss stops the room after 5 s; "Réessayer" makes a new one on a new canvas.
   for (let k = 0; k < 3; k++) {
     await jusqua(async () => (await etat3d()).pret, "the room is not ready to lose its context", 30000);

@@ -139,3 +139,28 @@ test('the pixel ratio keeps one million pixels, then the step and the floor', ()
   pres(C.rapportPixels(400, 300, 2, 0), 1.5);
   pres(C.rapportPixels(800, 600, undefined, 1), 1);
 });
+
+test('the haze and the last step take the cones away, never the spots', () => {
+  const cas = [
+    ['aucune', 0, 0, 1.15], ['legere', 0, 0.6, 1], ['forte', 0, 1, 1], ['legere', 2, 0.6, 1], ['forte', 3, 0, 1], ['aucune', 3, 0, 1.15],
+  ];
+  for (const [brume, palier, densite, gain] of cas) {
+    assert.deepEqual(C.reglageLumiere(brume, palier), { densite, gainTaches: gain }, `${brume} ${palier}`);
+  }
+});
+
+test('a spot stretches at a slant and fades far away; a glow grows toward the camera', () => {
+  const p = C.FAISCEAUX.lyre;
+  const droit = C.tache(p, 0.5, 5, -1, 'sol', 1);
+  pres(droit.gain, (3.4 * 0.3) / (1 + 0.035 * 25));
+  assert.equal(droit.long, droit.large);
+  const rasant = C.tache(p, 0.5, 5, 0.01, 'sol', 1);
+  pres(rasant.long, 6);
+  pres(rasant.gain, droit.gain / 6);
+  pres(C.tache(p, 0.5, 5, -1, 'mur', 1.15).gain, (3.4 * 1.15 * 0.36) / (1 + 0.035 * 25));
+  const loin = C.tailleHalo(p, 1, 0);
+  pres(loin, 1.25 * 1.3);
+  pres(C.tailleHalo(p, 1, 1) / loin, 1.6);
+  pres(C.tailleHalo(p, 0, -1), 1.25 * 0.55);
+  assert.equal(C.FAISCEAU_DE.araignee, 'bras');
+});
