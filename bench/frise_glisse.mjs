@@ -9,8 +9,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { Programme, commande, jusqua } from "../tests/e2e/programme.mjs";
-import { dossierDonnees, essaiAvec } from "../tests/e2e/salle.mjs";
-import { demarrerPulse } from "../tests/e2e/son_prive.mjs";
+import { demarrerPulse, dossierDonnees, essaiAvec } from "../tests/e2e/salle.mjs";
 
 const IMAGE = 16.7;
 const LAMPES = 64;
