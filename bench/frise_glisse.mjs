@@ -102,8 +102,10 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
     for (let i = 1; i <= 60; i += 1) pas.push("mousemove", "--window", fenetre, String(Math.round(depart[0] + i * 3)), String(Math.round(depart[1])), "sleep", "0.05");
     commande("xdotool", ["mousemove", "--window", fenetre, String(Math.round(depart[0])), String(Math.round(depart[1])), "mousedown", "1", ...pas, "keydown", "Escape", "keyup", "Escape", "mouseup", "1"]);
     const images = await session.executer("window.__fini = true; return window.__images.slice(3);");
+    const dessines = await session.executer("return document.querySelectorAll('.frise .bloc').length;");
     const mediane = centile(rendre.mesures, 50);
     console.log(`rendre: median ${mediane.toFixed(1)} ms = ${(mediane / IMAGE).toFixed(2)} frames (runs: ${rendre.mesures.map((x) => x.toFixed(0)).join(", ")} ms; 4000 bare elements: ${plancher.toFixed(0)} ms)`);
+    console.log(`blocks in the page: ${dessines} of ${BLOCS}`);
     console.log(`drag: ${images.length} frames, p50 ${(centile(images, 50) / IMAGE).toFixed(2)}, p95 ${(centile(images, 95) / IMAGE).toFixed(2)} (goal < 1)`);
   } finally {
     await programme.fermer();

@@ -46,6 +46,7 @@ const Frise = (() => {
   let redessinAttendu = false;
   let observateur = null;
   let longueurVue = 0;
+  let dessines = { t1: 0, t2: -1, y1: 0, y2: -1 }; // the part of the tracks whose blocks are in the page
 
   // ---- The act and its tracks.
 
@@ -311,8 +312,7 @@ const Frise = (() => {
     remplacer(e.rangees, pistes.map((p) => rangee(p, vide)));
     const salle = pistes[0];
     remplacer(vuesSpectacle.marques, salle.blocs.map((b) => teinter(el('span', { classe: 'marque', 'data-t': b.debut, title: b.nom || 'Ambiance' }), couleurScene(b.scene))));
-    const focal = [...selection][0] || (pistes.find((p) => p.blocs.length) || { blocs: [{}] }).blocs[0].cle;
-    for (const [cle, { element }] of index) element.tabIndex = cle === focal ? 0 : -1;
+    dessinerBlocsProches(true);
     rafraichirLecture();
   }
 
@@ -333,8 +333,9 @@ const Frise = (() => {
     } else ajouterEnfants(nom, [textes(p.muette ? 'Coupée' : null)]);
     const couloir = el('div', { classe: 'piste-couloir' },
       vide && p.modifiable && p.sorte !== 'autre'
-        ? el('span', { classe: 'invitation', texte: p.sorte === 'salle' ? 'Glissez ici une ambiance.' : 'Glissez ici une couleur.' }) : null,
-      p.blocs.map((b) => elementBloc(p, b)));
+        ? el('span', { classe: 'invitation', texte: p.sorte === 'salle' ? 'Glissez ici une ambiance.' : 'Glissez ici une couleur.' }) : null);
+    p.couloir = couloir;
+    for (const b of p.blocs) index.set(b.cle, { piste: p, bloc: b, element: null });
     return el('div', {
       classe: 'piste piste-' + p.sorte + (p.muette ? ' muette' : '') + (p.modifiable ? '' : ' figee'), 'data-piste': p.cle, title: p.texte || null,
     }, nom, couloir);
@@ -371,13 +372,85 @@ const Frise = (() => {
       'aria-label': 'Bloc ' + libelle + ', piste ' + p.nom + ', de ' + minutesFines(b.debut) + ' à ' + minutesFines(b.debut + b.duree),
     }, teinte, el('span', { classe: 'bloc-nom', texte: libelle }), el('span', { classe: 'bord bord-debut' }), el('span', { classe: 'bord bord-fin' }));
     placer(element, b.debut, b.duree);
-    index.set(b.cle, { piste: p, bloc: b, element });
     return element;
+  }
+
+  // Only the blocks near the visible part of the tracks are in the page: half a visible width
+  // and half a visible height on each side, drawn again when the view comes within a quarter of
+  // that edge. Held blocks and the focused one stay whatever the view.
+  function vueDesPistes() {
+    const large = largeurVisible() / echelle;
+    const haut = e.pistes.clientHeight || 600;
+    return { gauche: e.pistes.scrollLeft / echelle, large, haut, dessus: e.pistes.scrollTop };
+  }
+
+  function zoneVoulue() {
+    const v = vueDesPistes();
+    return { t1: v.gauche - v.large / 2, t2: v.gauche + 1.5 * v.large, y1: v.dessus - v.haut / 2, y2: v.dessus + 1.5 * v.haut };
+  }
+
+  function zoneCouverte() {
+    const v = vueDesPistes();
+    return v.gauche - v.large / 4 >= dessines.t1 && v.gauche + 1.25 * v.large <= dessines.t2
+      && v.dessus - v.haut / 4 >= dessines.y1 && v.dessus + 1.25 * v.haut <= dessines.y2;
+  }
+
+  function gardeDansLaPage(cle, element) {
+    return element === document.activeElement || (geste && geste.tenus && geste.tenus.some((x) => x.cle === cle));
+  }
+
+  const cleFocale = () => [...selection][0] || (pistes.find((p) => p.blocs.length) || { blocs: [{}] }).blocs[0].cle;
+
+  function dessinerBlocsProches(force = false) {
+    // Rows built anew hold no block yet. Before the view knows its scale (a hidden page) none is
+    // drawn: the first measure draws them.
+    if (force) dessines = { t1: 0, t2: -1, y1: 0, y2: -1 };
+    if (!ouvert || !e.rangees || !echelle || (!force && zoneCouverte())) return;
+    const z = zoneVoulue();
+    dessines = z;
+    const focal = cleFocale();
+    for (const ligne of e.rangees.children) {
+      const p = pisteDe(ligne.getAttribute('data-piste'));
+      if (!p) continue;
+      const ligneVue = ligne.offsetTop + ligne.offsetHeight >= z.y1 && ligne.offsetTop <= z.y2;
+      for (const b of p.blocs) {
+        const entree = index.get(b.cle);
+        if (!entree) continue;
+        const voulu = (ligneVue && b.debut + b.duree >= z.t1 && b.debut <= z.t2) || b.cle === focal;
+        if (voulu && !entree.element) {
+          entree.element = elementBloc(p, b);
+          entree.element.tabIndex = -1;
+          p.couloir.appendChild(entree.element);
+          const tenu = geste && geste.tenus && geste.tenus.find((x) => x.cle === b.cle);
+          if (tenu) {
+            tenu.element = entree.element;
+            tenu.element.classList.add('tenu');
+          }
+        } else if (!voulu && entree.element && !gardeDansLaPage(b.cle, entree.element)) {
+          entree.element.remove();
+          entree.element = null;
+        }
+      }
+    }
+    // One block of the tracks takes the Tab key: the first chosen one, else the first block.
+    for (const [cle, { element }] of index) if (element) element.tabIndex = cle === focal ? 0 : -1;
   }
 
   function placer(element, debut, duree) {
     element.style.setProperty('--debut', debut);
     element.style.setProperty('--duree', duree);
+  }
+
+  // A held block follows the pointer by a transform of its drawn place: no layout per frame.
+  function montrerDecale(x, debut) {
+    if (!x.element) return;
+    x.element.style.transform = debut === x.debut ? '' : 'translateX(' + (debut - x.debut) * echelle + 'px)';
+  }
+
+  function poserTenu(x, debut, duree) {
+    if (!x.element) return;
+    x.element.style.transform = '';
+    placer(x.element, debut, duree);
   }
 
   // ---- The view: scale, scroll, ruler tile, playhead.
@@ -434,6 +507,7 @@ const Frise = (() => {
     e.cadreVu.style.left = borner(gauche / L) * 100 + '%';
     e.cadreVu.style.width = borner(largeurVisible() / echelle / L) * 100 + '%';
     dessinerRegle(false);
+    dessinerBlocsProches();
   }
 
   // The relief drawn in a tile of at most three visible widths and 8192 physical pixels,
@@ -592,7 +666,7 @@ const Frise = (() => {
 
   function defilerAuBord() {
     if (geste.sorte === 'tuile' && !e.pistes.contains(document.elementFromPoint(geste.x, geste.y))) return;
-    const r = e.pistes.getBoundingClientRect();
+    const r = boitePistes();
     const gauche = geste.x - (r.left + largeurNoms);
     const droite = r.right - geste.x;
     if (gauche < 40) e.pistes.scrollLeft -= Math.min(24, Math.ceil((40 - gauche) / 2));
@@ -611,8 +685,11 @@ const Frise = (() => {
 
   // ---- Pointer gestures.
 
+  // During a gesture the tracks' box is measured once: a frame reads no layout.
+  const boitePistes = () => (geste && geste.boite) || e.pistes.getBoundingClientRect();
+
   function tempsA(clientX) {
-    const r = e.pistes.getBoundingClientRect();
+    const r = boitePistes();
     return (clientX - r.left - largeurNoms + e.pistes.scrollLeft) / echelle;
   }
 
@@ -645,7 +722,7 @@ const Frise = (() => {
   }
 
   function commencer(ev, g) {
-    geste = { ...g, pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey || ev.metaKey };
+    geste = { ...g, pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey || ev.metaKey, boite: e.pistes.getBoundingClientRect() };
     e.pistes.setPointerCapture(ev.pointerId);
   }
 
@@ -753,7 +830,7 @@ const Frise = (() => {
         g.bornes = C.bornesEtirement(autres, bloc, g.bord, longueur());
         g.instants = candidatsSans([g.cle]);
       }
-      for (const x of g.tenus) x.element.classList.add('tenu');
+      for (const x of g.tenus) if (x.element) x.element.classList.add('tenu');
       e.infobulle.hidden = false;
     }
     relancerBoucle();
@@ -825,8 +902,8 @@ const Frise = (() => {
       g.places = places;
       g.refuse = refuse;
       for (const x of g.tenus) {
-        placer(x.element, places.get(x.cle), x.duree);
-        x.element.classList.toggle('refuse', refuse);
+        montrerDecale(x, places.get(x.cle));
+        if (x.element) x.element.classList.toggle('refuse', refuse);
       }
       guide(a.colle);
       bulle(places.get(g.cle), tenu.duree);
@@ -842,7 +919,7 @@ const Frise = (() => {
         g.debut = x.debut;
         g.duree = C.auMillieme(t - x.debut);
       }
-      placer(x.element, g.debut, g.duree);
+      poserTenu(x, g.debut, g.duree);
       bulle(g.debut, g.duree);
     }
   }
@@ -874,7 +951,7 @@ const Frise = (() => {
   }
 
   function marquerChoix() {
-    for (const [cle, { element }] of index) element.classList.toggle('choisi', selection.has(cle));
+    for (const [cle, { element }] of index) if (element) element.classList.toggle('choisi', selection.has(cle));
   }
 
   function lacherPointeur(ev) {
@@ -905,13 +982,13 @@ const Frise = (() => {
     e.cadre.hidden = true;
     guide(null);
     for (const ligne of e.rangees.children) ligne.classList.remove('survolee');
-    for (const [, { element }] of index) element.classList.remove('tenu', 'refuse');
+    for (const [, { element }] of index) if (element) element.classList.remove('tenu', 'refuse');
   }
 
   function abandonnerGeste() {
     if (!geste) return false;
     const g = geste;
-    if (g.tenus) for (const x of g.tenus) placer(x.element, x.debut, x.duree);
+    if (g.tenus) for (const x of g.tenus) poserTenu(x, x.debut, x.duree);
     if (g.sorte === 'cadre') {
       selection = g.avant;
       marquerChoix();
@@ -934,10 +1011,11 @@ const Frise = (() => {
       if (g.piste) poser(g.piste, g.tuile, g.t);
     } else if (g.mode === 'deplacer') {
       if (g.refuse) {
-        for (const x of g.tenus) placer(x.element, x.debut, x.duree);
+        for (const x of g.tenus) poserTenu(x, x.debut, x.duree);
         message('Il y a déjà un bloc à cet endroit de la piste.');
         return;
       }
+      for (const x of g.tenus) poserTenu(x, g.places.get(x.cle), x.duree);
       const changes = g.tenus.filter((x) => Math.abs(g.places.get(x.cle) - x.debut) > 1e-6)
         .map((x) => ({ cle: x.cle, piste: x.piste.cle, debut: g.places.get(x.cle), duree: x.duree }));
       if (changes.length) nouveauxInstants(changes);
@@ -975,7 +1053,7 @@ const Frise = (() => {
       panneauOuvert = selection.size > 0;
       marquerChoix();
       dessinerPanneau();
-      if (entree) entree.element.focus({ preventScroll: true });
+      if (entree && entree.element) entree.element.focus({ preventScroll: true });
     }
     void ev;
   }
