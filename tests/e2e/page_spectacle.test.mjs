@@ -12,6 +12,7 @@ import { after, before, test } from "node:test";
 
 import { attendreFenetre, allerA, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
+import { CLE_ELEMENT } from "./webdriver.mjs";
 import { CHOIX_BOITIER_USB, aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const FACE = 1; // "Face jardin", three channels red, green, blue
@@ -180,6 +181,59 @@ test("tiles dragged onto the tracks reach the act's files; Ctrl+Z and Ctrl+Y tur
   await jusqua(() => (lireBlocs()?.voies ?? []).every((v) => !v.blocs.length), "Ctrl+Z did not take the block back");
   await touche("ctrl+y");
   await jusqua(() => readFileSync(fichierBlocs(), "utf8") === apres, "Ctrl+Y did not lay the block again");
+});
+
+// A drag with WebDriver's own pointer: onto the element's centre, press, steps, release at a
+// point of the page.
+async function glisserWebDriver(tuile, vers) {
+  const element = await session.element(tuile);
+  const de = await point(tuile);
+  const pas = (x, y) => ({ type: "pointerMove", duration: 60, origin: "viewport", x: Math.round(x), y: Math.round(y) });
+  await session.actionsSouris([{ type: "pointerMove", duration: 0, origin: { [CLE_ELEMENT]: element }, x: 0, y: 0 },
+    { type: "pointerDown", button: 0 }, { type: "pause", duration: 50 }, pas(de[0] + 10, de[1] + 10),
+    pas((de[0] + vers[0]) / 2, (de[1] + vers[1]) / 2), pas(...vers), { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 }]);
+}
+
+async function ctrl(lettre) {
+  await session.executer("document.activeElement?.blur();");
+  await session.actions([{ type: "key", id: "clavier", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: lettre },
+    { type: "keyUp", value: lettre }, { type: "keyUp", value: "\uE009" }] }]);
+}
+
+test("tiles dragged with WebDriver's pointer land in both files as shown; Ctrl+Z and Ctrl+Y turn both files back and forth", async () => {
+  const lire = () => [readFileSync(path.join(donnees, "actes", `${id}.json`), "utf8"), readFileSync(fichierBlocs(), "utf8")];
+  const [jsonAvant, blocsAvant] = lire();
+  const rangee = (cle) => `.piste[data-piste="${cle}"] .piste-couloir`;
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Ambiances').click();");
+  await glisserWebDriver('.tuile[aria-label="Tout vert"]', [await xDuTemps(8), (await point(rangee("salle")))[1]]);
+  const vert = await jusqua(() => lireActe().reperes.find((r) => r.nom === "Tout vert"), "the ambiance never reached the act file");
+  assert.ok(Math.abs(vert.t - 8) <= 0.1, `laid at ${vert.t}`);
+  assert.ok((await etat()).pistes[0].blocs.some((b) => b.debut === vert.t), "the editor shows it elsewhere");
+
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
+  await glisserWebDriver('.tuile[aria-label="Vert"]', [await xDuTemps(6), (await point(rangee("par")))[1]]);
+  const voie = await jusqua(() => lireBlocs()?.voies?.find((v) => v.lampes.join() === "par" && v.blocs.length),
+    "the colour never reached the lanes file");
+  assert.deepEqual(voie.blocs.map((b) => b.reglage.couleur), [[0, 255, 0, 0]]);
+  assert.ok(Math.abs(voie.blocs[0].debut - 6) <= 0.1, `laid at ${voie.blocs[0].debut}`);
+  const montre = (await etat()).pistes.find((p) => p.cle === "par").blocs;
+  assert.deepEqual(montre.map((b) => [b.debut, b.duree]), voie.blocs.map((b) => [b.debut, b.duree]));
+  const [jsonApres, blocsApres] = lire();
+
+  // Back: the colour, then the ambiance; forth: both again; back once more to leave the act
+  // as the next tests expect it.
+  await ctrl("z");
+  await jusqua(() => !lireBlocs().voies.some((v) => v.lampes.join() === "par" && v.blocs.length), "Ctrl+Z left the colour");
+  await ctrl("z");
+  await jusqua(() => !lireActe().reperes.some((r) => r.nom === "Tout vert"), "Ctrl+Z left the ambiance");
+  assert.equal(lire()[0], jsonAvant);
+  await ctrl("y");
+  await ctrl("y");
+  await jusqua(() => lire()[0] === jsonApres && lire()[1] === blocsApres, "Ctrl+Y did not lay both again");
+  await ctrl("z");
+  await ctrl("z");
+  await jusqua(() => lire()[0] === jsonAvant, "the act did not come back");
+  assert.deepEqual(lireBlocs().voies.filter((v) => v.blocs.length), JSON.parse(blocsAvant).voies.filter((v) => v.blocs.length));
 });
 
 test("playing makes the frames follow the blocks; « 1 » lays a cue mark where the music is", async () => {
