@@ -93,19 +93,26 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
     await new Promise((r) => setTimeout(r, 1000));
     const depart = await session.executer(`const b = document.querySelector('.piste[data-piste="l0"] .bloc:nth-of-type(3)');
       const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
-    await session.executer(`window.__images = []; let avant = performance.now();
+    // The display frames, and the editor's own work in each (its frame callback with the style
+    // and layout it leaves to do), which the machine's load and the compositor do not blur.
+    await session.executer(`window.__images = []; window.__travail = []; let avant = performance.now();
       const tour = (t) => { window.__images.push(t - avant); avant = t; if (window.__images.length < 100000 && !window.__fini) requestAnimationFrame(tour); };
+      tour.banc = true;
+      const raf = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (f) => raf(f.banc ? f : (t) => {
+        const t0 = performance.now(); f(t); void document.body.offsetWidth; window.__travail.push(performance.now() - t0); });
       window.__fini = false; requestAnimationFrame(tour);`);
     const fenetre = await programme.fenetre();
     commande("wmctrl", ["-i", "-a", fenetre]);
     const pas = [];
     for (let i = 1; i <= 60; i += 1) pas.push("mousemove", "--window", fenetre, String(Math.round(depart[0] + i * 3)), String(Math.round(depart[1])), "sleep", "0.05");
     commande("xdotool", ["mousemove", "--window", fenetre, String(Math.round(depart[0])), String(Math.round(depart[1])), "mousedown", "1", ...pas, "keydown", "Escape", "keyup", "Escape", "mouseup", "1"]);
-    const images = await session.executer("window.__fini = true; return window.__images.slice(3);");
+    const [images, travail] = await session.executer("window.__fini = true; return [window.__images.slice(3), window.__travail];");
     const dessines = await session.executer("return document.querySelectorAll('.frise .bloc').length;");
     const mediane = centile(rendre.mesures, 50);
     console.log(`rendre: median ${mediane.toFixed(1)} ms = ${(mediane / IMAGE).toFixed(2)} frames (runs: ${rendre.mesures.map((x) => x.toFixed(0)).join(", ")} ms; 4000 bare elements: ${plancher.toFixed(0)} ms)`);
     console.log(`blocks in the page: ${dessines} of ${BLOCS}`);
+    console.log(`editor work per drag frame: ${travail.length} frames, p50 ${(centile(travail, 50) / IMAGE).toFixed(2)}, p95 ${(centile(travail, 95) / IMAGE).toFixed(2)}`);
     console.log(`drag: ${images.length} frames, p50 ${(centile(images, 50) / IMAGE).toFixed(2)}, p95 ${(centile(images, 95) / IMAGE).toFixed(2)} (goal < 1)`);
   } finally {
     await programme.fermer();
