@@ -299,3 +299,34 @@ export function tailleHalo(p, plusFort, face) {
   const f = Math.pow(Math.max(0, fini(face) ? face : 0), 4);
   return p.halo * (0.55 + 0.75 * Math.sqrt(Math.max(0, plusFort))) * (1 + 0.6 * f);
 }
+
+// The quality watch: it sees the gap (ms) before each drawn image and whether the room moved
+// in it and in the one before. A pause (gap above 500 ms) or a still image starts the run
+// again; the first 10 images of a run are skipped, then the gaps of every 45 images are
+// averaged. Answers 'palier' (one step lower: the run starts again), 'lente' (at the last
+// step and still too slow) or null.
+export function nouvelleVeille() {
+  return { suite: 0, somme: 0, n: 0, bougeait: false };
+}
+
+export function veiller(v, ecart, bouge, palier) {
+  const suivie = bouge && v.bougeait && ecart <= 500;
+  v.bougeait = bouge;
+  if (!suivie) {
+    Object.assign(v, { suite: 0, somme: 0, n: 0 });
+    return null;
+  }
+  v.suite += 1;
+  if (v.suite <= 10) return null;
+  v.somme += ecart;
+  v.n += 1;
+  if (v.n < 45) return null;
+  const moyenne = v.somme / v.n;
+  v.somme = 0;
+  v.n = 0;
+  if (moyenne > 45 && palier < 3) {
+    v.suite = 0;
+    return 'palier';
+  }
+  return moyenne > 80 && palier >= 3 ? 'lente' : null;
+}

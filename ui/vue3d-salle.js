@@ -82,7 +82,7 @@ export async function creerSalle(toile, calque, options = {}) {
   const etat = {
     enMarche: true, arrete: false, perdu: false, enPanne: false, sauter: true, demande: 0, dernier: 0,
     images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, taches: 0, halos: 0, eclairs: 0,
-    qualite: { suite: 0, somme: 0, n: 0, precedentBouge: false },
+    qualite: C.nouvelleVeille(),
   };
   let vueCam = { ...C.VUES.ensemble };
   let anim = null;
@@ -411,32 +411,15 @@ export async function creerSalle(toile, calque, options = {}) {
     }
   }
 
-  // The quality watch: the gaps of 45 moving images after 10, averaged.
+  // The quality watch lowers the step (pixel ratio, cones) when images come too slowly.
   function surveiller(ecart, bouge) {
-    const q = etat.qualite;
-    if (!bouge || !q.precedentBouge || ecart > 500) {
-      q.suite = 0;
-      q.somme = 0;
-      q.n = 0;
-      q.precedentBouge = bouge;
-      return;
-    }
-    q.precedentBouge = bouge;
-    q.suite += 1;
-    if (q.suite <= 10) return;
-    q.somme += ecart;
-    q.n += 1;
-    if (q.n < 45) return;
-    const moyenne = q.somme / q.n;
-    q.somme = 0;
-    q.n = 0;
-    if (moyenne > 45 && r.palier < 3) {
+    const avis = C.veiller(etat.qualite, ecart, bouge, r.palier);
+    if (avis === 'palier') {
       r.palier += 1;
-      q.suite = 0;
       L.regler(r);
       mesurer();
       dire('palier', r.palier);
-    } else if (moyenne > 80 && r.palier >= 3) {
+    } else if (avis === 'lente') {
       dire('lente');
     }
   }

@@ -164,3 +164,41 @@ test('a spot stretches at a slant and fades far away; a glow grows toward the ca
   pres(C.tailleHalo(p, 0, -1), 1.25 * 0.55);
   assert.equal(C.FAISCEAU_DE.araignee, 'bras');
 });
+
+test('the quality watch: 10 images skipped, then 45 averaged; pauses and still images start again', () => {
+  // Feeds `n` moving images with the given gap and returns every answer that is not null.
+  const nourrir = (v, n, ecart, palier, bouge = true) => {
+    const avis = [];
+    for (let i = 0; i < n; i++) {
+      const a = C.veiller(v, ecart, bouge, palier);
+      if (a) avis.push([i, a]);
+    }
+    return avis;
+  };
+  const cas = [
+    // [gap ms, step, images, answers]
+    [50, 0, 1 + 10 + 45, [[55, 'palier']]],
+    [50, 0, 1 + 10 + 44, []],
+    [45, 0, 200, []],
+    [50, 3, 200, []],
+    [81, 3, 1 + 10 + 45, [[55, 'lente']]],
+    [81, 3, 1 + 10 + 90, [[55, 'lente'], [100, 'lente']]],
+    [600, 0, 200, []],
+  ];
+  for (const [ecart, palier, n, attendu] of cas) {
+    assert.deepEqual(nourrir(C.nouvelleVeille(), n, ecart, palier), attendu, `${ecart} ms at step ${palier}`);
+  }
+  // After a step down the run starts again: 10 more images skipped before the next average.
+  const v = C.nouvelleVeille();
+  assert.deepEqual(nourrir(v, 56, 60, 0), [[55, 'palier']]);
+  assert.deepEqual(nourrir(v, 55, 60, 1), [[54, 'palier']]);
+  // A still image or a pause in the middle starts the count again.
+  const w = C.nouvelleVeille();
+  nourrir(w, 40, 60, 0);
+  assert.equal(C.veiller(w, 60, false, 0), null);
+  assert.deepEqual(nourrir(w, 56, 60, 0), [[55, 'palier']]);
+  const x = C.nouvelleVeille();
+  nourrir(x, 40, 60, 0);
+  assert.equal(C.veiller(x, 700, true, 0), null);
+  assert.deepEqual(nourrir(x, 55, 60, 0), [[54, 'palier']]);
+});
