@@ -365,21 +365,39 @@ export async function creerSalle(toile, calque, options = {}) {
     etat.halos = n.halos;
   }
 
+  // The names: the chosen lamp's first, then from the nearest to the farthest; a name that
+  // would overlap one already placed, or whose lamp is out of the image, is hidden (the
+  // hovered one always shows).
+  const tailles = new Map(); // name element → [width, height], measured once
   function placerNoms() {
     if (!calque) return;
     calque.classList.toggle('sans', !r.noms);
     const w = etat.largeur;
     const h = etat.hauteur;
+    if (!w || !copies.length) return;
+    const premieres = new Map();
+    for (const c of copies) if (!premieres.has(c.copie.id)) premieres.set(c.copie.id, c);
+    const ordre = [...premieres.values()].map((c) => ({ c, d: c.body.groupe.position.distanceToSquared(camera.position) }))
+      .sort((x, y) => (y.c.copie.id === choisi) - (x.c.copie.id === choisi) || x.d - y.d);
+    const pris = [];
     const p = new THREE.Vector3();
-    const faits = new Set();
-    for (const c of copies) {
+    for (const { c } of ordre) {
       const n = noms.get(c.copie.id);
-      if (!n || faits.has(c.copie.id)) continue;
-      faits.add(c.copie.id);
+      if (!n) continue;
+      let t = tailles.get(n);
+      if (!t || !t[0]) tailles.set(n, (t = [n.offsetWidth, n.offsetHeight]));
       p.copy(c.body.groupe.position).project(camera);
-      n.style.transform = `translate(${((p.x + 1) / 2) * w}px, ${((1 - p.y) / 2) * h + 14}px) translate(-50%, 0)`;
+      const dedans = p.z < 1 && Math.abs(p.x) <= 1.05 && Math.abs(p.y) <= 1.05;
+      const x = Math.round(((p.x + 1) / 2) * w);
+      const y = Math.round(((1 - p.y) / 2) * h + 14);
+      n.style.transform = `translate(${x}px, ${y}px) translate(-50%, 0)`;
+      const boite = [x - t[0] / 2 - 3, y - 1, x + t[0] / 2 + 3, y + t[1] + 1];
       const survolee = !!survol && survol.copie.id === c.copie.id;
-      n.hidden = p.z > 1 || (!r.noms && !survolee);
+      const couvre = pris.some((q) => boite[0] < q[2] && q[0] < boite[2] && boite[1] < q[3] && q[1] < boite[3]);
+      const cache = !dedans || couvre;
+      n.hidden = !dedans || (!r.noms && !survolee);
+      n.classList.toggle('cache', cache && !survolee);
+      if (!cache || survolee) pris.push(boite);
       n.classList.toggle('choisi', c.copie.id === choisi);
       n.classList.toggle('survol', survolee);
     }
