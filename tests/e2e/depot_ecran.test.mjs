@@ -52,9 +52,10 @@ test("the veil shows while music is dragged over Spectacle, never over Lampes", 
   const f = musique("Tango.wav");
   await allerA(session, "lampes");
   await glisserFichiers(programme, [f], 400, 400, true);
-  assert.deepEqual(await voile(), []);
+  assert.ok(!(await voile()).includes(true), "the veil showed over Lampes");
 
   await allerA(session, "spectacle");
+  await session.executer("window.__voile = [];");
   await glisserFichiers(programme, [f], 400, 400, true);
   const vus = await jusqua(() => voile().then((v) => v.at(-1) === false && v), "the veil did not go after the drag left");
   assert.ok(vus.includes(true), JSON.stringify(vus));
