@@ -4,14 +4,15 @@
 // folder from another window gives the page the example drop, `importer_deposees` copies
 // it with three "soiree" events, and the view never navigates.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 
-import { Programme, commande, construction, dossierDonnees, dossierEssai, fenetreDe, jusqua } from "./programme.mjs";
+import { glisserFichiers } from "./glisser.mjs";
+import { Programme, commande, dossierDonnees, dossierEssai, jusqua } from "./programme.mjs";
 
 // A short real music made by ffmpeg.
 function musique(fichier, secondes = 1) {
@@ -175,27 +176,7 @@ describe("music files", () => {
     for (const n of ["notes.txt", "desktop.ini", ".cache"]) writeFileSync(path.join(dos, n), "x");
     await session.executer("window.__evenements = [];");
 
-    const source = spawn(path.join(construction, "tests/e2e/source_depot"), [dos],
-      { env: programme.env, stdio: ["ignore", "pipe", "inherit"] });
-    try {
-      let pret = "";
-      source.stdout.on("data", (d) => { pret += d; });
-      await jusqua(() => pret.includes("pret"), "the drag source did not open");
-      const id = await jusqua(() => fenetreDe(source.pid), "no drag source window");
-      const g = commande("xdotool", ["getwindowgeometry", "--shell", id]);
-      const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-      const [sx, sy] = [Number(v.X) + Number(v.WIDTH) / 2, Number(v.Y) + Number(v.HEIGHT) / 2];
-      commande("xdotool", ["mousemove", String(sx), String(sy), "mousedown", "1"]);
-      await attendre(200);
-      for (const [x, y] of [[sx - 20, sy - 20], [sx - 60, sy - 60], [(sx + 400) / 2, (sy + 400) / 2], [410, 410], [400, 400]]) {
-        commande("xdotool", ["mousemove", String(Math.round(x)), String(Math.round(y))]);
-        await attendre(150);
-      }
-      commande("xdotool", ["mouseup", "1"]);
-    } finally {
-      await attendre(300);
-      source.kill();
-    }
+    await glisserFichiers(programme, [dos], 400, 400);
     const annonce = (await jusqua(() => evenements().then((e) => e.find((x) => x.event === "musiques-deposees")),
       "the drop was not announced")).payload;
     assert.deepEqual(annonce.musiques, ["A.wav", "b.mp3", "C.flac"]);
