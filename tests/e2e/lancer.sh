@@ -18,10 +18,74 @@ export ORVANEL_BINAIRE=$construction/src/orvanel
 export ORVANEL_BINAIRE_DOUBLE=$construction/tests/e2e/orvanel_double
 export ORVANEL_CONSTRUCTION=$construction
 
+# Runs a command in a network namespace of its own with only loopback up, when this machine
+# allows it: the programs of parallel runs then never meet on their fixed ports (updates feed,
+# phone server) and nothing a test starts can reach the network.
+isoler() {
+  if [ -z "${ORVANEL_E2E_SANS_ESPACE:-}" ] && unshare -n true 2>/dev/null; then
+    unshare -n bash -c 'ip link set lo up && exec "$@"' bash "$@"
+  else
+    "$@"
+  fi
+}
+
+# One group of test files: a private D-Bus session and X server around the rest of this script.
+# Held keys repeat after 250 ms, as on most desktops (the X server's own default is 660 ms).
+lancer_groupe() {
+  ORVANEL_E2E_DANS_X=1 isoler dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1600x1000x24 -ardelay 250 -arinterval 33" bash "$0" "$construction" "$@"
+}
+
+# Splits the files into `postes` groups of about the same size (largest first, each to the
+# lightest group) and runs the groups side by side, each in its own namespace, X server, D-Bus
+# session and sound server; their reports follow one another at the end.
+lancer_en_parallele() {
+  local postes=$1
+  shift
+  local -a poids groupes journaux pids
+  local i f plus_leger
+  for ((i = 0; i < postes; i++)); do poids[i]=0; groupes[i]=""; done
+  while read -r taille f; do
+    plus_leger=0
+    for ((i = 1; i < postes; i++)); do ((poids[i] < poids[plus_leger])) && plus_leger=$i; done
+    groupes[plus_leger]+="$f "
+    poids[plus_leger]=$((poids[plus_leger] + taille))
+  done < <(for f in "$@"; do echo "$(stat -c %s "$f") $f"; done | sort -rn)
+  local dossier code=0
+  dossier=$(mktemp -d /tmp/orvanel-e2e-postes-XXXXXX)
+  for ((i = 0; i < postes; i++)); do
+    [ -n "${groupes[i]}" ] || continue
+    journaux[i]="$dossier/poste-$i.log"
+    # shellcheck disable=SC2086
+    lancer_groupe ${groupes[i]} >"${journaux[i]}" 2>&1 &
+    pids[i]=$!
+    echo "e2e: group $((i + 1)) of $postes: ${groupes[i]}"
+    # xvfb-run picks the first free display number: a moment between groups keeps them apart.
+    sleep 3
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[i]}" || code=1
+  done
+  for i in "${!journaux[@]}"; do
+    echo "===== e2e group $((i + 1)) of $postes ====="
+    cat "${journaux[i]}"
+  done
+  rm -rf "$dossier"
+  return $code
+}
+
 if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
-  export ORVANEL_E2E_DANS_X=1
-  # Held keys repeat after 250 ms, as on most desktops (the X server's own default is 660 ms).
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -ardelay 250 -arinterval 33" bash "$0" "$construction" "${fichiers[@]}"
+  [ "${fichiers[*]}" = tests/e2e/ ] && fichiers=(tests/e2e/*.test.mjs)
+  # Groups run side by side: ORVANEL_E2E_POSTES of them (the files are mostly waiting on the
+  # program, the sound and the screen).
+  postes=${ORVANEL_E2E_POSTES:-1}
+  ((postes > ${#fichiers[@]})) && postes=${#fichiers[@]}
+  if ((postes > 1)); then
+    lancer_en_parallele "$postes" "${fichiers[@]}"
+    exit $?
+  fi
+  lancer_groupe "${fichiers[@]}"
+  exit $?
 fi
 
 # Inside the X session. The program plays into a null sink: the daemon of scripts/tests.sh,
