@@ -377,8 +377,11 @@ test("the queue: an answer for an evening no longer shown is dropped", async () 
   // The end chip of the shown evening, then a new evening shown before the answer comes.
   await cliquerBouton(session, "Tout s'éteint", "//aside[contains(@class,'soiree-panneau')]");
   await jusqua(async () => (await appels("modifier_soiree")).length === 1, "the end was not sent");
-  const autre = await page("return (await invoke('creer_soiree', { nom: 'Autre soirée' })).id;");
-  await cliquer(session, "//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='Autre soirée']]", "the other evening");
+  await cliquerBouton(session, "+ Créer une soirée", "//nav[contains(@class,'soiree-liste')]");
+  await attendreFenetre(session, "Créer une soirée");
+  await session.executer("document.querySelector('#fenetre input').value = 'Autre soirée';");
+  await cliquerBouton(session, "Créer la soirée", "//div[@id='fenetre']");
+  await attendreFermee(session);
   await jusqua(async () => (await session.executer("return document.querySelector('.soiree-nom').textContent;")) === "Autre soirée",
     "the other evening is not shown");
   await session.executer("delete window.__retenir.modifier_soiree; window.__lacher();");
@@ -389,6 +392,7 @@ test("the queue: an answer for an evening no longer shown is dropped", async () 
   // Back to the first evening.
   await cliquer(session, `//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='${nom}']]`, "the first evening");
   await jusqua(async () => (await session.executer("return document.querySelector('.soiree-nom').textContent;")) === nom, "back");
+  const autre = await session.executer("return [...document.querySelectorAll('.soiree-entree')].find((b) => b.textContent.startsWith('Autre soirée')).dataset.soiree;");
   await page("await invoke('soiree_a_la_corbeille', { id: arguments[0] });", [autre]);
 });
 
