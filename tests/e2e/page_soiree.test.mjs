@@ -225,7 +225,8 @@ test("« Ajouter des musiques… » copies three files: the copy line counts the
   await attendre(400);
   commande("xdotool", ["key", "Return"]);
   await attendre(1200);
-  commande("xdotool", ["key", "Tab", "ctrl+a"]);
+  // The folder's first file holds the focus: Ctrl+A takes them all.
+  commande("xdotool", ["key", "ctrl+a"]);
   await attendre(400);
   commande("xdotool", ["key", "Return"]);
   await jusqua(async () => (await lignes()).length === 3, "three rows did not appear", 60000);
