@@ -29,7 +29,7 @@ let id;
 
 // Twelve seconds of clicks at 120 beats a minute over a quiet tone, at a pitch of its own.
 function musique(fichier, frequence) {
-  const battement = `${fichier}.battement.wav`;
+  const battement = path.join(path.dirname(path.dirname(fichier)), `battement-${frequence}.wav`);
   execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.03", "sine", String(frequence),
     "fade", "0", "0.03", "0.02", "pad", "0", "0.47"]);
   execFileSync("sox", [battement, fichier, "repeat", "23"]);
@@ -137,13 +137,6 @@ async function taille(largeur, hauteur) {
   }, `the window did not take ${largeur} × ${hauteur}`, 10000);
 }
 
-// The screen position of a point of the page (the web view fills the window's client area).
-async function ecranDe([x, y]) {
-  const f = await programme.fenetre();
-  const g = Object.fromEntries(commande("xdotool", ["getwindowgeometry", "--shell", f]).trim().split("\n").map((l) => l.split("=")));
-  return [Number(g.X) + x, Number(g.Y) + y];
-}
-
 function centre(css, fraction = 0.5) {
   return session.executer(`const e = document.querySelector(arguments[0]); if (!e) return null;
     e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect();
@@ -229,7 +222,10 @@ test("« Ajouter des musiques… » copies three files: the copy line counts the
   commande("xdotool", ["key", "ctrl+a"]);
   await attendre(400);
   commande("xdotool", ["key", "Return"]);
-  await jusqua(async () => (await lignes()).length === 3, "three rows did not appear", 60000);
+  await jusqua(async () => (await lignes()).length === 3, "three rows did not appear", 60000).catch(async (e) => {
+    console.log("DEBUG", JSON.stringify(await lignes()), JSON.stringify(await session.executer("return [window.__appels.map((a) => [a.nom, a.fin !== null]), window.__messages, Soiree && document.querySelector('#soiree').innerText];")));
+    throw e;
+  });
   await attendreMessage(session, "3 musiques ajoutées à la soirée : Orvanel prépare leurs feltanes.", 20000);
   assert.deepEqual(ordreFichier(), ["Alpha.wav", "Bravo.wav", "Charlie.wav"]);
   const statuts = await session.executer("return window.__statuts;");
@@ -258,11 +254,16 @@ async function deposer(cible) {
     const fs = await jusqua(() => fenetreDe(source.pid), "no drag source window");
     const g = Object.fromEntries(commande("xdotool", ["getwindowgeometry", "--shell", fs]).trim().split("\n").map((l) => l.split("=")));
     const [sx, sy] = [Number(g.X) + Number(g.WIDTH) / 2, Number(g.Y) + Number(g.HEIGHT) / 2];
-    const [x, y] = await ecranDe(cible);
+    const f = await programme.fenetre();
     commande("xdotool", ["mousemove", String(sx), String(sy), "mousedown", "1"]);
     await attendre(200);
-    for (const [ex, ey] of [[sx - 20, sy - 20], [sx - 60, sy - 60], [(sx + x) / 2, (sy + y) / 2], [x + 6, y + 6], [x, y]]) {
+    for (const [ex, ey] of [[sx - 20, sy - 20], [sx - 60, sy - 60]]) {
       commande("xdotool", ["mousemove", String(Math.round(ex)), String(Math.round(ey))]);
+      await attendre(200);
+    }
+    // The last steps in the program's window, whatever its frame.
+    for (const [ex, ey] of [[cible[0] + 40, cible[1] + 40], [cible[0] + 6, cible[1] + 6], cible]) {
+      commande("xdotool", ["mousemove", "--window", f, String(Math.round(ex)), String(Math.round(ey))]);
       await attendre(200);
     }
     commande("xdotool", ["mouseup", "1"]);
