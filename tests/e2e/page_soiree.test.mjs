@@ -209,23 +209,31 @@ test("« Ajouter des musiques… » copies three files: the copy line counts the
     window.__observateur = new MutationObserver(noter);
     window.__observateur.observe(document.getElementById('soiree'), { childList: true, subtree: true, characterData: true });`);
   await cliquerBouton(session, "Ajouter des musiques…", "//div[contains(@class,'soiree-depot')]");
-  const f = await dialogue("Ajouter des musiques");
-  await activer(f);
-  // Into the folder by the location field, then every file of it.
-  commande("xdotool", ["key", "ctrl+l"]);
-  await attendre(400);
-  commande("xdotool", ["type", "--delay", "30", path.join(dehors, "dialogue") + "/"]);
-  await attendre(400);
-  commande("xdotool", ["key", "Return"]);
-  await attendre(1200);
-  // The folder's first file holds the focus: Ctrl+A takes them all.
-  commande("xdotool", ["key", "ctrl+a"]);
-  await attendre(400);
-  commande("xdotool", ["key", "Return"]);
-  await jusqua(async () => (await lignes()).length === 3, "three rows did not appear", 60000).catch(async (e) => {
-    console.log("DEBUG", JSON.stringify(await lignes()), JSON.stringify(await session.executer("return [window.__appels.map((a) => [a.nom, a.fin !== null]), window.__messages, Soiree && document.querySelector('#soiree').innerText];")));
-    throw e;
-  });
+  // Into the folder by the location field, then every file of it (the folder's first file
+  // holds the focus: Ctrl+A takes them all). A loaded machine may lose keys: again while the
+  // dialog stays open.
+  for (let essai = 0; essai < 4; essai += 1) {
+    let f;
+    try {
+      f = await dialogue("Ajouter des musiques");
+    } catch (e) {
+      if (essai) break;
+      throw e;
+    }
+    await activer(f);
+    commande("xdotool", ["key", "ctrl+l"]);
+    await attendre(500);
+    commande("xdotool", ["type", "--delay", "30", path.join(dehors, "dialogue") + "/"]);
+    await attendre(600);
+    commande("xdotool", ["key", "Return"]);
+    await attendre(2000);
+    commande("xdotool", ["key", "ctrl+a"]);
+    await attendre(600);
+    commande("xdotool", ["key", "Return"]);
+    const ferme = await jusqua(async () => (await appels("choisir_musiques"))[0]?.fin != null, "", 8000).catch(() => false);
+    if (ferme) break;
+  }
+  await jusqua(async () => (await lignes()).length === 3, "three rows did not appear", 60000);
   await attendreMessage(session, "3 musiques ajoutées à la soirée : Orvanel prépare leurs feltanes.", 20000);
   assert.deepEqual(ordreFichier(), ["Alpha.wav", "Bravo.wav", "Charlie.wav"]);
   const statuts = await session.executer("return window.__statuts;");
