@@ -50,8 +50,25 @@ test("evening page: whole drawing and snapshot cost with 300 pieces", async () =
       (async () => {
         const image = () => new Promise((r) => requestAnimationFrame(() => r()));
         const rendre = [];
-        for (let i = 0; i < 5; i += 1) {
-          const t0 = performance.now(); Soiree.rendreTout(); document.body.getBoundingClientRect(); rendre.push(performance.now() - t0);
+        const construire = [];
+        for (let i = 0; i < 7; i += 1) {
+          const t0 = performance.now(); Soiree.rendreTout(); const t1 = performance.now();
+          document.body.getBoundingClientRect(); const t2 = performance.now();
+          rendre.push(t2 - t0); construire.push(t1 - t0);
+          await image();
+        }
+        // The floor of this web view on this machine: as many bare rows of eight parts each.
+        const plancher = [];
+        for (let i = 0; i < 3; i += 1) {
+          const t0 = performance.now();
+          const hote = document.createElement('div');
+          for (let k = 0; k < arguments[1]; k += 1) {
+            const l = document.createElement('div');
+            for (let j = 0; j < 8; j += 1) l.appendChild(document.createElement('span')).textContent = 'x' + j;
+            hote.appendChild(l);
+          }
+          document.body.appendChild(hote); hote.getBoundingClientRect(); hote.remove();
+          plancher.push(performance.now() - t0);
           await image();
         }
         const actes = [...document.querySelectorAll('#soiree .morceau')].map((l) => l.dataset.acte);
@@ -64,11 +81,13 @@ test("evening page: whole drawing and snapshot cost with 300 pieces", async () =
           const t0 = performance.now(); soireeApercu(a); apercus.push(performance.now() - t0);
           if (i % 20 === 0) await image();
         }
-        return { rendre, apercus };
-      })().then(fin, (e) => fin({ erreur: String(e) }));`, [ID], 240000);
+        return { rendre, construire, apercus, plancher };
+      })().then(fin, (e) => fin({ erreur: String(e) }));`, [ID, MORCEAUX], 240000);
     if (r.erreur) throw new Error(r.erreur);
     const rendre = centile(r.rendre, 50);
     console.log(`rendreTout: median ${rendre.toFixed(1)} ms = ${(rendre / SONDAGE).toFixed(3)} of the poll (runs ${r.rendre.map((x) => x.toFixed(1)).join(", ")} ms; goal < 0.05)`);
+    console.log(`rendreTout without the layout that follows: median ${centile(r.construire, 50).toFixed(1)} ms`);
+    console.log(`floor, ${MORCEAUX} bare rows of eight spans built and laid out: median ${centile(r.plancher, 50).toFixed(1)} ms`);
     console.log(`soireeApercu: p50 ${(centile(r.apercus, 50) / SONDAGE).toFixed(4)}, p95 ${(centile(r.apercus, 95) / SONDAGE).toFixed(4)} of the poll (goal < 0.05)`);
   } finally {
     await programme.fermer();

@@ -356,47 +356,72 @@ const Soiree = (() => {
     puce.title = typo(aideEtat(m));
   }
 
+  // One row drawn once, then copied for every piece: a long evening draws quickly. Its
+  // buttons, its handle and its double click are handled by the list (`brancherListe`).
+  let gabarit = null;
+  function gabaritLigne() {
+    if (!gabarit) {
+      gabarit = el('div', { classe: 'morceau', tabindex: 0, role: 'listitem', title: TEXTES.double, 'aria-keyshortcuts': 'Alt+ArrowUp Alt+ArrowDown Enter' },
+        el('span', { classe: 'poignee', 'aria-hidden': 'true', title: TEXTES.poignee }, '⠿'),
+        el('span', { classe: 'numero' }), el('span', { classe: 'titre' }), el('span', { classe: 'duree' }), el('span', { classe: 'puce' }),
+        bouton('Retoucher', { classe: 'bouton petit retoucher', icone: 'crayon' }),
+        el('button', { type: 'button', classe: 'bouton petit carre plus-de-choix' }, '⋯'));
+    }
+    return gabarit;
+  }
+
   function ligneMorceau(m, i, s) {
     const jouable = C.jouable(m);
     const titre = titreDe(m);
-    const puce = el('span');
-    peindrePuce(puce, m);
+    const ligne = gabaritLigne().cloneNode(true);
+    const [poignee, numero, nom, duree, puce, retouche, plus] = ligne.children;
+    if (!jouable) ligne.classList.add('injouable');
+    ligne.setAttribute('data-acte', m.acte);
     let etiquette = (i + 1) + '. ' + titre;
     if (m.duree) etiquette += ', ' + C.chrono(m.duree);
     etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
-    const ligne = el('div', {
-      classe: 'morceau' + (jouable ? '' : ' injouable'),
-      tabindex: 0,
-      role: 'listitem',
-      'data-acte': m.acte,
-      title: TEXTES.double,
-      'aria-label': etiquette,
-      'aria-keyshortcuts': 'Alt+ArrowUp Alt+ArrowDown Enter',
-    });
-    const poignee = el('span', { classe: 'poignee' + (s.modifiable ? '' : ' inerte'), 'aria-hidden': 'true', title: TEXTES.poignee }, '⠿');
-    poignee.addEventListener('pointerdown', (e) => glisserMorceau(e, ligne, m.acte));
-    const retoucherOffert = typeof ouvrirPourRetouche === 'function';
-    ajouterEnfants(ligne, [
-      poignee,
-      el('span', { classe: 'numero', texte: String(i + 1) }),
-      el('span', { classe: 'titre', texte: titre }),
-      el('span', { classe: 'duree', texte: m.duree ? C.chrono(m.duree) : '' }),
-      puce,
-      retoucherOffert ? bouton('Retoucher', {
-        classe: 'bouton petit retoucher', icone: 'crayon', title: jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon,
-        disabled: !jouable, onclick: () => retoucher(m.acte),
-      }) : null,
-      el('button', {
-        type: 'button', classe: 'bouton petit carre plus-de-choix', title: 'Plus de choix pour « ' + m.titre + ' »',
-        'aria-label': 'Plus de choix pour « ' + m.titre + ' »', onclick: () => menu(m.acte),
-      }, '⋯'),
-    ]);
-    ligne.addEventListener('dblclick', (e) => {
-      if (e.target instanceof Element && e.target.closest('button, .poignee')) return;
-      jouerMorceau(m.acte);
-    });
+    ligne.setAttribute('aria-label', typo(etiquette));
+    if (!s.modifiable) poignee.classList.add('inerte');
+    numero.textContent = String(i + 1);
+    nom.textContent = typo(titre);
+    if (m.duree) duree.textContent = C.chrono(m.duree);
+    peindrePuce(puce, m);
+    if (typeof ouvrirPourRetouche === 'function') {
+      retouche.title = typo(jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon);
+      retouche.disabled = !jouable;
+    } else {
+      retouche.remove();
+    }
+    const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
+    plus.title = plusDeChoix;
+    plus.setAttribute('aria-label', plusDeChoix);
     v.lignes.set(m.acte, { ligne, puce });
     return ligne;
+  }
+
+  function brancherListe() {
+    const acteDe = (x) => {
+      const ligne = x instanceof Element ? x.closest('.morceau') : null;
+      return ligne && v.morceaux.contains(ligne) ? ligne : null;
+    };
+    v.morceaux.addEventListener('click', (e) => {
+      const b = e.target instanceof Element ? e.target.closest('button') : null;
+      const ligne = acteDe(b);
+      if (!ligne) return;
+      if (b.classList.contains('retoucher')) retoucher(ligne.getAttribute('data-acte'));
+      else if (b.classList.contains('plus-de-choix')) menu(ligne.getAttribute('data-acte'));
+    });
+    v.morceaux.addEventListener('dblclick', (e) => {
+      const ligne = acteDe(e.target);
+      if (!ligne || e.target.closest('button, .poignee')) return;
+      jouerMorceau(ligne.getAttribute('data-acte'));
+    });
+    v.morceaux.addEventListener('pointerdown', (e) => {
+      const poignee = e.target instanceof Element ? e.target.closest('.poignee') : null;
+      const ligne = acteDe(poignee);
+      if (ligne) glisserMorceau(e, poignee, ligne, ligne.getAttribute('data-acte'));
+    });
+    v.morceaux.addEventListener('keydown', toucheListe);
   }
 
   function rendreMorceaux() {
@@ -601,10 +626,9 @@ const Soiree = (() => {
     v.trait.hidden = false;
   }
 
-  function glisserMorceau(e, ligne, acte) {
+  function glisserMorceau(e, poignee, ligne, acte) {
     if (e.button !== 0 || etat.geste || !modifiable()) return;
     e.preventDefault();
-    const poignee = e.currentTarget;
     try {
       poignee.setPointerCapture(e.pointerId);
     } catch (x) {
@@ -1272,7 +1296,7 @@ const Soiree = (() => {
     v.statut = el('div', { classe: 'soiree-statut', hidden: true });
     v.trait = el('div', { classe: 'soiree-trait', hidden: true });
     v.morceaux = el('div', { classe: 'soiree-morceaux', role: 'list' });
-    v.morceaux.addEventListener('keydown', toucheListe);
+    brancherListe();
     v.pied = el('div', { classe: 'soiree-pied' });
     v.defile = el('div', { classe: 'soiree-defile' }, v.statut, v.morceaux, v.pied);
     v.defile.addEventListener('scroll', () => {
