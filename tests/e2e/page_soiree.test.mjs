@@ -275,7 +275,8 @@ async function deposer(cible) {
       await attendre(200);
     }
     commande("xdotool", ["mouseup", "1"]);
-    await attendre(300);
+    // The source hands the files over after the release: it stays until the drop is told.
+    await jusqua(() => session.executer("return window.__depots.length > 0;"), "the drop was not announced", 20000).catch(() => {});
   } finally {
     source.kill();
   }
