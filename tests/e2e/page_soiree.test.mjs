@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import {
   allerA, attendreFenetre, attendreFermee, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, fr,
-  photographier, xBouton,
+  messagesVus, photographier,
 } from "./ecran.mjs";
 import { commande, construction, fenetreDe, jusqua } from "./programme.mjs";
 import { CHOIX_BOITIER_USB, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
@@ -503,6 +503,24 @@ test("the piece menu, the sizes of the page", async () => {
   await jusqua(() => session.executer("return !document.querySelector('.soiree-panneau').classList.contains('sous-la-liste');"), "the panel did not come back");
   await photographier(session, "soiree-1600.png");
   await taille(1280, 760);
+});
+
+test("« Préparer une soirée » after a drop on the show page creates the evening of the day, adds the musics and names the refused file", async () => {
+  await allerA(session, "spectacle");
+  const avant = readdirSync(dossierSoirees()).filter((n) => n.endsWith(".json"));
+  // The copy answered in place of the shell: the drop of the show page is not pending any more.
+  await session.executer(`window.__faux.importer_deposees = () => ({ musiques: ['Delta.wav', 'Echo.wav'], refusees: [] });`);
+  await session.executer("Soiree.preparerAvecDepot({ depot: 7, musiques: ['Delta.wav', 'Echo.wav'], refusees: ['notes.txt'], x: 1, y: 1 });");
+  const nouvelle = await jusqua(() => readdirSync(dossierSoirees()).find((n) => n.endsWith(".json") && !avant.includes(n)), "no new evening");
+  await jusqua(() => session.executer("return document.body.dataset.vue === 'soiree';"), "the evening page was not shown");
+  await jusqua(() => JSON.parse(readFileSync(path.join(dossierSoirees(), nouvelle), "utf8")).morceaux.length === 2, "the musics were not added", 30000);
+  const s = JSON.parse(readFileSync(path.join(dossierSoirees(), nouvelle), "utf8"));
+  assert.equal(s.nom, nomDuJour());
+  assert.deepEqual(s.morceaux.map((m) => musiqueDe(m.acte)), ["Delta.wav", "Echo.wav"]);
+  assert.deepEqual((await appels("importer_deposees")).map((a) => a.args), [{ depot: 7 }]);
+  await jusqua(async () => (await messagesVus(session)).some((m) => m.includes("notes.txt")), "the refused file was not named");
+  await session.executer("delete window.__faux.importer_deposees;");
+  await page("await invoke('soiree_a_la_corbeille', { id: arguments[0] });", [nouvelle.replace(/\.json$/, "")]);
 });
 
 test("an evening of format 2 is shown read-only, a drop on it gives the newer-version sentence, its file stays byte-identical", async () => {
