@@ -8,7 +8,6 @@ Object.assign(ICONES, {
   pause: ['M8 5v14', 'M16 5v14'],
   stop: [['r', 6, 6, 12, 12, 1.5]],
   debut: ['M6 5v14', 'M18 5v14l-10-7z'],
-  musique: ICONES.spectacle,
 });
 
 let actes = [];
