@@ -16,6 +16,7 @@
 #include "appli/appli.h"
 #include "commandes/ecoute.h"
 #include "commandes/soiree_fils.h"
+#include "commandes/telecommande.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
 #include "donnees/chargement.h"
@@ -184,6 +185,7 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
+  telecommande::enregistrer_telecommande(application, services.adresse_locale, nullptr);
   if (auto erreur = preparer_maj(application, greffons, services)) return erreur;
   demarrer_fils_soiree(application);
   return std::nullopt;
