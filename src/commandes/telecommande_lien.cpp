@@ -100,19 +100,11 @@ class LienApplication final : public LienTelephone {
   }
 
   void telephone_general(double valeur) override {
-    const Acces a = acces();
-    a.appli->moteur_salle->verrouiller()->regler_maitre(borne_unite(valeur));
-    const float r = pour_cent_arrondi(valeur);
-    a.appli->donnees_courantes.verrouiller()->general = r;
-    spectacle::signaler_telecommande(*a.application, {{"quoi", "general"}, {"valeur", json::f32_en_valeur(r)}});
+    regler_pour_cent(valeur, "general", &moteur::Moteur::regler_maitre, &donnees::Donnees::general);
   }
 
   void telephone_volume(double valeur) override {
-    const Acces a = acces();
-    a.appli->moteur_salle->verrouiller()->regler_volume(borne_unite(valeur));
-    const float r = pour_cent_arrondi(valeur);
-    a.appli->donnees_courantes.verrouiller()->volume = r;
-    spectacle::signaler_telecommande(*a.application, {{"quoi", "volume"}, {"valeur", json::f32_en_valeur(r)}});
+    regler_pour_cent(valeur, "volume", &moteur::Moteur::regler_volume, &donnees::Donnees::volume);
   }
 
   Refus telephone_ouvrir(const std::string& id) override {
@@ -211,7 +203,15 @@ class LienApplication final : public LienTelephone {
     return a;
   }
 
-  static double borne_unite(double valeur) { return std::clamp(valeur / 100.0, 0.0, 1.0); }
+  // The engine takes the value / 100 held to 0..1; the document and the event the whole percent.
+  void regler_pour_cent(double valeur, const char* quoi, void (moteur::Moteur::*regler)(double),
+                        float donnees::Donnees::*champ) {
+    const Acces a = acces();
+    ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
+    const float r = pour_cent_arrondi(valeur);
+    (*a.appli->donnees_courantes.verrouiller()).*champ = r;
+    spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
+  }
 
   // An act id: any evening in play is forgotten, even when the act then cannot be opened.
   static Refus ouvrir_acte(const Acces& a, const std::string& id) {

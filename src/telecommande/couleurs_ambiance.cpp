@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "telecommande/secrets.h"
+
 namespace telecommande {
 
 namespace {
@@ -28,14 +30,9 @@ void ajouter_sans_doublon(std::vector<std::string>& couleurs, std::string texte)
 }  // namespace
 
 std::string texte_couleur_telephone(const moteur::Couleur& couleur) {
-  static constexpr char kChiffres[] = "0123456789abcdef";
-  std::string texte = "#";
-  for (int i = 0; i < 3; ++i) {
-    const std::uint8_t c = composante_avec_blanc(couleur[i], couleur[3]);
-    texte += kChiffres[c >> 4];
-    texte += kChiffres[c & 0xf];
-  }
-  return texte;
+  std::vector<std::uint8_t> rvb;
+  for (int i = 0; i < 3; ++i) rvb.push_back(composante_avec_blanc(couleur[i], couleur[3]));
+  return "#" + en_hexa(rvb);
 }
 
 std::vector<std::string> couleurs_ambiance(const moteur::Scene& scene) {

@@ -84,8 +84,9 @@ TEST(CodeAppairage, UnNouveauCodeRemetLesEssaisAZero) {
 TEST(CodeAppairage, EcheanceEtSecondesRestantes) {
   Essai e;
   e.etat.faire_code();
+  e.avancer(1ms);
   EXPECT_EQ(e.etat.secondes_restantes(), 300u);
-  e.avancer(299s + 500ms);
+  e.avancer(299s + 499ms);
   EXPECT_EQ(e.etat.secondes_restantes(), 1u);
   EXPECT_EQ(e.etat.etat().code, "123456");
   e.avancer(500ms);  // exactly at the deadline: expired
@@ -139,13 +140,13 @@ TEST(Telephones, AppairerEcritLeFichierPrive) {
   Essai e;
   const auto chemin = e.dossier.chemin() / kNomFichierTelephones;
   EXPECT_FALSE(std::filesystem::exists(chemin));
-  auto ajout = e.etat.ajouter_telephone("\x01 \x02");
+  auto ajout = e.etat.ajouter_telephone(" \x01\x02\t");
   ASSERT_TRUE(std::holds_alternative<Telecommande::Appairage>(ajout));
   const auto& a = std::get<Telecommande::Appairage>(ajout);
   EXPECT_EQ(a.nom, "Téléphone");
-  EXPECT_EQ(a.id, "11111111");
+  EXPECT_EQ(a.id, "40e20100");
   EXPECT_EQ(a.jeton, std::string(64, '1'));
-  EXPECT_EQ(contenu(chemin), "{\n  \"telephones\": [\n    {\n      \"id\": \"11111111\",\n      \"nom\": \"Téléphone\",\n"
+  EXPECT_EQ(contenu(chemin), "{\n  \"telephones\": [\n    {\n      \"id\": \"40e20100\",\n      \"nom\": \"Téléphone\",\n"
                              "      \"jeton\": \"" + std::string(64, '1') + "\",\n      \"ajoute\": 1797206400\n    }\n  ]\n}");
   struct stat s {};
   ASSERT_EQ(stat(chemin.c_str(), &s), 0);
@@ -171,7 +172,7 @@ TEST(Telephones, UnFichierQuiNeSEcritPasNeChangeRien) {
   ASSERT_TRUE(std::holds_alternative<std::string>(ajout));
   EXPECT_TRUE(std::get<std::string>(ajout).starts_with("Enregistrement impossible : "));
   EXPECT_EQ(e.etat.etat().telephones.size(), 1u);
-  EXPECT_EQ(e.etat.retirer("11111111")->substr(0, 28), "Enregistrement impossible : ");
+  EXPECT_EQ(e.etat.retirer("40e20100")->substr(0, 28), "Enregistrement impossible : ");
   EXPECT_EQ(e.etat.etat().telephones.size(), 1u);
   EXPECT_EQ(contenu(e.dossier.chemin() / kNomFichierTelephones), avant);
 }

@@ -2,6 +2,7 @@
 // PYTHONHASHSEED=0, whose keys are zero), and the colours that show an ambiance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 

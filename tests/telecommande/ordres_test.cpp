@@ -276,7 +276,7 @@ TEST(Ordres, Appairage) {
   EXPECT_EQ(encore.statut, 403);
   EXPECT_EQ(corps_de(encore), (nlohmann::json{{"erreur", kPasDeCode}}));
   // A phone removed on the PC is no longer obeyed.
-  EXPECT_EQ(e.etat.retirer(c["id"]), std::nullopt);
+  EXPECT_EQ(e.etat.retirer(c["id"].get<std::string>()), std::nullopt);
   EXPECT_EQ(e.envoyer("GET", "/etat", "", jeton).statut, 401);
 }
 
