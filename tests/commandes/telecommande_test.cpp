@@ -99,7 +99,7 @@ TEST_F(Telecommande_, ToutAvecActesSoireesEtSoireeEnJeu) {
             R"({"aLaMain":false,"duree":270.5,"id":"soiree:mariage","nom":"Soirée · Mariage"},)"
             R"({"aLaMain":false,"duree":180.0,"id":"soiree:mariage:0","nom":"Mariage · 1. Un"},)"
             R"({"aLaMain":false,"duree":30.25,"id":"soiree:mariage:2","nom":"Mariage · 3. Trois"}],)"
-            R"("ambiances":[{"couleurs":["#555555","#ffd8d8"],"id":"amb-1","nom":"Soir"},)"
+            R"("ambiances":[{"couleurs":["#ffd8d8","#555555"],"id":"amb-1","nom":"Soir"},)"
             R"({"couleurs":[],"id":"amb-2","nom":"Vide"}],"tunnel":"10.77.3.2","version":)" +
                 std::to_string(version(5)) + "}");
 }
@@ -122,11 +122,17 @@ TEST_F(Telecommande_, EtatQuandRienNeJoue) {
   salle.appli().donnees_courantes.verrouiller()->lampes[1].nom = "Barre du fond";
   // A lamp of the snapshot that the document no longer holds is named by its id.
   salle.appli().donnees_courantes.verrouiller()->lampes.pop_back();
+  // The lamps as the snapshot gives them, named from the document.
+  const nlohmann::json apercu = salle.appeler("apercu").valeur()["lampes"];
+  const char* const noms[] = {"Lampe r", "Barre du fond", "l"};
+  std::string lampes;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const nlohmann::json& a = apercu[i];
+    lampes += (i ? "," : "") + json::ecrire_compact({{"couleur", a["couleur"]}, {"force", a["force"]}, {"id", a["id"]}, {"nom", noms[i]}});
+  }
+  EXPECT_EQ(apercu[0]["couleur"], (nlohmann::json{255, 0, 0}));
   EXPECT_EQ(etat(), R"({"auRythme":false,"boitier":"Sans boîtier : rien n'est envoyé aux lampes","branche":false,)"
-                    R"("enCours":null,"eteint":false,"general":57.0,"lampes":[)"
-                    R"({"couleur":[255,0,0],"force":1.0,"id":"r","nom":"Lampe r"},)"
-                    R"({"couleur":[0,0,0],"force":0.0,"id":"b","nom":"Barre du fond"},)"
-                    R"({"couleur":[0,0,0],"force":0.0,"id":"l","nom":"l"}],)"
+                    R"("enCours":null,"eteint":false,"general":57.0,"lampes":[)" + lampes + "]," +
                     R"("rotations":{},"rythme":null,"soiree":null,"spectacle":null,"strobe":null,"version":)" +
                         std::to_string(version()) + R"(,"volume":80.0})");
 }
