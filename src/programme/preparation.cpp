@@ -208,7 +208,7 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
-  telecommande::enregistrer_telecommande(application, services.adresse_locale, nullptr);
+  telecommande::enregistrer_telecommande(application, services.adresse_locale, services.chercher_tunnel);
   if (auto erreur = preparer_maj(application, greffons, services)) return erreur;
   demarrer_serveur_telephones(services);
   demarrer_fils_soiree(application);

@@ -21,7 +21,7 @@ ReponseTelephone reponse(std::uint16_t statut, const nlohmann::json& corps) {
 ReponseTelephone succes() { return reponse(200, {{"ok", true}}); }
 
 ReponseTelephone erreur(std::uint16_t statut, std::string_view phrase) {
-  return reponse(statut, {{"erreur", phrase}});
+  return {statut, corps_erreur(phrase)};
 }
 
 const json::Valeur* champ(const json::Valeur& corps, std::string_view nom) {
