@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const auto lecture = telecommande::lire_requete(source);
   verifier(source.lus() <= telecommande::octets_requete_maximum);
   if (const auto& r = lecture.requete) {
-    verifier(!r->methode.empty() && !r->chemin.empty());
+    verifier(!r->methode.empty());  // the path may be empty: a target "?x"
     verifier(r->chemin.find('?') == std::string::npos);
     verifier(r->corps.size() <= telecommande::longueur_corps_maximum);
     verifier(!r->jeton || !r->jeton->empty());
