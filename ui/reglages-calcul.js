@@ -50,3 +50,24 @@ function ligneSoucis(lampes, soucis) {
 function fonduTexte(v) {
   return v > 0 ? String(v).replace('.', ',') + ' s' : 'd’un coup';
 }
+
+// ---- The phone section.
+
+// A pairing code as it shows: three digits, a space, three digits ("000 042").
+function codeEnClair(code) {
+  const c = String(code || '');
+  return c.length === 6 ? c.slice(0, 3) + ' ' + c.slice(3) : c;
+}
+
+// What decides whether the live zone is rebuilt: the server's text, the address, the code and
+// the phones (the countdown alone only changes its own text).
+function signatureTelephone(etat) {
+  const e = etat && typeof etat === 'object' ? etat : {};
+  return JSON.stringify([e.marche, e.adresse, e.code, e.telephones]);
+}
+
+// The day a phone was added, from Unix seconds: "14/12/2026".
+function jourAjoutTelephone(secondes) {
+  const s = typeof secondes === 'number' && Number.isFinite(secondes) ? secondes : 0;
+  return new Date(s * 1000).toLocaleDateString('fr-FR', { day: '2-digit', month: '2-digit', year: 'numeric' });
+}

@@ -1,10 +1,10 @@
 // The Réglages page: one rubric per subject (the lamps and lamp types, the DMX box, the
-// ambiances, the backups, the program), drawn when shown, redrawn after changes made
-// elsewhere, with the live box line and lamp discs painted from the poll.
+// ambiances, the phones, the backups, the program), drawn when shown, redrawn after changes
+// made elsewhere, with the live box line and lamp discs painted from the poll.
 
 const RUBRIQUES = [
   ['lampes', 'Mes lampes', 'lampe'], ['boitier', 'Boîtier DMX', 'prise'], ['ambiances', 'Ambiances', 'palette'],
-  ['sauvegardes', 'Sauvegardes', 'horloge'], ['apropos', 'À propos', 'info'],
+  ['telephone', 'Téléphone', 'telephone'], ['sauvegardes', 'Sauvegardes', 'horloge'], ['apropos', 'À propos', 'info'],
 ];
 
 let rubrique = 'lampes';
@@ -13,6 +13,8 @@ let generationReglages = 0;
 // Live parts of the shown rubric: the box line (set by the box page) and the lamp discs.
 let temoinBoitierReglages = null;
 let disquesReglages = new Map();
+// The phone section's poll, running while that section is shown.
+let minuterieTelephone = null;
 
 invoke('version').then((v) => {
   VERSION = typeof v === 'string' ? v : '';
@@ -43,6 +45,7 @@ function bloc(titre, ...contenu) {
 async function rendreReglages() {
   if (vueCourante() !== 'reglages' || !documentPret()) return;
   const generation = ++generationReglages;
+  arreterTelephone();
   temoinBoitierReglages = null;
   disquesReglages = new Map();
   const racine = document.getElementById('reglages');
@@ -60,7 +63,7 @@ async function rendreReglages() {
     }))), page);
   const dessins = {
     lampes: rubriqueLampes, boitier: (corps) => pageBoitier(corps), ambiances: rubriqueAmbiances,
-    sauvegardes: rubriqueSauvegardes, apropos: rubriqueAPropos,
+    telephone: pageTelephone, sauvegardes: rubriqueSauvegardes, apropos: rubriqueAPropos,
   };
   try {
     await dessins[connue](page, generation);
@@ -196,6 +199,119 @@ function refaireAmbiancesDepart() {
     ]);
 }
 
+// ---- Téléphone.
+
+function arreterTelephone() {
+  clearInterval(minuterieTelephone);
+  minuterieTelephone = null;
+}
+
+// The section draws its live zone from the shell's state, now and every second; a zone
+// whose signature did not change only has its countdown updated.
+function pageTelephone(corps) {
+  const zone = el('div', { classe: 'zone-telephone' });
+  let signature = null;
+  let compte = null;
+  async function rendre(etat) {
+    let e = etat;
+    if (!e) {
+      try {
+        e = await invoke('telecommande_etat');
+      } catch (_) {
+        return;
+      }
+    }
+    if (!e || typeof e !== 'object' || !zone.isConnected) return;
+    const nouvelle = signatureTelephone(e);
+    if (nouvelle === signature) {
+      if (compte) poserTexte(compte, minutes(e.reste));
+      return;
+    }
+    signature = nouvelle;
+    compte = e.code ? el('strong', { texteBrut: minutes(e.reste) }) : null;
+    remplacer(zone, ligneMarcheTelephone(e), blocCodeTelephone(e, compte, rendre), listeTelephones(e, rendre));
+  }
+  remplacer(corps,
+    teteRubrique('Téléphone', 'L’appli Feltanes du téléphone pilote la salle par le Wi-Fi : ambiances, tout éteindre, lumière générale, actes, strobe, rythme de la musique.'),
+    bloc('Les téléphones qui pilotent', zone),
+    bloc('Comment ça marche',
+      el('p', { classe: 'aide', texte: 'Le PC reste allumé avec Orvanel ouvert : c’est toujours lui qui parle aux lampes. Le téléphone et le PC sont sur le même Wi-Fi ; aucun passage par Internet.' }),
+      el('p', { classe: 'aide', texte: 'Seuls les téléphones ajoutés ici, avec leur code, sont obéis. Si le PC a un pare-feu, laissez-y passer Orvanel (port 47800 en TCP et port 47801 en UDP), sinon le téléphone ne trouve pas le PC.' })));
+  rendre();
+  arreterTelephone();
+  minuterieTelephone = setInterval(() => rendre(), 1000);
+}
+
+function ligneMarcheTelephone(e) {
+  if (e.marche !== 'Prête') return el('p', { classe: 'aide', texteBrut: String(e.marche) });
+  if (typeof e.adresse !== 'string') {
+    return el('p', { texte: 'Prête. Adresse du PC sur le réseau : inconnue (le PC n’est sur aucun réseau ?).' });
+  }
+  const adresse = e.adresse;
+  return el('p', { classe: 'ligne-adresse-pc' }, 'Prête. Adresse du PC sur le réseau : ',
+    el('strong', { classe: 'selectionnable', title: 'Port ' + e.port, texteBrut: adresse }), ' ',
+    bouton('Copier', {
+      classe: 'bouton petit', icone: 'copie', title: 'Copier l’adresse du PC',
+      onclick: () => navigator.clipboard.writeText(adresse)
+        .then(() => message('L’adresse du PC est copiée.', 'ok'), (err) => message(String(err), 'erreur')),
+    }));
+}
+
+function blocCodeTelephone(e, compte, rendre) {
+  if (!e.code) {
+    return bouton('Ajouter un téléphone', {
+      classe: 'bouton principal', icone: 'plus',
+      onclick: async () => {
+        try {
+          rendre(await invoke('telecommande_code'));
+        } catch (err) {
+          message(err, 'erreur');
+        }
+      },
+    });
+  }
+  return el('div', { classe: 'code-telephone' },
+    el('div', { classe: 'chiffres-code', texteBrut: codeEnClair(e.code) }),
+    el('p', {}, 'Sur le téléphone, ouvrez l’appli Feltanes : elle trouve le PC toute seule. Tapez ce code. Il vaut encore ', compte, '.'),
+    bouton('Annuler', {
+      classe: 'bouton petit',
+      onclick: async () => {
+        await invoke('telecommande_annuler').catch(() => null);
+        rendre();
+      },
+    }));
+}
+
+function listeTelephones(e, rendre) {
+  const telephones = Array.isArray(e.telephones) ? e.telephones : [];
+  if (!telephones.length) return el('p', { classe: 'aide', texte: 'Aucun téléphone pour l’instant.' });
+  return el('div', { classe: 'liste-telephones' }, telephones.map((t) => el('div', { classe: 'ligne-reglages' }, icone('telephone'),
+    el('span', { classe: 'ligne-noms', texteBrut: t.nom + ', ajouté le ' + jourAjoutTelephone(t.ajoute) }),
+    el('div', { classe: 'actions-liste' },
+      bouton('Renommer', {
+        classe: 'bouton petit', icone: 'crayon', title: 'Donner un nom à ce téléphone',
+        onclick: () => demanderNom('Renommer le téléphone', 'Un nom pour le reconnaître :', t.nom, async (nom) => {
+          try {
+            await invoke('telecommande_renommer', { id: t.id, nom });
+          } catch (err) {
+            message(err, 'erreur');
+          }
+          rendre();
+        }, 'Par exemple : Téléphone de la salle', 'Renommer'),
+      }),
+      bouton('Retirer', {
+        classe: 'bouton petit danger', title: 'Ce téléphone ne pourra plus rien piloter (il redemandera un code)',
+        onclick: async () => {
+          try {
+            await invoke('telecommande_retirer', { id: t.id });
+          } catch (err) {
+            message(err, 'erreur');
+          }
+          rendre();
+        },
+      })))));
+}
+
 // ---- Sauvegardes.
 
 async function rubriqueSauvegardes(corps, generation) {
@@ -322,5 +438,6 @@ function reglagesApercu(a) {
 }
 
 quandVue.push((nom) => {
+  arreterTelephone();
   if (nom === 'reglages') rendreReglages();
 });

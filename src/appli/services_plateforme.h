@@ -1,7 +1,7 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
 // audio facility (output, and the connection the capture shares), sound capture, the HTTPS
-// client of the updates.
+// client of the updates, the phone server's sockets and the search for a 10.77.x.x address.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,6 +16,9 @@ namespace sortie {
 class PortsSerie;
 class ReseauUdp;
 }  // namespace sortie
+namespace telecommande {
+class ReseauTelephones;
+}
 namespace son {
 class Capture;
 class SystemeAudio;
@@ -30,6 +33,8 @@ struct ServicesPlateforme {
   std::shared_ptr<son::SystemeAudio> audio;
   std::shared_ptr<son::Capture> capture;  // sound capture (listening to the PC or a microphone)
   std::shared_ptr<maj::ClientHttps> client_https;
+  std::shared_ptr<telecommande::ReseauTelephones> reseau_telephones;  // the phone server's sockets
+  std::function<std::optional<std::string>()> chercher_tunnel;        // the PC's 10.77.x.x address
 };
 
 }  // namespace appli

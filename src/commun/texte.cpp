@@ -93,7 +93,7 @@ std::size_t longueur_precedente(std::string_view texte, std::size_t fin) {
 
 }  // namespace
 
-std::string couper_texte(std::string_view texte, std::size_t n) {
+std::string_view rogner_espaces(std::string_view texte) {
   std::size_t debut = 0;
   while (debut < texte.size()) {
     const auto lu = caractere_a(texte, debut);
@@ -106,7 +106,11 @@ std::string couper_texte(std::string_view texte, std::size_t n) {
     if (!espace_unicode(caractere_a(texte, fin - longueur).point)) break;
     fin -= longueur;
   }
-  return premiers_caracteres(texte.substr(debut, fin - debut), n);
+  return texte.substr(debut, fin - debut);
+}
+
+std::string couper_texte(std::string_view texte, std::size_t n) {
+  return premiers_caracteres(rogner_espaces(texte), n);
 }
 
 std::string premiers_caracteres(std::string_view texte, std::size_t n) {

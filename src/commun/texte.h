@@ -29,6 +29,10 @@ void ajouter_utf8(std::string& sortie, char32_t point);
 // True for the characters of the Unicode White_Space property.
 bool espace_unicode(char32_t point);
 
+// The text without the white space at both ends. A byte that does not start a well-formed
+// character counts as a character that is not white space.
+std::string_view rogner_espaces(std::string_view texte);
+
 // Removes the white space at both ends, then keeps the first `n` characters (code points).
 // A byte that does not start a well-formed character counts as one character that is not
 // white space, and is kept as it is.

@@ -1,19 +1,27 @@
 // The Linux serial ports, UDP sockets, local-address finder, PulseAudio (output and capture on
-// one connection) and HTTPS client handed to the core.
+// one connection), HTTPS client and phone server sockets handed to the core.
 #include "plateforme/services_plateforme.h"
 
 #include "plateforme/capture_pulse.h"
 #include "plateforme/client_https_curl.h"
 #include "plateforme/ports_serie_linux.h"
 #include "plateforme/reseau_udp_linux.h"
+#include "plateforme/serveur_telephones.h"
 #include "plateforme/sortie_audio_pulse.h"
 
 namespace plateforme {
 
 appli::ServicesPlateforme services_plateforme() {
   auto audio = std::make_shared<SystemeAudioPulse>();
-  return {std::make_shared<PortsSerieLinux>(), std::make_shared<ReseauUdpLinux>(), adresse_locale,
-          audio, std::make_shared<CapturePulse>(audio), std::make_shared<ClientHttpsCurl>()};
+  auto udp = std::make_shared<ReseauUdpLinux>();
+  return {std::make_shared<PortsSerieLinux>(),
+          udp,
+          adresse_locale,
+          audio,
+          std::make_shared<CapturePulse>(audio),
+          std::make_shared<ClientHttpsCurl>(),
+          std::make_shared<ReseauTelephonesLinux>(udp),
+          chercher_tunnel};
 }
 
 }  // namespace plateforme

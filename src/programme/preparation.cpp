@@ -16,8 +16,10 @@
 #include "appli/appli.h"
 #include "commandes/ecoute.h"
 #include "commandes/soiree_fils.h"
+#include "commandes/telecommande.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
+#include "commun/texte.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "maj/actualiseur.h"
@@ -29,6 +31,7 @@
 #include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
 #include "son/ecoute.h"
+#include "telecommande/demarrage_telecommande.h"
 
 namespace appli {
 namespace {
@@ -154,6 +157,27 @@ std::optional<std::string> preparer_maj(Application& application, const config::
   return std::nullopt;
 }
 
+// The PC's name the phones see: COMPUTERNAME's value, "PC" when it is absent or not UTF-8.
+std::string nom_du_pc() {
+  const char* valeur = std::getenv("COMPUTERNAME");
+  return valeur != nullptr && commun::utf8_valide(valeur) ? valeur : "PC";
+}
+
+// Step 14: the phone server on FELTANES_ECOUTE's host (every interface when it is absent),
+// with its discovery. Until the order router joins it, every request is an unknown order.
+// A core given no phone sockets (tests of other parts) goes without a phone server.
+void demarrer_serveur_telephones(const ServicesPlateforme& services) {
+  if (!services.reseau_telephones) return;
+  telecommande::DepartTelecommande depart;
+  depart.hote = telecommande::hote_ecoute(std::getenv("FELTANES_ECOUTE"));
+  depart.nom_pc = nom_du_pc();
+  depart.traitant = [](const telecommande::RequeteTelephone&) {
+    return telecommande::ReponseTelephone{404, telecommande::corps_erreur("Ordre inconnu.")};
+  };
+  depart.noter_marche = [](std::string) {};
+  telecommande::demarrer_telecommande(*services.reseau_telephones, std::move(depart));
+}
+
 // Step 15: the evening threads "enchainement" and "preparation", detached and never stopped;
 // each finds `Appli` through the handle at every pass. A thread that cannot be made leaves the
 // evenings without it.
@@ -184,7 +208,9 @@ std::optional<std::string> preparer_appli(Application& application,
   demarrer_sortie_son(services, depart);
   demarrer_ecoute(application, services, depart);
   enregistrer_appli(application, std::move(depart));
+  telecommande::enregistrer_telecommande(application, services.adresse_locale, services.chercher_tunnel);
   if (auto erreur = preparer_maj(application, greffons, services)) return erreur;
+  demarrer_serveur_telephones(services);
   demarrer_fils_soiree(application);
   return std::nullopt;
 }

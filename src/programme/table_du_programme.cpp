@@ -15,6 +15,7 @@
 #include "commandes/soiree.h"
 #include "commandes/spectacle.h"
 #include "commandes/synchro.h"
+#include "commandes/telecommande.h"
 
 namespace appli {
 
@@ -32,6 +33,7 @@ TableCommandes table_du_programme() {
       maj::commandes_maj(),
       repetition::commandes_repetition(),
       soiree::commandes_soiree(),
+      telecommande::commandes_telecommande(),
   });
 }
 

@@ -26,8 +26,10 @@ struct ErreurReseau {
 };
 
 struct Datagramme {
-  std::size_t taille = 0;
+  std::size_t taille = 0;  // bytes kept, at most the buffer's size
   std::optional<Ipv4> expediteur;  // none for an IPv6 sender
+  std::uint16_t port = 0;          // the sender's port
+  bool tronque = false;            // the datagram was longer than the buffer (the rest is lost)
 };
 
 class SocketUdp {
@@ -43,6 +45,10 @@ class ReseauUdp {
   virtual ~ReseauUdp() = default;
   // A socket bound to (adresse, port) (port 0: the system chooses), non-blocking, broadcast allowed.
   virtual std::variant<std::unique_ptr<SocketUdp>, ErreurReseau> relier(const Ipv4& adresse, std::uint16_t port) = 0;
+  // A socket bound to (adresse, port) whose receive waits for a datagram, without time-out,
+  // for a thread that does nothing else; broadcast not allowed.
+  virtual std::variant<std::unique_ptr<SocketUdp>, ErreurReseau> relier_bloquant(const Ipv4& adresse,
+                                                                                 std::uint16_t port) = 0;
 };
 
 }  // namespace sortie

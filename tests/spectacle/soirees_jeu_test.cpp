@@ -1,7 +1,8 @@
 // Playing evenings through the program's dispatcher with the music on a private PulseAudio
 // daemon: starting an evening, next and previous, the follower moving from piece to piece by
 // itself past a piece whose music is gone, the end in the dark, and play on a finished
-// evening. The follower's cycle is run by the test, as the thread "enchainement" runs it.
+// evening; and the phone link's evening orders. The follower's cycle is run by the test, as
+// the thread "enchainement" runs it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +11,9 @@
 #include "aide_theatre.h"
 #include "commandes/soiree_enchainement.h"
 #include "commandes/soiree_jeu.h"
+#include "commandes/telecommande.h"
 #include "son/dossier_musiques.h"
+#include "telecommande/lien_telephone.h"
 
 namespace fs = std::filesystem;
 using essai::Theatre;
@@ -139,4 +142,34 @@ TEST_F(SoireeJouee, LaCorbeilleDeLaSoireeEnJeuEteintLaSalle) {
   EXPECT_TRUE(t().appli().acte_en_jeu.verrouiller()->get() == nullptr);
   EXPECT_TRUE(fs::exists(t().dossier() / "soirees" / "corbeille" / (id_ + ".json")));
   for (const std::string& a : actes_) EXPECT_TRUE(fs::exists(t().actes() / "corbeille" / (a + ".json"))) << a;
+}
+
+// A phone opens the evening by "soiree:<id>" (at its first playable piece) or with a piece,
+// drags the playhead to a piece's end (the evening moves on; on the last piece it lands half a
+// second before the end), and an act id forgets the evening even when the act cannot open.
+TEST_F(SoireeJouee, OrdresDuTelephone) {
+  telecommande::enregistrer_telecommande(t().application(), nullptr, nullptr);
+  const auto lien = t().application().trouver<telecommande::LienTelephone>();
+  ASSERT_TRUE(lien);
+  ASSERT_EQ(lien->telephone_ouvrir("soiree:" + id_), std::nullopt);
+  ASSERT_TRUE(en_cours());
+  EXPECT_EQ(en_cours()->rang, 0u);
+  std::vector<std::string> telecommande;
+  for (const auto& [nom, charge] : t().hote.evenements())
+    if (nom == "telecommande") telecommande.push_back(charge);
+  EXPECT_EQ(telecommande, std::vector<std::string>{R"({"quoi":"soiree","rang":0,"soiree":")" + id_ + "\"}"});
+
+  ASSERT_EQ(lien->telephone_aller(86400), std::nullopt);
+  EXPECT_EQ(en_cours()->rang, 2u);
+  ASSERT_EQ(lien->telephone_aller(86400), std::nullopt);
+  EXPECT_EQ(en_cours()->rang, 2u);
+  EXPECT_NEAR(t().position(), 1.5, 0.05);
+  ASSERT_EQ(lien->telephone_aller(1), std::nullopt);
+  EXPECT_NEAR(t().position(), 1.0, 0.05);
+
+  ASSERT_EQ(lien->telephone_ouvrir("soiree:" + id_ + ":+0"), std::nullopt);
+  EXPECT_EQ(en_cours()->rang, 0u);
+  EXPECT_EQ(lien->telephone_ouvrir("soiree:" + id_ + ":-1"), "Cette soirée est introuvable.");
+  EXPECT_EQ(lien->telephone_ouvrir("absent"), "Cet acte est introuvable.");
+  EXPECT_FALSE(en_cours());
 }

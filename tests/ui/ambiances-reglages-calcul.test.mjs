@@ -54,3 +54,17 @@ test('channels taken, the problems line and the fade in words', () => {
   assert.equal(nom('ligneSoucis')(lampes, new Map()), '');
   assert.deepEqual([0, 0.5, 2].map(nom('fonduTexte')), ['d’un coup', '0,5 s', '2 s']);
 });
+
+test('phone section: the code in two groups, the signature without the countdown, the day a phone was added', () => {
+  assert.equal(nom('codeEnClair')('000042'), '000 042');
+  assert.equal(nom('codeEnClair')(null), '');
+  const s = nom('signatureTelephone');
+  const e = { marche: 'Prête', adresse: '192.168.1.20', port: 47800, telephones: [{ id: 'a', nom: 'Un', ajoute: 1 }], code: '123456', reste: 300 };
+  assert.equal(s(e), s({ ...e, reste: 299 }), 'the countdown alone does not rebuild the zone');
+  assert.notEqual(s(e), s({ ...e, code: null }));
+  assert.notEqual(s(e), s({ ...e, telephones: [{ id: 'a', nom: 'Deux', ajoute: 1 }] }));
+  assert.notEqual(s(e), s({ ...e, marche: 'Démarrage…' }));
+  process.env.TZ = 'UTC';
+  assert.equal(nom('jourAjoutTelephone')(1797206400), '14/12/2026');
+  assert.equal(nom('jourAjoutTelephone')(undefined), '01/01/1970');
+});
