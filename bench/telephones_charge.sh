@@ -27,14 +27,18 @@ racine=$(mktemp -d)
 trap 'kill $programme $ecran 2>/dev/null || true; rm -rf "$racine"' EXIT
 export HOME=$racine/maison XDG_DATA_HOME=$racine/donnees XDG_CACHE_HOME=$racine/cache XDG_CONFIG_HOME=$racine/config
 export ASAN_OPTIONS=detect_leaks=0 FELTANES_ECOUTE=0.0.0.0
-Xvfb :97 -nolisten tcp >/dev/null 2>&1 &
+# A free display, told by Xvfb once it accepts clients.
+Xvfb -displayfd 3 -nolisten tcp 3>"$racine/ecran" >/dev/null 2>&1 &
 ecran=$!
-DISPLAY=:97 "$construction/src/orvanel" >"$racine/sortie" 2>&1 &
+for _ in $(seq 1 100); do [ -s "$racine/ecran" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$racine/ecran") "$construction/src/orvanel" >"$racine/sortie" 2>&1 &
 programme=$!
+pret=0
 for _ in $(seq 1 240); do
-  curl -s -m 2 -o /dev/null http://127.0.0.1:47800/bonjour && break
+  curl -s -m 2 -o /dev/null http://127.0.0.1:47800/bonjour && { pret=1; break; }
   sleep 0.5
 done
+[ $pret = 1 ] || { echo "le serveur des téléphones ne répond pas :" >&2; cat "$racine/sortie" >&2; exit 1; }
 
 entete=()
 [ -n "$jeton" ] && entete=(-H "x-jeton: $jeton")
@@ -62,5 +66,6 @@ for k in range(2, 10):
     e += int((re.search(r"Non-2xx or 3xx responses: (\d+)", texte) or [0, 0])[1]) if "/bonjour" not in texte else 0
     print(f"127.0.0.{k}: {rps:9.1f} req/s  p50 {p50:7.3f} ms  p99 {p99:7.3f} ms  erreurs {e}")
     total += rps; p99s.append(p99); erreurs += e
-print(f"total: {total:.1f} req/s, p99 le plus haut {max(p99s):.3f} ms (but : 5 ms), erreurs {erreurs}")
+if p99s:
+    print(f"total: {total:.1f} req/s, p99 le plus haut {max(p99s):.3f} ms (but : 5 ms), erreurs {erreurs}")
 PY
