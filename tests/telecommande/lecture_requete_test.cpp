@@ -2,36 +2,16 @@
 // what is read, and the limiter never lets more than 32768 bytes be asked for.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "source_memoire.h"
 #include "telecommande/lecture_requete.h"
 
 namespace {
 
 using telecommande::lire_requete;
 
-class SourceMemoire final : public telecommande::SourceOctets {
- public:
-  SourceMemoire(std::string octets, std::size_t morceau, bool fin_en_echec = false)
-      : octets_(std::move(octets)), morceau_(morceau), fin_en_echec_(fin_en_echec) {}
-  std::optional<std::size_t> lire(std::span<char> tampon) override {
-    demandes_ += tampon.size();
-    if (lus_ == octets_.size()) return fin_en_echec_ ? std::nullopt : std::optional<std::size_t>(0);
-    const std::size_t n = std::min({tampon.size(), morceau_, octets_.size() - lus_});
-    std::memcpy(tampon.data(), octets_.data() + lus_, n);
-    lus_ += n;
-    return n;
-  }
-  std::size_t demandes() const { return demandes_; }
-
- private:
-  std::string octets_;
-  std::size_t morceau_;
-  bool fin_en_echec_;
-  std::size_t lus_ = 0, demandes_ = 0;
-};
+using essai::SourceMemoire;
 
 TEST(LectureRequete, LesCoupuresDesLecturesNeChangentRien) {
   const std::string corps(9000, 'c');

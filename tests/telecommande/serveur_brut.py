@@ -7,6 +7,7 @@ Exits 0 when every case of the section holds; prints each failure.
 """
 import json
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -248,6 +249,14 @@ def cas_panne():
     reponse, _ = lire_jusqu_a_la_fin(s)
     s.close()
     verifier(reponse == b"", f"un traitant en panne a répondu {reponse[:80]!r}")
+    # A phone that resets the connection before its reply: the reply's send fails without
+    # a signal that would end the program, and the place comes back.
+    for _ in range(4):
+        s = connecter()
+        s.sendall(b"GET /attendre?duree=1&cle=rst HTTP/1.1\r\n\r\n")
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        s.close()
+    attendre(lambda: total_places() == 0, "les places des connexions coupées ne reviennent pas")
     # Its place came back: four more from the same address are still served.
     for _ in range(8):
         statut, _ = echanger(b"GET / HTTP/1.1\r\n\r\n")

@@ -141,7 +141,7 @@ TEST_F(ServeurTelephones, RefuseSansReponseAuDelaDesLimitesEtRendLesPlaces) {
   conduire("limites");
 }
 
-TEST_F(ServeurTelephones, UnTraitantQuiEchoueFermeSansReponseEtRendSaPlace) {
+TEST_F(ServeurTelephones, UnTraitantQuiEchoueOuUnTelephoneQuiCoupeRendentLaPlace) {
   ASSERT_TRUE(servir("127.0.0.1"));
   conduire("panne");
 }
