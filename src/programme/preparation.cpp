@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -19,7 +21,6 @@
 #include "commandes/telecommande.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
-#include "commun/texte.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "maj/actualiseur.h"
@@ -32,6 +33,7 @@
 #include "sortie/sortie_boitier.h"
 #include "son/ecoute.h"
 #include "telecommande/demarrage_telecommande.h"
+#include "telecommande/nom_du_pc.h"
 
 namespace appli {
 namespace {
@@ -157,24 +159,20 @@ std::optional<std::string> preparer_maj(Application& application, const config::
   return std::nullopt;
 }
 
-// The PC's name the phones see: COMPUTERNAME's value, "PC" when it is absent or not UTF-8.
-std::string nom_du_pc() {
-  const char* valeur = std::getenv("COMPUTERNAME");
-  return valeur != nullptr && commun::utf8_valide(valeur) ? valeur : "PC";
-}
-
 // Step 14: the phone server on FELTANES_ECOUTE's host (every interface when it is absent),
-// with its discovery. Until the order router joins it, every request is an unknown order.
+// with its discovery, answering through the order router over the remote-control state and
+// the phone link registered before; its running text goes to that state for the settings page.
 // A core given no phone sockets (tests of other parts) goes without a phone server.
-void demarrer_serveur_telephones(const ServicesPlateforme& services) {
+void demarrer_serveur_telephones(Application& application, const ServicesPlateforme& services) {
   if (!services.reseau_telephones) return;
+  std::optional<telecommande::Traitant> routeur = telecommande::creer_traitant_telephone(application);
+  if (!routeur) return;
+  const std::shared_ptr<telecommande::Telecommande> etat = application.trouver<telecommande::Telecommande>();
   telecommande::DepartTelecommande depart;
   depart.hote = telecommande::hote_ecoute(std::getenv("FELTANES_ECOUTE"));
-  depart.nom_pc = nom_du_pc();
-  depart.traitant = [](const telecommande::RequeteTelephone&) {
-    return telecommande::ReponseTelephone{404, telecommande::corps_erreur("Ordre inconnu.")};
-  };
-  depart.noter_marche = [](std::string) {};
+  depart.nom_pc = telecommande::nom_du_pc();
+  depart.traitant = std::move(*routeur);
+  depart.noter_marche = [etat](std::string marche) { etat->poser_marche(std::move(marche)); };
   telecommande::demarrer_telecommande(*services.reseau_telephones, std::move(depart));
 }
 
@@ -210,7 +208,7 @@ std::optional<std::string> preparer_appli(Application& application,
   enregistrer_appli(application, std::move(depart));
   telecommande::enregistrer_telecommande(application, services.adresse_locale, services.chercher_tunnel);
   if (auto erreur = preparer_maj(application, greffons, services)) return erreur;
-  demarrer_serveur_telephones(services);
+  demarrer_serveur_telephones(application, services);
   demarrer_fils_soiree(application);
   return std::nullopt;
 }
