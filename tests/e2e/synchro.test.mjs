@@ -17,7 +17,7 @@ import {
   photographier, tailleFenetre, titreFenetre,
 } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
-import { dossierDonnees, essaiAvec } from "./salle.mjs";
+import { demarrerPulse, dossierDonnees, essaiAvec } from "./salle.mjs";
 
 const UI = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
 const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
@@ -37,18 +37,26 @@ let programme;
 let session;
 let essai;
 let donnees;
+let pulse;
 
 before(async () => {
   essai = essaiAvec({ "donnees.json": JSON.stringify(DOCUMENT) });
   donnees = dossierDonnees(essai);
   const musiques = path.join(donnees, "musiques");
   mkdirSync(musiques, { recursive: true });
-  // Clicks at 120 beats a minute over silence: 30 s, and 10 minutes for a long analysis.
+  // Clicks at 120 beats a minute over silence: 30 s, and 40 minutes for a long analysis.
   const battement = path.join(essai.racine, "battement.wav");
   execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
     "0.015", "pad", "0", "0.48"]);
   execFileSync("sox", [battement, path.join(musiques, "Valse.wav"), "repeat", "59"]);
-  execFileSync("sox", [battement, path.join(musiques, "Longue.flac"), "repeat", "1199"]);
+  execFileSync("sox", [battement, path.join(musiques, "Longue.flac"), "repeat", "4799"]);
+  // The acts open on a sound server of their own (a null sink).
+  pulse = demarrerPulse(essai.racine);
+  await jusqua(() => {
+    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
+    return true;
+  }, "the sound server did not start", 10000);
+  essai.env.PULSE_SERVER = pulse.serveur;
   programme = await ouvrirEcran({}, { essai });
   session = programme.session;
   await session.delaiScripts(300000);
@@ -73,6 +81,7 @@ before(async () => {
 
 after(async () => {
   await programme?.fermer();
+  pulse?.processus.kill("SIGTERM");
 });
 
 const appels = (nom) => session.executer("return window.__appels.filter((a) => a.nom === arguments[0]);", [nom]);
@@ -111,6 +120,9 @@ let proposition;
 
 test("one probe only, answered with a refusal, shows the editor's Synchro button", async () => {
   await tailleFenetre(programme, 1280, 760);
+  // This shell always sends the kept choice with the document, which tells the page that it
+  // has the synchro; without that key (a shell that predates it) the page must ask once.
+  assert.equal(await session.executer("const had = 'synchro' in D; delete D.synchro; return had;"), true);
   await cliquer(session, "//nav[contains(@class,'rail')]//button[@data-vue='spectacle']", "the show page");
   const sondes = await jusqua(async () => {
     const l = await appels("proposer_synchro");
@@ -157,9 +169,9 @@ test("the warning of lights already laid shows on an act with lights, not on an 
 });
 
 test("« Poser les feltanes » lays marks and lanes in one modifier_acte, keeps the choice, and one undo restores the act", async () => {
-  // Fête, Douce, the bar left alone.
+  // Fête, Forte, the bar left alone.
   await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='${fr("Fête")}']]`, "the card Fête");
-  await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='Douce']]`, "the card Douce");
+  await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='Forte']]`, "the card Forte");
   await photographier(session, "synchro-fete-1280.png");
   await cliquer(session, `${FENETRE}//details[contains(@class,'synchro-plis')]/summary`, "the lamps fold");
   await cliquer(session, `${FENETRE}//details[contains(@class,'synchro-plis')]//button[.='Barre du fond']`, "the bar's button");
@@ -172,7 +184,7 @@ test("« Poser les feltanes » lays marks and lanes in one modifier_acte, keeps 
   await cliquerBouton(session, "Poser les feltanes", FENETRE);
   await attendreFermee(session, 120000);
   const [demande] = await appels("proposer_synchro");
-  assert.deepEqual(demande.args, { id: idA, choix: { style: "fete", couleurs: [], intensite: "douce", mouvements: true, sans: ["barre"], variante: 0 } });
+  assert.deepEqual(demande.args, { id: idA, choix: { style: "fete", couleurs: [], intensite: "forte", mouvements: true, sans: ["barre"], variante: 0 } });
   proposition = demande.reponse;
   assert.ok(proposition.reperes.length > 0 && proposition.voies.length > 0, JSON.stringify(proposition).slice(0, 300));
   const modifs = await appels("modifier_acte");
@@ -182,11 +194,13 @@ test("« Poser les feltanes » lays marks and lanes in one modifier_acte, keeps 
   const ids = envoye.voies.map((v) => v.id);
   const n = proposition.voies.length;
   assert.deepEqual(ids.slice(n), ["v-lyre", "v-deux", "v-partie"], "the lanes that cannot be replaced stay after the proposed ones");
-  assert.ok(!ids.includes("v-face"));
+  assert.deepEqual(envoye.voies.slice(0, n).map((v) => v.lampes), proposition.voies.map((v) => v.lampes));
+  assert.ok(!envoye.voies.some((v) => v.blocs.some((b) => b.id === "b-face")), "the projector's own lane is replaced");
   assert.equal(await session.executer("return historique.length;"), historique + 1, "one undo entry");
   // The act's files hold them.
   assert.equal(lireActe(idA).reperes.length, proposition.reperes.length);
-  assert.deepEqual(lireBlocs(idA).voies.map((v) => v.id), ids);
+  // (The shell keeps no lane that has neither a block nor its mute.)
+  assert.deepEqual(lireBlocs(idA).voies.map((v) => v.id), envoye.voies.filter((v) => v.blocs.length || v.muette).map((v) => v.id));
 
   const noms = { lente: "lente", moderee: "modérée", dansante: "dansante", rapide: "rapide" };
   const r = proposition.resume;
@@ -196,7 +210,7 @@ test("« Poser les feltanes » lays marks and lanes in one modifier_acte, keeps 
   await attendreMessage(session, phrase);
   await photographier(session, "synchro-faite-1280.png");
   const doc = await attendreDonnees(essai.env, (d) => d.synchro, "the choice never reached donnees.json", 10000);
-  assert.deepEqual(doc.synchro, { style: "fete", couleurs: [], intensite: "douce", mouvements: true, sans: ["barre"], variante: 0 });
+  assert.deepEqual(doc.synchro, { style: "fete", couleurs: [], intensite: "forte", mouvements: true, sans: ["barre"], variante: 0 });
 
   // One undo, with the editor's button.
   await cliquerBouton(session, "Annuler", "//div[contains(@class,'frise-outils')]");
@@ -206,7 +220,7 @@ test("« Poser les feltanes » lays marks and lanes in one modifier_acte, keeps 
   assert.deepEqual(lireActe(idA).reperes.map((m) => m.nom), ["Avant"]);
   // And again, for the next tests.
   await cliquerBouton(session, "Rétablir", "//div[contains(@class,'frise-outils')]");
-  await jusqua(() => lireBlocs(idA).voies.length === ids.length, "the redo did not happen");
+  await jusqua(() => lireActe(idA).reperes.length === proposition.reperes.length, "the redo did not happen");
 });
 
 test("« Essayer d'autres couleurs » after a synchro on this act asks variante + 1 each time, and is gone once the editor reopens", async () => {
@@ -287,18 +301,19 @@ test("the wait on an uncached music shows the percentage; another music's event 
   const faites = (await messagesVus(session)).filter((m) => m.startsWith("Synchro faite")).length;
   await viderAppels();
   await cliquerBouton(session, "Poser les feltanes", FENETRE);
+  let vu = null;
   const attente = await jusqua(async () => {
     const t = await session.executer("const b = document.querySelector('#fenetre .boite-boutons .principal'); return b && b.disabled && b.textContent;");
-    return /^Orvanel écoute la musique… \d+\u00a0?%$/.test(t || "") ? t : null;
-  }, "the button never showed the percentage", 60000, 20);
+    vu = t;
+    return /^Orvanel écoute la musique… \d+ %$/.test(t || "") ? t : null;
+  }, "the button never showed the percentage", 60000, 20).catch(async (e) => {
+    throw new Error(`${e.message}; shown: ${vu}; calls: ${JSON.stringify(await appels("proposer_synchro"))}; `
+      + `events: ${await session.executer("return window.__ecoutes.map(([e]) => e).join();")}`);
+  });
   assert.match(attente, /^Orvanel écoute la musique… \d+ %$/);
   assert.equal(await session.executer("return Synchro.occupee(acteChoisi.id) && document.querySelector('.frise-synchro').disabled;"), true);
   // The status line: the editor's own analysis of this music (held back here) comes first.
   assert.match(await session.executer("return document.querySelector('.frise-statut').textContent;"), /^Orvanel écoute la musique/);
-  await photographier(session, "synchro-attente-1280.png");
-  await tailleFenetre(programme, 1024, 620);
-  await photographier(session, "synchro-attente-1024.png");
-  await tailleFenetre(programme, 1280, 760);
   // An event of another music, through the handler the page registered.
   const autre = await session.executer(`const h = window.__ecoutes.filter(([e]) => e === 'analyse').map(([, h]) => h);
     const b = document.querySelector('#fenetre .boite-boutons .principal');
@@ -306,6 +321,11 @@ test("the wait on an uncached music shows the percentage; another music's event 
     for (const f of h) f({ musique: 'Valse.wav', avancement: 0.999 });
     return [h.length > 0, avant === Synchro.texteAttente(), !b.textContent.includes('100 %')];`);
   assert.deepEqual(autre, [true, true, true]);
+  await photographier(session, "synchro-attente-1280.png");
+  await tailleFenetre(programme, 1024, 620);
+  await photographier(session, "synchro-attente-1024.png");
+  await tailleFenetre(programme, 1280, 760);
+  assert.equal(await titreFenetre(session), "Synchro", "the proposal came before the window was closed");
   await cliquerBouton(session, "Annuler", FENETRE);
   await attendreFermee(session);
   const [demande] = await jusqua(async () => {
@@ -350,6 +370,7 @@ test("screenshots at 1024 × 620: the window fits, the bar of buttons stays in s
   await page(`await preparer(arguments[0]); if (!composition) await basculerComposition();`, [idA]);
   await tailleFenetre(programme, 1024, 620);
   await jusqua(() => session.executer("return !!document.querySelector('.frise-synchro');"), "the editor");
+  await photographier(session, "synchro-frise-1024.png");
   const couvert = await session.executer(`const b = document.querySelector('.frise-synchro'); const r = b.getBoundingClientRect();
     const x = r.left + r.width / 2, y = r.top + r.height / 2;
     return [r.right <= innerWidth && r.bottom <= innerHeight && r.width > 0, b.contains(document.elementFromPoint(x, y))];`);
