@@ -377,12 +377,15 @@ test("screenshots at 1024 × 620: the window fits, the bar of buttons stays in s
   assert.deepEqual(couvert, [true, true]);
   await ouvrirSynchro();
   await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='Mes couleurs']]`, "the card Mes couleurs");
+  // The window scrolls under its button bar, as the user scrolls it with the wheel.
+  await session.executer("document.querySelector('#fenetre .synchro-plis > summary').scrollIntoView({ block: 'center' });");
   await cliquer(session, `${FENETRE}//details[contains(@class,'synchro-plis')]/summary`, "the lamps fold");
   const boite = await session.executer(`const b = document.querySelector('#fenetre .boite').getBoundingClientRect();
     const p = document.querySelector('#fenetre .boite-boutons .principal').getBoundingClientRect();
     return [b.top >= 0, b.bottom <= innerHeight, b.left >= 0, b.right <= innerWidth, p.bottom <= innerHeight, p.top >= b.top];`);
   assert.deepEqual(boite, [true, true, true, true, true, true]);
   await photographier(session, "synchro-mes-couleurs-1024.png");
+  await session.executer("document.querySelector('#fenetre .synchro-styles').scrollIntoView({ block: 'center' });");
   await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='Chaleureux']]`, "the card Chaleureux");
   const faites = (await messagesVus(session)).filter((m) => m.startsWith("Synchro faite")).length;
   await cliquerBouton(session, "Poser les feltanes", FENETRE);
