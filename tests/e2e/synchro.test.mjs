@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import {
   FENETRE, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, fr, messagesVus, ouvrirEcran,
-  photographier, tailleFenetre, titreFenetre,
+  photographier, remplir, choisirOption, tailleFenetre, titreFenetre,
 } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { demarrerPulse, dossierDonnees, essaiAvec } from "./salle.mjs";
@@ -364,6 +364,28 @@ test("on an act whose lanes are of a newer format, only the cue marks are sent",
   assert.ok(!("voies" in modifs[0].args.acte), "no lanes sent");
   assert.equal(readFileSync(path.join(actes, "futur.blocs"), "utf8"), blocs);
   await jusqua(() => lireActe("futur").reperes.length > 0, "the cue marks in the act file");
+});
+
+test("the act-creation window carries the folded choices, starting from the kept ones, and lays lights on the new act", async () => {
+  await page("if (composition) await basculerComposition();");
+  await jusqua(() => session.executer("return !document.querySelector('.frise');"), "the editor did not close");
+  await cliquerBouton(session, "+ Créer un acte");
+  await attendreFenetre(session, "Créer un acte");
+  await remplir(session, `${FENETRE}//input[@type='text']`, "Bal synchro");
+  await choisirOption(session, `${FENETRE}//select`, "Valse");
+  assert.equal(await session.executer("return document.querySelector('#fenetre .pli-synchro').previousElementSibling.querySelector('input').checked;"), true);
+  await cliquer(session, `${FENETRE}//details[contains(@class,'pli-synchro')]/summary`, "the fold of the choices");
+  assert.equal(await session.executer(`return document.querySelector('#fenetre .synchro-styles [aria-pressed="true"]').textContent.startsWith('Fête');`), true);
+  await photographier(session, "synchro-creation-1280.png");
+  const faites = (await messagesVus(session)).filter((m) => m.startsWith("Synchro faite")).length;
+  await viderAppels();
+  await cliquerBouton(session, "Créer l'acte", FENETRE);
+  await jusqua(async () => (await messagesVus(session)).filter((m) => m.startsWith("Synchro faite")).length > faites, "no synchro after the creation", 120000);
+  const [demande] = await appels("proposer_synchro");
+  const id = await session.executer("return acteChoisi.id;");
+  assert.equal(demande.args.id, id);
+  assert.equal(demande.args.choix.style, "fete");
+  assert.ok(lireActe(id).reperes.length > 0);
 });
 
 test("screenshots at 1024 × 620: the window fits, the bar of buttons stays in sight, no toolbar covers the Synchro button", async () => {
