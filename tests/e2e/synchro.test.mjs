@@ -401,7 +401,10 @@ test("screenshots at 1024 × 620: the window fits, the bar of buttons stays in s
   await cliquer(session, `${FENETRE}//button[contains(@class,'synchro-carte')][.//span[.='Mes couleurs']]`, "the card Mes couleurs");
   // The window scrolls under its button bar, as the user scrolls it with the wheel.
   await session.executer("document.querySelector('#fenetre .synchro-plis > summary').scrollIntoView({ block: 'center' });");
-  await cliquer(session, `${FENETRE}//details[contains(@class,'synchro-plis')]/summary`, "the lamps fold");
+  // The fold starts open when the kept choice leaves a lamp alone.
+  if (!(await session.executer("return document.querySelector('#fenetre .synchro-plis').open;"))) {
+    await cliquer(session, `${FENETRE}//details[contains(@class,'synchro-plis')]/summary`, "the lamps fold");
+  }
   const boite = await session.executer(`const b = document.querySelector('#fenetre .boite').getBoundingClientRect();
     const p = document.querySelector('#fenetre .boite-boutons .principal').getBoundingClientRect();
     return [b.top >= 0, b.bottom <= innerHeight, b.left >= 0, b.right <= innerWidth, p.bottom <= innerHeight, p.top >= b.top];`);
