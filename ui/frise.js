@@ -150,7 +150,7 @@ const Frise = (() => {
       onclick: () => { aimant = !aimant; e.aimant.setAttribute('aria-pressed', String(aimant)); },
     });
     e.synchro = bouton('Synchro', {
-      classe: 'bouton', icone: 'eclair', title: 'Orvanel écoute la musique et pose des feltanes calées dessus. Vous retouchez ensuite.',
+      classe: 'bouton frise-synchro', icone: 'eclair', title: 'Orvanel écoute la musique et pose des feltanes calées dessus. Vous retouchez ensuite.',
       onclick: () => gardant(() => Synchro.ouvrir()),
     });
     e.statut = el('span', { classe: 'frise-statut' });
@@ -217,7 +217,7 @@ const Frise = (() => {
     e.retablir.disabled = !retabli.length;
     const dispo = synchroDisponible();
     e.synchro.hidden = !dispo;
-    e.synchro.disabled = dispo && typeof Synchro.occupee === 'function' && Synchro.occupee(acteChoisi && acteChoisi.id);
+    e.synchro.disabled = dispo && typeof Synchro.occupee === 'function' && Synchro.occupee();
     statut();
   }
 

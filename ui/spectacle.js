@@ -207,8 +207,8 @@ async function creerActe(depot) {
   let synchro = null;
   if (synchroDisponible() && typeof Synchro.formulaire === 'function') {
     const caseSynchro = el('input', { type: 'checkbox', checked: true });
-    const formulaire = Synchro.formulaire(Synchro.choixGardes);
-    const pli = el('details', { classe: 'pli-synchro' }, el('summary', { texte: 'Choisir le style…' }), formulaire.element);
+    const formulaire = Synchro.formulaire(Synchro.choixGardes());
+    const pli = el('details', { classe: 'pli-synchro synchro-creer' }, el('summary', { texte: 'Choisir le style…' }), formulaire.element);
     caseSynchro.addEventListener('change', () => { pli.hidden = !caseSynchro.checked; });
     synchro = { caseSynchro, formulaire, element: [el('label', { classe: 'case' }, caseSynchro, el('span', { texte: 'Poser des feltanes calées sur la musique (Synchro)' })), pli] };
   }

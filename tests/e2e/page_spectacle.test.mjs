@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { attendreFenetre, allerA, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
+import { attendreFenetre, allerA, cliquer, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
 import { CHOIX_BOITIER_USB, aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
@@ -137,6 +137,10 @@ test("the empty page, then « Créer un acte » makes the act and opens it ready
   await cliquerBouton(session, "+ Créer un acte");
   await attendreFenetre(session, "Créer un acte");
   await remplir(session, "//div[@id='fenetre']//input[@type='text']", "Valse du soir");
+  // The act is composed by hand here: the synchro's box, checked at first, is unchecked.
+  const caseSynchro = "//div[@id='fenetre']//label[contains(@class,'case')]/input[@type='checkbox']";
+  await cliquer(session, caseSynchro, "the synchro's box");
+  assert.equal(await session.executer("return document.querySelector('#fenetre label.case input').checked;"), false);
   await photographier(session, "spectacle-creation.png");
   await cliquerBouton(session, "Créer l'acte");
   await jusqua(() => session.executer("return !!document.querySelector('.frise') && !!acteChoisi;"), "the track editor did not open");
