@@ -32,6 +32,8 @@ bool Application::emettre(std::string_view evenement, const nlohmann::json& char
 void Application::fermer_emissions() {
   std::unique_lock fermeture(verrou_emissions_);
   emissions_fermees_ = true;
+  std::lock_guard verrou(verrou_);
+  hote_ = nullptr;
 }
 
 }  // namespace appli

@@ -46,9 +46,10 @@ class Application : public std::enable_shared_from_this<Application> {
   // when it could not be handed to the page, or when there is no host yet. Any thread.
   bool emettre(std::string_view evenement, const nlohmann::json& charge) const;
 
-  // Closes the road to the host for good: once it returns, no emission is under way and every
-  // later `emettre` drops its event silently (answering false). The run's end calls it first,
-  // so that threads never stopped cannot reach a host that is being torn down. Any thread.
+  // Closes the road to the host for good: once it returns, no emission is under way, every
+  // later `emettre` drops its event silently (answering false) and `hote()` answers null. The
+  // run's end calls it first, so that threads never stopped cannot reach a host that is being
+  // torn down. Any thread.
   void fermer_emissions();
 
  private:

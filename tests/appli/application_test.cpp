@@ -74,6 +74,7 @@ TEST(Application, ApresLaFermetureAucuneEmissionNAtteintPlusLHote) {
   while (refusees < 20) std::this_thread::yield();  // the threads went on and were turned away
   EXPECT_EQ(hote.recues, recues);
   EXPECT_FALSE(application.emettre("soiree", nullptr));
+  EXPECT_EQ(application.hote(), nullptr);
   arret = true;
   for (auto& t : emetteurs) t.join();
   EXPECT_EQ(hote.recues, recues);
