@@ -243,6 +243,36 @@ test("trashing the evening in play darkens the room and moves its files to the t
   assert.equal((await appel("lire_soiree", { id: bal })).erreur, "Cette soirée est introuvable.");
 });
 
+test("an evening ending on \"lampes\" hands the room back to its own lights over 4 s", async () => {
+  // The room's own lights: full on, settled.
+  await invoke("plein_feu");
+  let propres = null;
+  await jusqua(async () => {
+    const avant = boitier.derniere()?.canaux;
+    await new Promise((r) => setTimeout(r, 1200));
+    const apres = boitier.derniere()?.canaux;
+    if (avant && apres && !sombre(apres) && avant.every((v, i) => v === apres[i])) propres = apres;
+    return propres;
+  }, "the room's lights did not settle", 20000, 0);
+  const pareil = (c) => c.every((v, i) => v === propres[i]);
+
+  const soir = (await invoke("creer_soiree", { nom: "Lampes" })).id;
+  const vue = await invoke("soiree_ajouter", { id: soir, musiques: ["trois.wav"] });
+  const acte = vue.morceaux[0].acte;
+  await invoke("modifier_acte", { acte: { id: acte, reperes: [{ t: 0, scene: scene([0, 0, 255, 0]) }], voies: [] } });
+  assert.equal(lireSoiree(soir).fin, "lampes");
+  const depuis = await nombreEvenements();
+  await invoke("soiree_jouer", { id: soir, rang: 0, lecture: true });
+  const bleu = await boitier.attendre(BLEU_PLEIN, "the piece's blue", { depuis: performance.now(), delai: 10000 });
+  await invoke("aller_a", { position: DUREE - 3 });
+  await attendreEvenement("finie", (e) => e.soiree === soir, "the evening did not finish", 30000, depuis);
+  const rendue = await boitier.attendre(pareil, "the room's own lights again", { depuis: bleu.quand, delai: 20000 });
+  const baisse = await boitier.attendre((c) => !BLEU_PLEIN(c), "the end's first changed frame", { depuis: bleu.quand });
+  const retour = rendue.quand - baisse.quand;
+  assert.ok(retour > 3300 && retour < 5500, `the room came back over ${Math.round(retour)} ms`);
+  await invoke("soiree_a_la_corbeille", { id: soir });
+});
+
 test("SIGTERM while both evening threads work ends with code 0 after the dark frames", async () => {
   // A long music keeps the preparation busy; an evening plays for the follower.
   poserMusique("longue.wav", 440, 600);
