@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "aide_bench.h"
+#include "aide.h"
 #include "appli/application.h"
 #include "commandes/soiree_enchainement.h"
 #include "commandes/soiree_jeu.h"

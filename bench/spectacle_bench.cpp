@@ -31,7 +31,7 @@
 #include "spectacle/fichier_acte.h"
 #include "spectacle/piste.h"
 
-#include "aide_bench.h"
+#include "aide.h"
 
 namespace fs = std::filesystem;
 using bench::appli_sur;

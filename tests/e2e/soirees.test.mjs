@@ -91,6 +91,34 @@ const ROUGE_PLEIN = enCouleur(255, 0, 0);
 const BLEU_PLEIN = enCouleur(0, 0, 255);
 // The room dark: the projector's colours and the PAR's intensity at 0.
 const sombre = (c) => aux(c, JARDIN, [0, 0, 0]) && c[COUR - 1] === 0;
+// The first frame received after `trame` that satisfies `voulue` (frames read together share
+// their time: the order counts, not the time).
+function premiereApres(trame, voulue, quoi) {
+  const suivante = boitier.trames.slice(boitier.trames.indexOf(trame) + 1).find((t) => voulue(t.canaux));
+  assert.ok(suivante, `no frame of ${quoi}`);
+  return suivante;
+}
+// The time from frame `a` to frame `b`, told two ways that a loaded machine bends in opposite
+// directions: by the times they were read (frames read together share one) and by their count
+// at the output's 33 ms cadence (a late output drops cycles). A span is long enough when the
+// longer reading says so, short enough when the shorter one does.
+function duree(a, b) {
+  const lues = b.quand - a.quand;
+  const comptees = (boitier.trames.indexOf(b) - boitier.trames.indexOf(a)) * 33;
+  return { longue: Math.max(lues, comptees), courte: Math.min(lues, comptees), texte: `${Math.round(lues)} ms read, ${comptees} ms counted` };
+}
+// The frames between two times where the lamps' first channels change, for failure messages.
+function changements(depuis, jusqua_) {
+  const vus = [];
+  let avant = "";
+  for (const t of boitier.trames) {
+    if (t.quand < depuis || t.quand > jusqua_) continue;
+    const c = JSON.stringify([t.canaux.slice(JARDIN - 1, JARDIN + 2), t.canaux.slice(COUR - 1, COUR + 4)]);
+    if (c !== avant) vus.push(`${Math.round(t.quand - depuis)} ms ${c}`);
+    avant = c;
+  }
+  return vus.slice(0, 30).join("; ");
+}
 const fichierSoiree = (id) => path.join(donnees, "soirees", `${id}.json`);
 const lireSoiree = (id) => JSON.parse(readFileSync(fichierSoiree(id), "utf8"));
 const lireActe = (id) => JSON.parse(readFileSync(path.join(donnees, "actes", `${id}.json`), "utf8"));
@@ -134,9 +162,9 @@ test("the evening plays piece 1 then piece 3 by itself, cross-fading, and ends i
   assert.equal(morceau.soiree, bal);
   assert.equal(morceau.acte.id, actes[2]);
   const bleu = await boitier.attendre(BLEU_PLEIN, "the third piece's blue", { depuis: rouge.quand, delai: 30000 });
-  const debut = await boitier.attendre((c) => !ROUGE_PLEIN(c), "the cross-fade's first frame", { depuis: rouge.quand });
-  const fondu = bleu.quand - debut.quand;
-  assert.ok(fondu > 1100 && fondu < 2200, `the cross-fade took ${Math.round(fondu)} ms`);
+  const debut = premiereApres(rouge, (c) => !ROUGE_PLEIN(c), "the cross-fade's start");
+  const fondu = duree(debut, bleu);
+  assert.ok(fondu.longue > 1100 && fondu.courte < 2200, `the cross-fade took ${fondu.texte}: ${changements(rouge.quand, bleu.quand)}`);
   assert.equal((await invoke("apercu")).soiree.rang, 2);
 
   await invoke("aller_a", { position: DUREE - 3 });
@@ -144,9 +172,10 @@ test("the evening plays piece 1 then piece 3 by itself, cross-fading, and ends i
   assert.deepEqual(Object.keys(finie), ["quoi", "soiree"]);
   assert.equal(finie.soiree, bal);
   const noir = await boitier.attendre(sombre, "the dark room after the end", { depuis: bleu.quand, delai: 15000 });
-  const baisse = await boitier.attendre((c) => !BLEU_PLEIN(c), "the end's first dimmed frame", { depuis: bleu.quand });
-  const extinction = noir.quand - baisse.quand;
-  assert.ok(extinction > 700 && extinction < 1600, `the end's fade took ${Math.round(extinction)} ms`);
+  const baisse = premiereApres(bleu, (c) => !BLEU_PLEIN(c), "the end's first dimmed frame");
+  const extinction = duree(baisse, noir);
+  assert.ok(extinction.longue > 700 && extinction.courte < 1600,
+    `the end's fade took ${extinction.texte}: ${changements(bleu.quand, noir.quand)}`);
   const morceaux = (await evenementsDe("morceau", depuis)).map((e) => e.rang);
   assert.deepEqual(morceaux, [2]);
   const apercu = await invoke("apercu");
@@ -229,8 +258,9 @@ test("trashing the evening in play darkens the room and moves its files to the t
   const envoi = performance.now();
   assert.equal(await invoke("soiree_a_la_corbeille", { id: bal }), null);
   const noir = await boitier.attendre(sombre, "the dark room", { depuis: rouge.quand, delai: 10000 });
-  const baisse = await boitier.attendre((c) => !ROUGE_PLEIN(c), "the first dimmed frame", { depuis: rouge.quand });
-  assert.ok(noir.quand - baisse.quand < 1400, `the room went dark over ${Math.round(noir.quand - baisse.quand)} ms`);
+  const baisse = premiereApres(rouge, (c) => !ROUGE_PLEIN(c), "the first dimmed frame");
+  const extinction = duree(baisse, noir);
+  assert.ok(extinction.courte < 1400, `the room went dark over ${extinction.texte}`);
   assert.ok(noir.quand - envoi < 4000, `dark ${Math.round(noir.quand - envoi)} ms after the command`);
   assert.ok(!existsSync(fichierSoiree(bal)));
   assert.ok(existsSync(path.join(donnees, "soirees", "corbeille", `${bal}.json`)));
@@ -266,10 +296,11 @@ test("an evening ending on \"lampes\" hands the room back to its own lights over
   const bleu = await boitier.attendre(BLEU_PLEIN, "the piece's blue", { depuis: performance.now(), delai: 10000 });
   await invoke("aller_a", { position: DUREE - 3 });
   await attendreEvenement("finie", (e) => e.soiree === soir, "the evening did not finish", 30000, depuis);
-  const rendue = await boitier.attendre(pareil, "the room's own lights again", { depuis: bleu.quand, delai: 20000 });
-  const baisse = await boitier.attendre((c) => !BLEU_PLEIN(c), "the end's first changed frame", { depuis: bleu.quand });
-  const retour = rendue.quand - baisse.quand;
-  assert.ok(retour > 3300 && retour < 5500, `the room came back over ${Math.round(retour)} ms`);
+  await boitier.attendre(pareil, "the room's own lights again", { depuis: bleu.quand, delai: 20000 });
+  const rendue = premiereApres(bleu, pareil, "the room's own lights");
+  const baisse = premiereApres(bleu, (c) => !BLEU_PLEIN(c), "the end's first changed frame");
+  const retour = duree(baisse, rendue);
+  assert.ok(retour.longue > 3300 && retour.courte < 5500, `the room came back over ${retour.texte}`);
   await invoke("soiree_a_la_corbeille", { id: soir });
 });
 

@@ -34,9 +34,11 @@ Soiree soiree_de(const std::string& nom) {
   return s;
 }
 
-// Saves the two versions in turn until killed.
-[[noreturn]] void enregistrer_sans_fin(const fs::path& dossier, const Soiree& a, const Soiree& b) {
-  for (std::uint64_t k = 0;; ++k) (void)ecrire_soiree(dossier, k % 2 ? b : a);
+// Saves the first version, says so on `pret`, then saves the two versions in turn until killed.
+[[noreturn]] void enregistrer_sans_fin(const fs::path& dossier, const Soiree& a, const Soiree& b, int pret) {
+  (void)ecrire_soiree(dossier, a);
+  (void)!::write(pret, "!", 1);
+  for (std::uint64_t k = 1;; ++k) (void)ecrire_soiree(dossier, k % 2 ? b : a);
 }
 
 }  // namespace
@@ -45,28 +47,31 @@ TEST(CoupureSoiree, UnArretBrutalPendantLesEnregistrementsNeLaissePasDeFichierDe
   const Soiree a = soiree_de("Avant");
   const Soiree b = soiree_de("Après");
   std::mt19937 hasard(20261214);
-  std::uniform_int_distribution<int> delai_us(200, 40000);
-  int lues = 0;
+  std::uniform_int_distribution<int> delai_us(0, 30000);
   for (int tour = 0; tour < 40; ++tour) {
     DossierTemporaire d;
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
     const pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
-    if (enfant == 0) enregistrer_sans_fin(d.chemin(), a, b);
+    if (enfant == 0) enregistrer_sans_fin(d.chemin(), a, b, tube[1]);
+    ::close(tube[1]);
+    char signe = 0;
+    const bool pret = ::read(tube[0], &signe, 1) == 1;
+    ::close(tube[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delai_us(hasard)));
     ASSERT_EQ(::kill(enfant, SIGKILL), 0);
     int statut = 0;
     ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
     ASSERT_TRUE(WIFSIGNALED(statut));
+    ASSERT_TRUE(pret) << "tour " << tour << ": the first save did not end";
 
-    if (!fs::exists(d.chemin() / "soirees" / "soiree-1.json")) continue;  // killed before the first save
     std::variant<Soiree, std::string> lue = lire_fichier_soiree(d.chemin(), "soiree-1");
     ASSERT_TRUE(std::holds_alternative<Soiree>(lue)) << "tour " << tour << ": " << std::get<std::string>(lue);
     const Soiree& s = std::get<Soiree>(lue);
     EXPECT_TRUE(s == a || s == b) << "tour " << tour << ": " << s.nom << ", " << s.morceaux.size() << " pieces";
-    ++lues;
     // Nothing was set aside as unreadable either.
     for (const auto& e : fs::directory_iterator(d.chemin() / "soirees"))
       EXPECT_EQ(e.path().filename().string().find(".illisible-"), std::string::npos) << e.path();
   }
-  EXPECT_GT(lues, 0);
 }

@@ -1,5 +1,5 @@
 // What the benchmarks share.
-#include "aide_bench.h"
+#include "aide.h"
 
 #include <unistd.h>
 
