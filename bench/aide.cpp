@@ -1,6 +1,7 @@
 // What the benchmarks share.
 #include "aide.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,14 +106,30 @@ double Guetteur::relever() {
   return std::exchange(plus_longue_, 0.0);
 }
 
+namespace {
+
+// The times this thread was taken off its core while it could run (a wait for a lock is a
+// voluntary switch, and is not counted).
+long preemptions() {
+  rusage r{};
+  ::getrusage(RUSAGE_THREAD, &r);
+  return r.ru_nivcsw;
+}
+
+}  // namespace
+
 void Guetteur::guetter() {
-  // A sample every 200 µs: the measured span is short, so that on a loaded machine this
-  // thread's own lost turns rarely fall inside it.
+  // A sample every 200 µs. On a loaded machine this thread itself is sometimes taken off its
+  // core inside the measured span (a scheduler tick lasts ms): such a sample measures the
+  // machine, not the lock, and is left out. Over many seconds of samples these would otherwise
+  // always put a few ms into the longest wait.
   while (!fin_) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const long avant_preemptions = preemptions();
     const auto avant = Horloge::now();
     prendre_();
     const double attente = std::chrono::duration<double>(Horloge::now() - avant).count();
+    if (preemptions() != avant_preemptions) continue;
     std::lock_guard v(verrou_);
     plus_longue_ = std::max(plus_longue_, attente);
   }

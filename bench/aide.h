@@ -60,7 +60,8 @@ std::shared_ptr<appli::Appli> appli_sur(const std::filesystem::path& dossier,
                                         std::shared_ptr<son::SortieAudio> sortie = nullptr);
 
 // A thread that takes a lock over and over (`prendre` takes and releases it), as the output
-// thread takes the engine once a cycle, and notes the longest wait since it was last asked.
+// thread takes the engine once a cycle, and notes the longest wait since it was last asked,
+// leaving out the samples during which it was itself preempted.
 class Guetteur {
  public:
   explicit Guetteur(std::function<void()> prendre);
