@@ -31,53 +31,14 @@
 #include "spectacle/fichier_acte.h"
 #include "spectacle/piste.h"
 
+#include "aide.h"
+
 namespace fs = std::filesystem;
-using Horloge = std::chrono::steady_clock;
+using bench::appli_sur;
+using bench::dossier_bench;
+using bench::ecrire_wav;
 
 namespace {
-
-constexpr double CYCLE = 0.033;
-
-// An audio output whose sinks are never mixed: they stay where they are put.
-class SortieMuette final : public son::SortieAudio {
- public:
-  son::OuEchec<std::shared_ptr<son::PuitsMusique>> creer_puits() override {
-    return std::make_shared<son::PuitsMusique>(horloge_);
-  }
-  void fermer() override {}
-
- private:
-  std::shared_ptr<const son::HorlogeFlux> horloge_ = std::make_shared<son::HorlogeFlux>();
-};
-
-fs::path dossier_bench(const char* nom) {
-  fs::path d = fs::temp_directory_path() / ("orvanel-bench-" + std::to_string(::getpid()) + "-" + nom);
-  fs::remove_all(d);
-  fs::create_directories(d / "actes");
-  fs::create_directories(d / "musiques");
-  return d;
-}
-
-// A mono 16-bit WAV of silence.
-void ecrire_wav(const fs::path& chemin, int secondes) {
-  const std::uint32_t n = 8000u * static_cast<std::uint32_t>(secondes), octets = 2 * n;
-  std::ofstream f(chemin, std::ios::binary);
-  const auto mot = [&](std::uint32_t v, int taille) { f.write(reinterpret_cast<const char*>(&v), taille); };
-  f.write("RIFF", 4);
-  mot(36 + octets, 4);
-  f.write("WAVEfmt ", 8);
-  mot(16, 4);
-  mot(1, 2);
-  mot(1, 2);
-  mot(8000, 4);
-  mot(16000, 4);
-  mot(2, 2);
-  mot(16, 2);
-  f.write("data", 4);
-  mot(octets, 4);
-  const std::string silence(octets, '\0');
-  f.write(silence.data(), static_cast<std::streamsize>(silence.size()));
-}
 
 moteur::Reglage reglage(int k) {
   moteur::Reglage r;
@@ -86,19 +47,6 @@ moteur::Reglage reglage(int k) {
   r.force = 90;
   r.effet = static_cast<moteur::Effet>(k % 8);
   return r;
-}
-
-std::vector<lampes::LampeLue> lampes_salle() {
-  std::vector<lampes::LampeLue> l;
-  for (int k = 0; k < 64; ++k) {
-    lampes::LampeLue lampe;
-    lampe.id = "l" + std::to_string(k);
-    lampe.nom = lampe.id;
-    lampe.profil = "rgb3";
-    lampe.adresse = static_cast<std::uint16_t>(1 + 3 * k);
-    l.push_back(lampe);
-  }
-  return l;
 }
 
 spectacle::Acte acte_de_reperes(const std::string& id, int reperes) {
@@ -135,17 +83,6 @@ std::vector<spectacle::Voie> voies_pleines(int decalage) {
     voies.push_back(std::move(voie));
   }
   return voies;
-}
-
-// The program's state on a folder: 64 lamps, the engine, a silent audio output.
-std::shared_ptr<appli::Appli> appli_sur(const fs::path& dossier) {
-  appli::DepartAppli depart;
-  depart.dossier_appli = dossier;
-  depart.bibliotheque = std::make_shared<const lampes::BibliothequeFiches>(lampes::construire_bibliotheque({}));
-  depart.moteur_salle = std::make_shared<moteur::MoteurPartage>(
-      moteur::creer_moteur(lampes_salle(), *depart.bibliotheque, {}, 1.0));
-  depart.lien_sortie_son.sortie = std::shared_ptr<son::SortieAudio>(std::make_shared<SortieMuette>());
-  return std::make_shared<appli::Appli>(std::move(depart));
 }
 
 void BM_actes(benchmark::State& state) {
@@ -224,46 +161,11 @@ void BM_preparer_trames_une_heure(benchmark::State& state) {
 }
 BENCHMARK(BM_preparer_trames_une_heure)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A thread that takes the engine lock over and over, as the output thread does once a cycle,
-// and notes the longest wait since it was last asked. The noise floor of this measure (the
-// same thread with nothing else taking the lock) is its own case below.
-class Guetteur {
- public:
-  explicit Guetteur(moteur::MoteurPartage& m) : moteur_(m), fil_([this] { guetter(); }) {}
-  ~Guetteur() {
-    fin_ = true;
-    fil_.join();
-  }
-  double relever() {
-    std::lock_guard v(verrou_);
-    return std::exchange(plus_longue_, 0.0);
-  }
-
- private:
-  void guetter() {
-    // A sample every 200 µs: the measured span is short, so that on a loaded machine this
-    // thread's own lost turns rarely fall inside it.
-    while (!fin_) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      const auto avant = Horloge::now();
-      { auto m = moteur_.verrouiller(); }
-      const double attente = std::chrono::duration<double>(Horloge::now() - avant).count();
-      std::lock_guard v(verrou_);
-      plus_longue_ = std::max(plus_longue_, attente);
-    }
-  }
-  moteur::MoteurPartage& moteur_;
-  std::mutex verrou_;
-  double plus_longue_ = 0;
-  std::atomic<bool> fin_{false};
-  std::thread fil_;
-};
-
 template <class F>
 void mesurer_verrou(benchmark::State& state, appli::Appli& appli, F operation) {
   std::vector<double> attentes;
   {
-    Guetteur g(*appli.moteur_salle);
+    bench::Guetteur g([&appli] { auto m = appli.moteur_salle->verrouiller(); });
     int k = 0;
     for (auto _ : state) {
       g.relever();
@@ -271,10 +173,9 @@ void mesurer_verrou(benchmark::State& state, appli::Appli& appli, F operation) {
       attentes.push_back(g.relever());
     }
   }
-  std::sort(attentes.begin(), attentes.end());
-  const double p99 = attentes[std::min(attentes.size() - 1, attentes.size() * 99 / 100)];
-  state.counters["p99_part_du_cycle"] = p99 / CYCLE;
-  state.counters["max_part_du_cycle"] = attentes.back() / CYCLE;
+  const bench::PartsDuCycle parts = bench::parts_du_cycle(std::move(attentes));
+  state.counters["p99_part_du_cycle"] = parts.p99;
+  state.counters["max_part_du_cycle"] = parts.max;
 }
 
 struct Scene {

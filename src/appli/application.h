@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <typeindex>
 
@@ -45,10 +46,19 @@ class Application : public std::enable_shared_from_this<Application> {
   // when it could not be handed to the page, or when there is no host yet. Any thread.
   bool emettre(std::string_view evenement, const nlohmann::json& charge) const;
 
+  // Closes the road to the host for good: once it returns, no emission is under way, every
+  // later `emettre` drops its event silently (answering false) and `hote()` answers null. The
+  // run's end calls it first, so that threads never stopped cannot reach a host that is being
+  // torn down. Any thread.
+  void fermer_emissions();
+
  private:
   mutable std::mutex verrou_;
   std::map<std::type_index, std::shared_ptr<void>> etats_;  // under verrou_
   Hote* hote_ = nullptr;                                     // under verrou_
+  // Held shared by each emission while it talks to the host, alone by `fermer_emissions`.
+  mutable std::shared_mutex verrou_emissions_;
+  bool emissions_fermees_ = false;  // under verrou_emissions_
 };
 
 }  // namespace appli

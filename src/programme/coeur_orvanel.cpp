@@ -58,11 +58,14 @@ class CoeurOrvanel final : public Coeur {
     }
   }
 
-  // The single place where the run's end stops what runs: first the box output (its last
-  // dark frames), then the listening thread, whose answer to `Quitter` is awaited at most 1 s
-  // (a sound server that hangs never holds the exit). Runs once, whatever the way the run ends.
+  // The single place where the run's end stops what runs: first the road to the host (the
+  // evening threads, never stopped, may still send an event while the window goes away), then
+  // the box output (its last dark frames), then the listening thread, whose answer to `Quitter`
+  // is awaited at most 1 s (a sound server that hangs never holds the exit). Runs once,
+  // whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
+    application_->fermer_emissions();
     auto appli = application_->trouver_appli();
     if (!appli) return;
     appli->fin_demandee = true;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "aide_reponses.h"
 #include "appli/appli.h"
 
@@ -29,6 +34,50 @@ TEST(Application, UnEvenementPartEnJsonCompactClesDansLOrdreDesOctets) {
   ASSERT_EQ(hote.evenements.size(), 1u);
   EXPECT_EQ(hote.evenements[0].first, "musiques-deposees");
   EXPECT_EQ(hote.evenements[0].second, R"({"depot":1,"x":"é","y":2.5})");
+}
+
+// A host that counts the emissions under way: each one lingers a little, as a page post would.
+class HoteCompteur : public appli::Hote {
+ public:
+  bool emettre(std::string_view, std::string) override {
+    ++en_cours;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ++recues;
+    --en_cours;
+    return true;
+  }
+  void quitter(int) override {}
+
+  std::atomic<int> en_cours{0};
+  std::atomic<int> recues{0};
+};
+
+// Threads that are never stopped keep emitting while the run ends: once the road is closed,
+// nothing is under way and nothing more reaches the host, which can then go away.
+TEST(Application, ApresLaFermetureAucuneEmissionNAtteintPlusLHote) {
+  appli::Application application;
+  HoteCompteur hote;
+  application.poser_hote(hote);
+  std::atomic<bool> arret{false};
+  std::atomic<int> refusees{0};
+  std::vector<std::thread> emetteurs;
+  for (int i = 0; i < 4; ++i)
+    emetteurs.emplace_back([&] {
+      while (!arret)
+        if (!application.emettre("soiree", {{"index", 1}})) ++refusees;
+    });
+  while (hote.recues < 20) std::this_thread::yield();
+
+  application.fermer_emissions();
+  EXPECT_EQ(hote.en_cours, 0);
+  const int recues = hote.recues;
+  while (refusees < 20) std::this_thread::yield();  // the threads went on and were turned away
+  EXPECT_EQ(hote.recues, recues);
+  EXPECT_FALSE(application.emettre("soiree", nullptr));
+  EXPECT_EQ(application.hote(), nullptr);
+  arret = true;
+  for (auto& t : emetteurs) t.join();
+  EXPECT_EQ(hote.recues, recues);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 // the thread "enchainement" runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "aide_theatre.h"
 #include "commandes/soiree_enchainement.h"
 #include "commandes/soiree_jeu.h"
+#include "commandes/soiree_preparation.h"
 #include "commandes/telecommande.h"
+#include "soiree/fichier_soiree.h"
 #include "son/dossier_musiques.h"
 #include "telecommande/lien_telephone.h"
 
@@ -172,4 +176,67 @@ TEST_F(SoireeJouee, OrdresDuTelephone) {
   EXPECT_EQ(lien->telephone_ouvrir("soiree:" + id_ + ":-1"), "Cette soirée est introuvable.");
   EXPECT_EQ(lien->telephone_ouvrir("absent"), "Cet acte est introuvable.");
   EXPECT_FALSE(en_cours());
+}
+
+// The follower, the preparation and an output thread run as in the program while commands
+// play, move, edit, reorder and add pieces: nothing is lost (built with ThreadSanitizer, this is
+// the race check of the three together). The threads run the program's own loop bodies, and
+// stop at the end of the test.
+TEST_F(SoireeJouee, LesFilsDeLaSoireeEtLesCommandesEnsemble) {
+  std::atomic<bool> fin{false};
+  std::thread suiveur([&] {
+    while (!fin)
+      if (soiree::attendre_soiree(t().appli(), 0.05)) {
+        std::this_thread::sleep_for(50ms);
+        soiree::cycle_enchainement(t().appli(), t().application());
+      }
+  });
+  std::thread preparateur([&] {
+    soiree::EtatPreparation etat;
+    while (!fin) {
+      try {
+        soiree::passe_preparation(t().appli(), t().application(), etat);
+      } catch (...) {
+        etat.attendre = true;
+      }
+    }
+  });
+  std::thread sortie([&] {
+    while (!fin) {
+      (void)t().trame();
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+
+  t().poser_musique("quatre.wav", 2);
+  ASSERT_TRUE(t().appeler("soiree_jouer", {{"id", id_}, {"rang", 0}, {"lecture", true}}).succes);
+  std::vector<std::string> ordre = actes_;
+  for (int tour = 0; tour < 6; ++tour) {
+    (void)t().appeler("soiree_suivant");
+    (void)t().appeler("modifier_soiree", {{"soiree", {{"id", id_}, {"nom", "Bal " + std::to_string(tour)}}}});
+    std::reverse(ordre.begin(), ordre.end());
+    (void)t().appeler("modifier_soiree", {{"soiree", {{"id", id_}, {"ordre", ordre}}}});
+    (void)t().appeler("lecture", {{"joue", tour % 2 == 0}});
+    (void)t().appeler("soiree_precedent");
+    (void)t().appeler("modifier_acte", {{"acte", {{"id", actes_[0]}, {"nom", "Un " + std::to_string(tour)}}}});
+    (void)t().appeler("apercu");
+    std::this_thread::sleep_for(100ms);
+  }
+  const auto ajout = t().appeler("soiree_ajouter", {{"id", id_}, {"musiques", {"quatre.wav"}}});
+  EXPECT_TRUE(ajout.succes) << ajout.texte;
+  std::this_thread::sleep_for(500ms);
+
+  fin = true;
+  t().appli().file_preparation.reveiller();
+  t().appli().reveil_enchainement.notify_all();
+  suiveur.join();
+  preparateur.join();
+  sortie.join();
+
+  const auto lue = soiree::lire_fichier_soiree(t().dossier(), id_);
+  ASSERT_TRUE(std::holds_alternative<soiree::Soiree>(lue)) << std::get<std::string>(lue);
+  const soiree::Soiree& s = std::get<soiree::Soiree>(lue);
+  EXPECT_EQ(s.nom, "Bal 5");
+  ASSERT_EQ(s.morceaux.size(), 4u);
+  for (std::size_t i = 0; i < ordre.size(); ++i) EXPECT_EQ(s.morceaux[i].acte, ordre[i]);
 }
