@@ -196,6 +196,20 @@ def attendre(condition, message, delai=30):
     return False
 
 
+_libres_depuis = [None]
+
+
+# True once no place has been taken for `duree` seconds in a row (polled).
+def libres_depuis(duree):
+    maintenant = time.monotonic()
+    if total_places() != 0:
+        _libres_depuis[0] = None
+        return False
+    if _libres_depuis[0] is None:
+        _libres_depuis[0] = maintenant
+    return maintenant - _libres_depuis[0] >= duree
+
+
 def refusee_sans_octet(source):
     s = connecter(source)
     try:
@@ -256,7 +270,9 @@ def cas_panne():
         s.sendall(b"GET /attendre?duree=1&cle=rst HTTP/1.1\r\n\r\n")
         s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         s.close()
-    attendre(lambda: total_places() == 0, "les places des connexions coupées ne reviennent pas")
+    # The server may not have taken them yet: the places must stay free for longer than a
+    # handler's wait before they count as given back.
+    attendre(lambda: libres_depuis(2.0), "les places des connexions coupées ne reviennent pas")
     # Its place came back: four more from the same address are still served.
     for _ in range(8):
         statut, _ = echanger(b"GET / HTTP/1.1\r\n\r\n")
