@@ -88,14 +88,7 @@ if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   exit $?
 fi
 
-# Inside the X session. The program plays into a null sink: the daemon of scripts/tests.sh,
-# or one of our own.
-if [ -z "${PULSE_SERVER:-}" ]; then
-  source scripts/son_essai.sh
-  demarrer_son_essai
-  trap arreter_son_essai EXIT
-fi
-
+# Inside the X session.
 # A window manager first (maximise, minimise and close need one).
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
@@ -106,9 +99,10 @@ done
 
 # A private PulseAudio daemon with a null sink "spk" (described "Essai", 48 kHz, the default
 # output), for the program's sound and for the tests that play or record it. Its runtime
-# folder is our own: parallel runs and developers never meet it.
+# folder is our own: parallel runs and developers never meet it. It is kept off the session
+# bus, where a daemon finding another one gives way to it.
 pulse=$(mktemp -d /tmp/orvanel-e2e-pulse-XXXXXX)
-env XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/pulse" HOME="$pulse" PULSE_SERVER= \
+env XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/pulse" HOME="$pulse" PULSE_SERVER= DBUS_SESSION_BUS_ADDRESS= \
   pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit=yes -n \
   --load="module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai" \
   --load="module-native-protocol-unix" --enable-memfd=no --log-target="file:$pulse/pa.log" >/dev/null 2>&1
