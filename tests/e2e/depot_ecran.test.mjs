@@ -3,7 +3,7 @@
 // drop elsewhere explained.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, test } from "node:test";
@@ -91,4 +91,33 @@ test("one music on Spectacle is copied at once and opens the act creation with i
   await jusqua(() => copiees().includes("07 - Le_grand_bal.wav"), "the dropped music was not copied", 20000);
   await cliquerBouton(session, "Annuler");
   await attendreFermee(session);
+});
+
+// The evenings of the data folder, each as its file holds it.
+const soirees = () => {
+  const d = path.join(dossierDonnees(programme.env), "soirees");
+  return existsSync(d) ? readdirSync(d).filter((n) => n.endsWith(".json")).map((n) => JSON.parse(readFileSync(path.join(d, n), "utf8"))) : [];
+};
+// The musics of an evening's pieces, read from their acts.
+const musiques = (s) => s.morceaux.map((m) =>
+  JSON.parse(readFileSync(path.join(dossierDonnees(programme.env), "actes", m.acte + ".json"), "utf8")).musique);
+
+test("two musics on Spectacle become a new evening with « Préparer une soirée »", async () => {
+  await allerA(session, "spectacle");
+  await glisserFichiers(programme, [musique("Java.wav"), musique("Boléro.wav")], 400, 400);
+  await attendreFenetre(session, "Plusieurs musiques");
+  await cliquerBouton(session, "Préparer une soirée");
+  await jusqua(() => session.executer("return document.body.getAttribute('data-vue');").then((v) => v === "soiree"),
+    "the evening page is not shown");
+  const soiree = await jusqua(() => soirees().find((s) => s.morceaux?.length === 2), "no evening holds the two musics", 60000);
+  assert.deepEqual(musiques(soiree).sort(), ["Boléro.wav", "Java.wav"]);
+});
+
+test("a music dropped on Soirée joins the evening shown", async () => {
+  const avant = soirees().find((s) => s.morceaux?.length === 2);
+  await allerA(session, "soiree");
+  await glisserFichiers(programme, [musique("Mazurka.wav")], 700, 450);
+  const apres = await jusqua(() => soirees().find((s) => s.id === avant.id && s.morceaux.length === 3),
+    "the dropped music did not join the evening", 60000);
+  assert.ok(musiques(apres).includes("Mazurka.wav"), JSON.stringify(musiques(apres)));
 });

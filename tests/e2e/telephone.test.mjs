@@ -1,0 +1,126 @@
+// A phone on the network, played with curl against the real program on the fake USB box: it
+// greets without being paired, pairs with the code the settings page shows, reads the room
+// and lights an ambiance, which the box and the screen follow; removed from the settings it is
+// refused; a paired phone stays paired after a restart.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import {
+  REGLAGES, SCENE, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, rubrique, texte, xBouton,
+} from "./ecran.mjs";
+import { jusqua } from "./programme.mjs";
+import { dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+
+const ADRESSE = "http://127.0.0.1:47800";
+
+let essai;
+let programme;
+let boitier;
+let session;
+
+// One request of a phone: the status and the answer's JSON.
+function telephone(chemin, { corps, jeton } = {}) {
+  const args = ["-s", "-m", "10", "-o", "-", "-w", "\n%{http_code}", ADRESSE + chemin];
+  if (corps !== undefined) args.push("-H", "Content-Type: application/json", "--data-binary", JSON.stringify(corps));
+  if (jeton !== undefined) args.push("-H", `X-Jeton: ${jeton}`);
+  const sortie = execFileSync("curl", args, { encoding: "utf8" });
+  const coupe = sortie.lastIndexOf("\n");
+  const texteReponse = sortie.slice(0, coupe);
+  return { statut: Number(sortie.slice(coupe + 1)), json: texteReponse ? JSON.parse(texteReponse) : null };
+}
+
+async function ouvrir() {
+  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
+  session = programme.session;
+  await attendreEcran(session);
+  await ecouterMessages(session);
+  await jusqua(() => {
+    try {
+      return telephone("/bonjour").statut === 200;
+    } catch {
+      return false;
+    }
+  }, "the phone server does not answer", 30000);
+}
+
+// Closes the program; `garder` keeps its temporary home for the next start.
+async function fermer({ garder = false } = {}) {
+  boitier?.arreter();
+  if (garder) essai.effacer = () => {};
+  await programme?.fermer();
+  programme = null;
+}
+
+// Pairs a phone named `nom` with the code shown on the settings page.
+async function appairer(nom) {
+  await rubrique(session, "Téléphone");
+  await cliquerBouton(session, "Ajouter un téléphone", REGLAGES);
+  const chiffres = await jusqua(() => texte(session, "#reglages .chiffres-code"), "no code is shown");
+  const r = telephone("/appairer", { corps: { code: chiffres.replace(/\s/g, ""), nom } });
+  assert.equal(r.statut, 200, JSON.stringify(r.json));
+  assert.match(r.json.jeton, /^[0-9a-f]{64}$/);
+  return r.json;
+}
+
+before(async () => {
+  essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
+  essai.effacerVraiment = essai.effacer;
+  await ouvrir();
+});
+after(async () => {
+  await fermer();
+  essai.effacerVraiment?.();
+});
+
+test("an unpaired phone is greeted, then pairs with the code shown and reads the room", async () => {
+  const bonjour = telephone("/bonjour");
+  assert.equal(bonjour.json.appaire, false);
+  assert.equal(bonjour.json.feltanes, 1);
+  assert.equal(telephone("/etat").statut, 401);
+
+  const { jeton } = await appairer("Essai");
+  const etat = telephone("/etat", { jeton });
+  assert.equal(etat.statut, 200);
+  assert.deepEqual(etat.json.lampes.map((l) => l.nom), ["Projecteur jardin", "PAR cour"]);
+  assert.equal(telephone("/tout", { jeton }).statut, 200);
+  const fichier = JSON.parse(readFileSync(path.join(dossierDonnees(essai), "telecommande.json"), "utf8"));
+  assert.deepEqual(fichier.telephones.map((t) => t.nom), ["Essai"]);
+});
+
+test("an ambiance ordered by the phone lights the box, and the screen's document follows", async () => {
+  await cliquer(session, "//nav[contains(@class,'rail')]//button[@data-vue='lampes']", "the rail's Lampes");
+  await cliquer(session, xBouton("Créer des ambiances pour mes lampes", SCENE), "the starting ambiances");
+  await attendreMessage(session, "9 ambiances de départ : cliquez-en une pour la voir.");
+  const { jeton } = await appairer("Ambiances");
+  const ambiances = await jusqua(() => {
+    const t = telephone("/tout", { jeton });
+    return t.json.ambiances?.length ? t.json.ambiances : null;
+  }, "the phone does not see the ambiances", 15000);
+  const choisie = ambiances.find((a) => /rouge/i.test(a.nom)) ?? ambiances[0];
+
+  const depuis = performance.now();
+  const r = telephone("/ambiance", { corps: { id: choisie.id }, jeton });
+  assert.equal(r.statut, 200, JSON.stringify(r.json));
+  await boitier.attendre((c) => c.slice(0, 12).some((v) => v > 0), "the phone's ambiance", { depuis, delai: 10000 });
+  await jusqua(() => session.executer(
+    "const a = document.querySelector('#ambiances .ambiance.en-cours .ambiance-nom'); return a && a.textContent;")
+    .then((nom) => nom === choisie.nom), "the screen does not show the phone's ambiance as the current one", 10000);
+});
+
+test("a phone removed from the settings is refused; one still paired survives a restart", async () => {
+  const reste = await appairer("Reste");
+  const retire = await appairer("Retiré");
+  await rubrique(session, "Téléphone");
+  await cliquer(session,
+    `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//span[starts-with(.,'Retiré')]]${xBouton("Retirer")}`,
+    "« Retirer » of the removed phone");
+  await jusqua(() => telephone("/etat", { jeton: retire.jeton }).statut === 401, "the removed phone is still served");
+
+  await fermer({ garder: true });
+  await ouvrir();
+  assert.equal(telephone("/etat", { jeton: reste.jeton }).statut, 200);
+  assert.equal(telephone("/etat", { jeton: retire.jeton }).statut, 401);
+});
