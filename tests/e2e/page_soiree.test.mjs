@@ -299,7 +299,8 @@ test("two files dropped between rows 1 and 2 land 2nd and 3rd, the insertion lin
   assert.ok(trait.montre && trait.survol, JSON.stringify(trait));
   assert.ok(trait.haut >= trait.entre[0] - 3 && trait.haut <= trait.entre[1], JSON.stringify(trait));
   await photographier(session, "soiree-survol-1280.png");
-  await session.executer("Soiree.recevoirDepot(arguments[0]);", [depot]);
+  // The drop itself went to the evening shown through the window's drop routing.
+  await session.executer("Soiree.finSurvol();");
   assert.equal(await session.executer("return document.querySelector('.soiree-trait').hidden;"), true);
   await jusqua(() => ordreFichier().length === 5, "the dropped files were not added", 30000);
   assert.deepEqual(ordreFichier(), ["Alpha.wav", "Delta.wav", "Echo.wav", "Bravo.wav", "Charlie.wav"]);
@@ -408,7 +409,8 @@ test("the queue: an answer for an evening no longer shown is dropped", async () 
 });
 
 test("an unknown-command answer to `soirees` leaves only the page's own sentence", async () => {
-  await session.executer("window.__faux.soirees = () => { throw 'Command soirees not found'; };");
+  // A message of the previous moves may still be on the band: it is not this test's.
+  await session.executer("cacherMessage(); window.__faux.soirees = () => { throw 'Command soirees not found'; };");
   await allerA(session, "lampes");
   await allerA(session, "soiree");
   await jusqua(() => session.executer("return document.querySelector('.soiree-accueil').hidden === false;"), "the welcome did not show");

@@ -92,7 +92,8 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
       return { montre: !t.hidden, haut: t.offsetTop, entre: [l[0].offsetTop + l[0].offsetHeight, l[1].offsetTop] };`);
     assert.ok(trait.montre && trait.haut >= trait.entre[0] - 3 && trait.haut <= trait.entre[1], JSON.stringify(trait));
     assert.ok(Math.abs(depot.y - cible[1]) <= 3, JSON.stringify({ depot, cible }));
-    await s.executer("Soiree.recevoirDepot(arguments[0]);", [depot]);
+    // The drop itself went to the evening shown through the window's drop routing.
+    await s.executer("Soiree.finSurvol();");
     const ordre = () => {
       const v = JSON.parse(readFileSync(path.join(dossier, "soirees", `${soiree}.json`), "utf8"));
       return v.morceaux.map((m) => JSON.parse(readFileSync(path.join(dossier, "actes", `${m.acte}.json`), "utf8")).musique);
