@@ -212,7 +212,7 @@ test("tiles dragged with WebDriver's pointer land in both files as shown; Ctrl+Z
   await glisserWebDriver('.tuile[aria-label="Tout vert"]', [await xDuTemps(8), (await point(rangee("salle")))[1]]);
   const vert = await jusqua(() => lireActe().reperes.find((r) => r.nom === "Tout vert"), "the ambiance never reached the act file");
   assert.ok(Math.abs(vert.t - 8) <= 0.1, `laid at ${vert.t}`);
-  assert.ok((await etat()).pistes[0].blocs.some((b) => b.debut === vert.t), "the editor shows it elsewhere");
+  await jusqua(async () => (await etat()).pistes[0].blocs.some((b) => b.debut === vert.t), "the editor shows it elsewhere");
 
   await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
   await glisserWebDriver('.tuile[aria-label="Vert"]', [await xDuTemps(6), (await point(rangee("par")))[1]]);
@@ -220,8 +220,9 @@ test("tiles dragged with WebDriver's pointer land in both files as shown; Ctrl+Z
     "the colour never reached the lanes file");
   assert.deepEqual(voie.blocs.map((b) => b.reglage.couleur), [[0, 255, 0, 0]]);
   assert.ok(Math.abs(voie.blocs[0].debut - 6) <= 0.1, `laid at ${voie.blocs[0].debut}`);
-  const montre = (await etat()).pistes.find((p) => p.cle === "par").blocs;
-  assert.deepEqual(montre.map((b) => [b.debut, b.duree]), voie.blocs.map((b) => [b.debut, b.duree]));
+  const voulu = JSON.stringify(voie.blocs.map((b) => [b.debut, b.duree]));
+  const montre = async () => JSON.stringify((await etat()).pistes.find((p) => p.cle === "par").blocs.map((b) => [b.debut, b.duree]));
+  await jusqua(async () => (await montre()) === voulu, `the editor does not show the file's blocks ${voulu}`);
   const [jsonApres, blocsApres] = lire();
 
   // Back: the colour, then the ambiance; forth: both again; back once more to leave the act
