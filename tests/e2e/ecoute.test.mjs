@@ -24,11 +24,7 @@ let session;
 let racine;
 const modules = [];
 
-async function invoke(nom, args) {
-  const r = await session.invoke(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 const apercu = () => invoke("apercu");
 const clics = (nom, n, format) => fabriquerClics(racine, nom, n, format);
 // The flashes of the lamp "jardin" (three channels from channel 1) since `depuis`.

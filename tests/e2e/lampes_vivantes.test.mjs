@@ -34,11 +34,7 @@ after(async () => {
   await programme?.fermer();
 });
 
-async function invoke(nom, args) {
-  const r = await session.invoke(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 const apercu = () => invoke("apercu");
 
 function scene(couleur, force = 100) {

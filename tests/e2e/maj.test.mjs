@@ -37,11 +37,7 @@ function preparerMusique(dossier) {
     "synth", "60", "sine", "440", "vol", "0.2"]);
 }
 
-async function invoke(nom, args) {
-  const r = await session.invoke(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 
 // The banner's text as shown, or null when no banner is shown.
 const banniere = () => session.executer(

@@ -69,11 +69,7 @@ after(async () => {
 async function appel(nom, args) {
   return session.invoke(nom, args);
 }
-async function invoke(nom, args) {
-  const r = await appel(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 const evenements = async () => session.executer("return window.__soirees;");
 // The "soiree" events of kind `quoi` that arrived after the first `depuis` events.
 async function evenementsDe(quoi, depuis = 0) {

@@ -68,11 +68,7 @@ after(async () => {
 async function appel(nom, args) {
   return session.invoke(nom, args);
 }
-async function invoke(nom, args) {
-  const r = await appel(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 const spectacle = async () => (await invoke("apercu")).spectacle;
 
 const reglage = (couleur) => ({ allumee: true, couleur, force: 100 });

@@ -36,11 +36,7 @@ let webgl = null; // null until known: true when the page got a WebGL 2 context
 const reglage = (couleur) => ({ allumee: true, couleur, force: 100 });
 const scene = (couleur) => Object.fromEntries(IDS.map((id) => [id, reglage(couleur)]));
 
-async function invoke(nom, args) {
-  const r = await session.invoke(nom, args);
-  assert.ok(!("erreur" in r), `${nom}: ${r.erreur}`);
-  return r.ok;
-}
+const invoke = (nom, args) => session.invokeReussi(nom, args);
 const etat3d = () => session.executer("return vue3dEtat();");
 const cliquerVue3d = (selecteur, rang = 0) =>
   session.executer("document.querySelectorAll(arguments[0])[arguments[1]].click();", [selecteur, rang]);

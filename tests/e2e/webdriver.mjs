@@ -106,6 +106,13 @@ export class Session {
   }
 
   // Calls `coquille.invoke` in the page: {ok: answer} or {erreur: failure text}.
+  // A command of the page that must succeed: its answer; a refusal throws, naming the command.
+  async invokeReussi(nom, args) {
+    const r = await this.invoke(nom, args);
+    if ("erreur" in r) throw new Error(`${nom}: ${r.erreur}`);
+    return r.ok;
+  }
+
   invoke(nom, args) {
     return this.executerAsync(
       `const fin = arguments[arguments.length - 1];
