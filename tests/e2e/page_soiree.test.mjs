@@ -17,7 +17,7 @@ import {
   messagesVus, photographier,
 } from "./ecran.mjs";
 import { commande, construction, fenetreDe, jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 let programme;
 let boitier;
@@ -62,11 +62,7 @@ before(async () => {
   for (const d of ["dialogue", "depot"]) mkdirSync(path.join(dehors, d), { recursive: true });
   [["dialogue", "Alpha.wav", 900], ["dialogue", "Bravo.wav", 1200], ["dialogue", "Charlie.wav", 1500],
     ["depot", "Delta.wav", 1800], ["depot", "Echo.wav", 2100]].forEach(([d, n, f]) => musique(path.join(dehors, d, n), f));
-  pulse = demarrerPulse(essai.racine);
-  await jusqua(() => {
-    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
-    return true;
-  }, "the sound server did not start", 10000);
+  pulse = await demarrerPulsePret(essai.racine);
   essai.env.PULSE_SERVER = pulse.serveur;
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;

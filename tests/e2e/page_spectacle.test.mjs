@@ -13,7 +13,7 @@ import { after, before, test } from "node:test";
 import { attendreFenetre, allerA, cliquer, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
-import { CHOIX_BOITIER_USB, aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const FACE = 1; // "Face jardin", three channels red, green, blue
 const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
@@ -40,11 +40,7 @@ before(async () => {
   execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
     "0.015", "pad", "0", "0.48"]);
   execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", "59"]);
-  pulse = demarrerPulse(essai.racine);
-  await jusqua(() => {
-    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
-    return true;
-  }, "the sound server did not start", 10000);
+  pulse = await demarrerPulsePret(essai.racine);
   essai.env.PULSE_SERVER = pulse.serveur;
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;

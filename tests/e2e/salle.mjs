@@ -1,7 +1,7 @@
 // A room for the end-to-end tests: a data folder holding a document and a box choice, the
 // program started inside the fake USB serial box's namespace, and the frames the box receives,
 // read from the other end of its pseudo-terminal with their arrival times.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -175,4 +175,14 @@ export function demarrerPulse(racine) {
   ], { env, stdio: "ignore" });
   const serveur = `unix:${socket}`;
   return { processus, serveur, env: { ...env, PULSE_SERVER: serveur } };
+}
+
+// `demarrerPulse`, once the daemon answers.
+export async function demarrerPulsePret(racine) {
+  const pulse = demarrerPulse(racine);
+  await jusqua(() => {
+    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
+    return true;
+  }, "the sound server did not start", 10000);
+  return pulse;
 }

@@ -12,7 +12,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, aux, demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
@@ -40,11 +40,7 @@ function poserMusique(nom, hz, secondes = DUREE) {
 
 before(async () => {
   const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
-  pulse = demarrerPulse(essai.racine);
-  await jusqua(() => {
-    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
-    return true;
-  }, "the sound server did not start", 10000);
+  pulse = await demarrerPulsePret(essai.racine);
   donnees = dossierDonnees(essai);
   mkdirSync(path.join(donnees, "musiques"), { recursive: true });
   for (const [nom, hz] of [["un.wav", 330], ["deux.wav", 440], ["trois.wav", 550]]) poserMusique(nom, hz);

@@ -17,7 +17,7 @@ import {
   photographier, remplir, choisirOption, tailleFenetre, titreFenetre,
 } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
-import { demarrerPulse, dossierDonnees, essaiAvec } from "./salle.mjs";
+import { demarrerPulsePret, dossierDonnees, essaiAvec } from "./salle.mjs";
 
 const UI = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
 const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
@@ -51,11 +51,7 @@ before(async () => {
   execFileSync("sox", [battement, path.join(musiques, "Valse.wav"), "repeat", "59"]);
   execFileSync("sox", [battement, path.join(musiques, "Longue.flac"), "repeat", "4799"]);
   // The acts open on a sound server of their own (a null sink).
-  pulse = demarrerPulse(essai.racine);
-  await jusqua(() => {
-    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
-    return true;
-  }, "the sound server did not start", 10000);
+  pulse = await demarrerPulsePret(essai.racine);
   essai.env.PULSE_SERVER = pulse.serveur;
   programme = await ouvrirEcran({}, { essai });
   session = programme.session;

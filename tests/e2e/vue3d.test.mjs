@@ -15,7 +15,7 @@ import { setTimeout as attendre } from "node:timers/promises";
 
 import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, photographier } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
-import { demarrerPulse, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
@@ -65,11 +65,7 @@ async function rouvrirSiLente(t) {
 
 before(async () => {
   const essai = essaiAvec({ "donnees.json": fixture("salle-repetition.json"), "boitier.json": CHOIX });
-  pulse = demarrerPulse(essai.racine);
-  await jusqua(() => {
-    execFileSync("pactl", ["info"], { env: pulse.env, stdio: "ignore" });
-    return true;
-  }, "the sound server did not start", 10000);
+  pulse = await demarrerPulsePret(essai.racine);
   donnees = dossierDonnees(essai);
   mkdirSync(path.join(donnees, "musiques"), { recursive: true });
   mkdirSync(path.join(donnees, "actes"), { recursive: true });
