@@ -9,7 +9,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  REGLAGES, SCENE, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, rubrique, texte, xBouton,
+  REGLAGES, SCENE, attendreDonnees, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, rubrique, texte,
+  xBouton,
 } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
@@ -82,6 +83,7 @@ test("an unpaired phone is greeted, then pairs with the code shown and reads the
   assert.equal(telephone("/etat").statut, 401);
 
   const { jeton } = await appairer("Essai");
+  await attendreMessage(session, "Téléphone ajouté : Essai (adresse 127.0.0.1). Il peut maintenant piloter les feltanes.");
   const etat = telephone("/etat", { jeton });
   assert.equal(etat.statut, 200);
   assert.deepEqual(etat.json.lampes.map((l) => l.nom), ["Projecteur jardin", "PAR cour"]);
@@ -108,6 +110,17 @@ test("an ambiance ordered by the phone lights the box, and the screen's document
   await jusqua(() => session.executer(
     "const a = document.querySelector('#ambiances .ambiance.en-cours .ambiance-nom'); return a && a.textContent;")
     .then((nom) => nom === choisie.nom), "the screen does not show the phone's ambiance as the current one", 10000);
+});
+
+test("the phone's general level and volume reach the screen's controls and the saved document", async () => {
+  const { jeton } = await appairer("Niveaux");
+  assert.equal(telephone("/general", { corps: { valeur: 42.5 }, jeton }).statut, 200);
+  await jusqua(() => session.executer(
+    "return document.getElementById('general').value === '43' && document.getElementById('general-valeur').textContent;")
+    .then((t) => t === "43 %"), "the general slider does not show the phone's level");
+  await attendreDonnees(programme.env, (d) => d.general === 43, "the phone's general level");
+  assert.equal(telephone("/volume", { corps: { valeur: 30 }, jeton }).statut, 200);
+  await attendreDonnees(programme.env, (d) => d.volume === 30, "the phone's volume");
 });
 
 test("a phone removed from the settings is refused; one still paired survives a restart", async () => {
