@@ -6,7 +6,9 @@
 # (a few refusals at the limit are expected: a connection that ends frees its place just
 # after its reply), then the totals.
 #   bench/telephones_charge.sh <build folder> [path] [jeton]   (as root; path: /bonjour)
-#   e.g. bench/telephones_charge.sh build/release /etat <a paired phone's jeton>
+#   e.g. bench/telephones_charge.sh build/release /etat
+# Any path but /bonjour is asked with a jeton: the one given, else that of a phone paired in
+# the temporary data folder before the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 construction=$(realpath "${1:?build folder}")
@@ -27,6 +29,13 @@ racine=$(mktemp -d)
 trap 'kill $programme $ecran 2>/dev/null || true; rm -rf "$racine"' EXIT
 export HOME=$racine/maison XDG_DATA_HOME=$racine/donnees XDG_CACHE_HOME=$racine/cache XDG_CONFIG_HOME=$racine/config
 export ASAN_OPTIONS=detect_leaks=0 FELTANES_ECOUTE=0.0.0.0
+if [ "$chemin" != /bonjour ] && [ -z "$jeton" ]; then
+  jeton=$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  donnees=$XDG_DATA_HOME/fr.kervalsoft.feltanes
+  mkdir -p -m 700 "$donnees"
+  (umask 077; printf '{"telephones":[{"id":"0badcafe","nom":"Banc","jeton":"%s","ajoute":1797206400}]}\n' "$jeton" \
+    >"$donnees/telecommande.json")
+fi
 # A free display, told by Xvfb once it accepts clients.
 Xvfb -displayfd 3 -nolisten tcp 3>"$racine/ecran" >/dev/null 2>&1 &
 ecran=$!
