@@ -135,7 +135,7 @@ void Guetteur::guetter() {
   }
 }
 
-PartsDuCycle parts_du_cycle(std::vector<double> attentes) {
+RatiosDuCycle ratios_du_cycle(std::vector<double> attentes) {
   if (attentes.empty()) return {};
   std::sort(attentes.begin(), attentes.end());
   const double p99 = attentes[std::min(attentes.size() - 1, attentes.size() * 99 / 100)];

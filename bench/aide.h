@@ -80,10 +80,10 @@ class Guetteur {
 };
 
 // The p99 and the max of `attentes` (seconds), as shares of the cycle.
-struct PartsDuCycle {
+struct RatiosDuCycle {
   double p99 = 0;
   double max = 0;
 };
-PartsDuCycle parts_du_cycle(std::vector<double> attentes);
+RatiosDuCycle ratios_du_cycle(std::vector<double> attentes);
 
 }  // namespace bench

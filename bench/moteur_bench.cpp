@@ -71,7 +71,7 @@ void mesurer(benchmark::State& state, Moteur& m) {
   }
   state.counters["ns_par_trame"] =
       benchmark::Counter(1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["part_du_cycle_33ms"] =
+  state.counters["ratio_du_cycle_33ms"] =
       benchmark::Counter(CYCLE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

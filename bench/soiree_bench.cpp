@@ -169,14 +169,14 @@ void BM_enchainement(benchmark::State& state) {
   }
   fin = true;
   suiveur.join();
-  const bench::PartsDuCycle ecart = bench::parts_du_cycle(ecarts);
-  state.counters["ecart_p99_part_du_cycle"] = ecart.p99;
-  state.counters["ecart_max_part_du_cycle"] = ecart.max;
+  const bench::RatiosDuCycle ecart = bench::ratios_du_cycle(ecarts);
+  state.counters["ecart_p99_ratio_du_cycle"] = ecart.p99;
+  state.counters["ecart_max_ratio_du_cycle"] = ecart.max;
   state.counters["passages"] = static_cast<double>(ecarts.size());
-  state.counters["soiree_passage_max_part_du_cycle"] = bench::parts_du_cycle(soiree_moves).max;
-  state.counters["moteur_passage_max_part_du_cycle"] = bench::parts_du_cycle(moteur_moves).max;
-  state.counters["soiree_fin_max_part_du_cycle"] = bench::parts_du_cycle(soiree_fin).max;
-  state.counters["moteur_fin_max_part_du_cycle"] = bench::parts_du_cycle(moteur_fin).max;
+  state.counters["soiree_passage_max_ratio_du_cycle"] = bench::ratios_du_cycle(soiree_moves).max;
+  state.counters["moteur_passage_max_ratio_du_cycle"] = bench::ratios_du_cycle(moteur_moves).max;
+  state.counters["soiree_fin_max_ratio_du_cycle"] = bench::ratios_du_cycle(soiree_fin).max;
+  state.counters["moteur_fin_max_ratio_du_cycle"] = bench::ratios_du_cycle(moteur_fin).max;
   appli.reset();
   fs::remove_all(d);
 }
@@ -206,12 +206,12 @@ void BM_verrous_suivant_precedent(benchmark::State& state) {
       moteur_attentes.push_back(g_moteur.relever());
     }
   }
-  const bench::PartsDuCycle soiree = bench::parts_du_cycle(soiree_attentes);
-  const bench::PartsDuCycle moteur = bench::parts_du_cycle(moteur_attentes);
-  state.counters["soiree_p99_part_du_cycle"] = soiree.p99;
-  state.counters["soiree_max_part_du_cycle"] = soiree.max;
-  state.counters["moteur_p99_part_du_cycle"] = moteur.p99;
-  state.counters["moteur_max_part_du_cycle"] = moteur.max;
+  const bench::RatiosDuCycle soiree = bench::ratios_du_cycle(soiree_attentes);
+  const bench::RatiosDuCycle moteur = bench::ratios_du_cycle(moteur_attentes);
+  state.counters["soiree_p99_ratio_du_cycle"] = soiree.p99;
+  state.counters["soiree_max_ratio_du_cycle"] = soiree.max;
+  state.counters["moteur_p99_ratio_du_cycle"] = moteur.p99;
+  state.counters["moteur_max_ratio_du_cycle"] = moteur.max;
   appli.reset();
   fs::remove_all(d);
 }

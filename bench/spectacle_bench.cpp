@@ -173,9 +173,9 @@ void mesurer_verrou(benchmark::State& state, appli::Appli& appli, F operation) {
       attentes.push_back(g.relever());
     }
   }
-  const bench::PartsDuCycle parts = bench::parts_du_cycle(std::move(attentes));
-  state.counters["p99_part_du_cycle"] = parts.p99;
-  state.counters["max_part_du_cycle"] = parts.max;
+  const bench::RatiosDuCycle parts = bench::ratios_du_cycle(std::move(attentes));
+  state.counters["p99_ratio_du_cycle"] = parts.p99;
+  state.counters["max_ratio_du_cycle"] = parts.max;
 }
 
 struct Scene {
