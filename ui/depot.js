@@ -10,16 +10,7 @@ function soireesPresentes() {
   return typeof Soiree !== 'undefined' && Soiree !== null;
 }
 function soireesDisponibles() {
-  if (!soireesPresentes()) return false;
-  const d = Soiree.disponible;
-  return typeof d === 'function' ? Boolean(d.call(Soiree)) : d !== false;
-}
-
-function titreDeposee(nom) {
-  return typeof SynchroCalcul !== 'undefined' ? SynchroCalcul.titreDe(nom) : String(nom).replace(/\.[^.]*$/, '');
-}
-function texteRefuseesDepot(noms) {
-  return typeof SynchroCalcul !== 'undefined' ? SynchroCalcul.texteRefusees(noms) : noms.join(', ');
+  return soireesPresentes() && Soiree.disponible();
 }
 
 function voileDepot() {
@@ -70,12 +61,12 @@ function recevoirDepot(charge) {
     case 'soiree': Soiree.recevoirDepot(charge); break;
     case 'tenace': message(TEXTES_DEPOT.tenace); break;
     case 'ailleurs': message(TEXTES_DEPOT.ailleurs); break;
-    case 'refusees': message(texteRefuseesDepot(refusees), 'erreur'); break;
+    case 'refusees': message(SynchroCalcul.texteRefusees(refusees), 'erreur'); break;
     case 'plusieursSansSoiree': message(TEXTES_DEPOT.plusieursSansSoiree); break;
     case 'plusieurs': proposerSoiree(charge, musiques.length); break;
     case 'une': {
       const copie = copierDeposees(charge.depot);
-      creerActe({ fichier: musiques[0], titre: titreDeposee(musiques[0]), copie, refusees });
+      creerActe({ fichier: musiques[0], titre: SynchroCalcul.titreDe(musiques[0]), copie, refusees });
       break;
     }
     default: break;

@@ -92,18 +92,6 @@ const Soiree = (() => {
     return /command\s+\S+\s+not found/i.test(t) || /unknown command/i.test(t);
   }
 
-  function texteRefusees(noms) {
-    if (!noms.length) return '';
-    if (typeof SynchroCalcul !== 'undefined' && typeof SynchroCalcul.texteRefusees === 'function') return SynchroCalcul.texteRefusees(noms);
-    return 'Orvanel ne lit pas ' + (noms.length > 1 ? 'ces fichiers' : 'ce fichier') + ' : ' + noms.join(', ')
-      + '. Il lit les musiques MP3, WAV, M4A et FLAC.';
-  }
-
-  function rangerChoix(choix) {
-    if (typeof SynchroCalcul !== 'undefined' && typeof SynchroCalcul.rangerChoix === 'function') return SynchroCalcul.rangerChoix(choix);
-    return choix && typeof choix === 'object' ? cloner(choix) : null;
-  }
-
   // ---- Answers, re-reads and the list.
 
   function prendre(reponse) {
@@ -470,7 +458,7 @@ const Soiree = (() => {
   // ---- The lights panel.
 
   function clePanneau(s) {
-    const choix = rangerChoix(s.choix);
+    const choix = SynchroCalcul.rangerChoix(s.choix);
     if (choix && typeof choix === 'object') choix.variante = 0;
     return JSON.stringify([s.id, choix, s.fin, s.modifiable, lampesDeclarees().map((l) => l.id)]);
   }
@@ -504,7 +492,7 @@ const Soiree = (() => {
     const id = s.id;
     let formulaire = null;
     if (typeof Synchro !== 'undefined' && typeof Synchro.formulaire === 'function') {
-      formulaire = Synchro.formulaire(rangerChoix(s.choix), {
+      formulaire = Synchro.formulaire(SynchroCalcul.rangerChoix(s.choix), {
         lampes: lampesDeclarees(),
         quandChange: (choix) => choisirDansPanneau(id, { choix: { ...choix, variante: 0 } }),
       });
@@ -785,7 +773,7 @@ const Soiree = (() => {
       rendreStatut();
     }
     noms = nonVides(noms);
-    const refus = texteRefusees(refusees);
+    const refus = SynchroCalcul.texteRefusees(refusees);
     if (!noms.length) {
       if (erreur || refus) message(erreur || refus, 'erreur');
       if (etat.connue === false) rendreTout();
@@ -878,7 +866,7 @@ const Soiree = (() => {
     const musiques = nonVides(charge.musiques);
     const refusees = nonVides(charge.refusees);
     if (!musiques.length) {
-      if (refusees.length) message(texteRefusees(refusees), 'erreur');
+      if (refusees.length) message(SynchroCalcul.texteRefusees(refusees), 'erreur');
       return Promise.resolve();
     }
     if (etat.ouverte && !etat.ouverte.modifiable) {

@@ -51,6 +51,12 @@ class Resultat {
   std::optional<std::string> phrase_;
 };
 
+// A body's refusal, or its answer of nothing.
+inline Resultat repondre(std::optional<std::string> refus) {
+  if (refus) return Resultat::refus(std::move(*refus));
+  return Resultat();
+}
+
 // The outcome of work handed to the pool of blocking threads: its value, or the cause text
 // when it ended abnormally (an exception, or the program stopping).
 template <class T>

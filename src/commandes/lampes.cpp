@@ -27,12 +27,8 @@ namespace {
 
 using appli::Appel;
 using appli::Resultat;
+using appli::repondre;
 
-// A body's refusal, or its answer of nothing.
-Resultat repondre(std::optional<std::string> refus) {
-  if (refus) return Resultat::refus(std::move(*refus));
-  return {};
-}
 
 // A command's value is read as a value tree: of two equal keys the last one counts.
 moteur::Scene lire_scene_recue(const json::Valeur& v) { return moteur::lire_scene(json::comme_arbre(v)); }

@@ -23,11 +23,8 @@ using appli::Appel;
 using appli::Commande;
 using appli::Mode;
 using appli::Resultat;
+using appli::repondre;
 
-Resultat repondre(std::optional<std::string> refus) {
-  if (refus) return Resultat::refus(std::move(*refus));
-  return Resultat();
-}
 
 Resultat repondre(std::variant<ActeOuvert, std::string> r) {
   if (auto* refus = std::get_if<std::string>(&r)) return Resultat::refus(std::move(*refus));

@@ -16,6 +16,7 @@ using appli::Appel;
 using appli::Commande;
 using appli::Mode;
 using appli::Resultat;
+using appli::repondre;
 
 namespace {
 
@@ -32,10 +33,6 @@ void ecrire_texte_ou_nul(json::EcrivainCompact& e, const std::optional<std::stri
     e.nul();
 }
 
-Resultat repondre(std::optional<std::string> refus) {
-  if (refus) return Resultat::refus(std::move(*refus));
-  return Resultat();
-}
 
 Resultat etat(Appel& appel) { return Resultat::ecrit(ecrire_etat_telecommande(etat_de(appel).etat())); }
 
