@@ -213,8 +213,10 @@ TEST(Ordres, Appairage) {
   Essai e;
   e.etat.faire_code();
   const std::string code = *e.etat.etat().code;
-  // A code sent as a number is a wrong code: a try is counted.
-  const ReponseTelephone nombre = e.envoyer("POST", "/appairer", R"({"code":)" + code + "}", std::nullopt);
+  // A code sent as a number is a wrong code: a try is counted. A code may begin with zeros,
+  // which a JSON number cannot.
+  const std::string en_nombre = std::to_string(std::stoul(code));
+  const ReponseTelephone nombre = e.envoyer("POST", "/appairer", R"({"code":)" + en_nombre + "}", std::nullopt);
   EXPECT_EQ(nombre.statut, 403);
   EXPECT_EQ(corps_de(nombre), (nlohmann::json{{"erreur", kMauvaisCode}}));
   const ReponseTelephone r =
