@@ -35,6 +35,11 @@ export const VUES = Object.freeze({
   dessus: Object.freeze({ azimut: 0, elevation: 86, distance: 1.6 }),
 });
 
+// How far above the centre of its head each silhouette hangs from its support (metres).
+export const ACCROCHE = Object.freeze({
+  projecteur: 0.43, lyre: 0.5, araignee: 0.18, deuxTetes: 0.22, barre: 0.065, boite: 0.32,
+});
+
 const fini = (v) => typeof v === 'number' && Number.isFinite(v);
 
 export function borner(x, a = 0, b = 1) {
@@ -103,6 +108,61 @@ export function nombreDeBras(lampe) {
   return Math.min(8, b);
 }
 
+// A bar stands upright on a tower or a stand; on the floor and under the truss it lies.
+export function barreDebout(bande) {
+  return bande === 'tour' || bande === 'pied';
+}
+
+// The gap between two bars of the same band when they are on one line, else Infinity.
+// Upright bars meet in height (same line within 0.5 m of X), lying ones in width (within
+// 0.5 m of height).
+export function ecartDeBarres(p, q) {
+  if (!p || !q || p.bande !== q.bande) return Infinity;
+  const [a, b] = barreDebout(p.bande) ? [0, 1] : [1, 0];
+  if (Math.abs(p.position[a] - q.position[a]) >= 0.5) return Infinity;
+  return Math.abs(p.position[b] - q.position[b]);
+}
+
+// The tubes of the truss and of its two towers, as a real one is made: main tubes, zigzag
+// bars between them and cross bars between its two faces; each tube from `a` to `b` with its
+// radius. The foot plates are short wide tubes on the floor.
+export function tubesDuPont() {
+  const e = 0.2;
+  const h = 0.42;
+  const bas = PONT_Y;
+  const haut = PONT_Y + PONT_HAUT;
+  const principal = 0.035;
+  const fin = 0.018;
+  const tubes = [];
+  const tube = (a, b, rayon) => tubes.push({ a, b, rayon });
+  for (const z of [PONT_Z - e, PONT_Z + e]) {
+    tube([-PONT_DEMI, bas, z], [PONT_DEMI, bas, z], principal);
+    tube([-PONT_DEMI, haut, z], [PONT_DEMI, haut, z], principal);
+    let monte = true;
+    for (let x = -PONT_DEMI; x < PONT_DEMI - 0.01; x += h) {
+      const x2 = Math.min(PONT_DEMI, x + h);
+      tube([x, monte ? bas : haut, z], [x2, monte ? haut : bas, z], fin);
+      monte = !monte;
+    }
+  }
+  for (let x = -PONT_DEMI; x <= PONT_DEMI + 0.01; x += 2 * h) {
+    tube([x, bas, PONT_Z - e], [x, bas, PONT_Z + e], fin);
+    tube([x, haut, PONT_Z - e], [x, haut, PONT_Z + e], fin);
+  }
+  for (const x0 of [-PONT_DEMI, PONT_DEMI]) {
+    for (const dx of [-e, e]) for (const dz of [-e, e]) tube([x0 + dx, 0, PONT_Z + dz], [x0 + dx, haut, PONT_Z + dz], principal);
+    for (const z of [PONT_Z - e, PONT_Z + e]) {
+      let gauche = true;
+      for (let y = 0; y < bas - 0.01; y += h) {
+        tube([x0 + (gauche ? -e : e), y, z], [x0 + (gauche ? e : -e), Math.min(bas, y + h), z], fin);
+        gauche = !gauche;
+      }
+    }
+    tube([x0, 0, PONT_Z], [x0, 0.05, PONT_Z], 0.5);
+  }
+  return tubes;
+}
+
 // Where a lamp points: the convention of the lamp panel's pad, not the real geometry.
 export function viser(lampe, pose, x, y, sortie) {
   const X0 = pose && pose.position ? pose.position[0] : 0;
@@ -118,6 +178,27 @@ export function viser(lampe, pose, x, y, sortie) {
     case 'sol': return vecteur(sortie, X0, 3.2, MUR_Z);
     default: return vecteur(sortie, 0.76 * X0, 0, 2.0 - 0.032 * X0 * X0);
   }
+}
+
+// Where a further copy of a lamp aims: a copy that can be pointed, on the same band as the
+// lamp's first copy (`reference`), aims at the first copy's target shifted by the gap between
+// the two, so their beams stay parallel; otherwise it follows the convention of its own place.
+export function viserCopie(lampe, pose, reference, x, y, sortie) {
+  if (!(lampe && lampe.pointe === true && reference && pose && reference.bande === pose.bande)) {
+    return viser(lampe, pose, x, y, sortie);
+  }
+  const v = viser(lampe, reference, x, y, sortie);
+  for (let k = 0; k < 3; k++) v[k] += pose.position[k] - reference.position[k];
+  return v;
+}
+
+// The two angles of a moving head that sends its light along `d` (unit, in the lamp's own
+// frame, light toward -Y at rest): the yoke's turn about the vertical and the head's tilt.
+export function anglesLyre(d, sortie) {
+  const v = sortie || [0, 0];
+  v[0] = Math.atan2(-d[0], -d[2]);
+  v[1] = Math.acos(borner(-d[1], -1, 1));
+  return v;
 }
 
 export function sens(de, vers, sortie) {
@@ -232,6 +313,16 @@ export function orbite(azimut, elevation, distance, sortie) {
   const e = (elevation * Math.PI) / 180;
   return vecteur(sortie, CENTRE[0] + distance * Math.sin(a) * Math.cos(e), CENTRE[1] + distance * Math.sin(e),
     CENTRE[2] + distance * Math.cos(a) * Math.cos(e));
+}
+
+// Where a lamp's name goes on the canvas (its top-left corner, whole pixels), its anchor being
+// projected at (px, py): centred on it but kept inside the canvas, 4 px above a hanging lamp,
+// 4 px under a lamp on the floor.
+export function placeDuNom(px, py, largeur, hauteur, largeurToile, dessus, sortie) {
+  const v = sortie || [0, 0];
+  v[0] = Math.round(borner(px - largeur / 2, 2, Math.max(2, largeurToile - largeur - 2)));
+  v[1] = Math.round(dessus ? py - hauteur - 4 : py + 4);
+  return v;
 }
 
 export function douceur(k) {

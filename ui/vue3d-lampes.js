@@ -1,27 +1,71 @@
-// The lamps' bodies in the 3-D room: a body per drawn copy after its silhouette (spotlight,
-// moving head, bar, lamp with arms, two heads, box), hung on its support, with a beam cone per
-// light output; the places of all copies, bars on one line shortened so that they never
-// overlap. three.js objects only; every number comes from vue3d-calcul.
+// The lamps' bodies in the 3-D room: a body per drawn copy after its silhouette (spotlight
+// under its yoke, moving head with its yoke, bar with its cells, lamp with arms, two heads,
+// box), hung on its support (rod, tower arm, stand), with a beam cone per light output; the
+// places of all copies, bars on one line shortened so that they never overlap. three.js
+// objects only; every number comes from vue3d-calcul.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
 
-const GRIS = new THREE.MeshStandardMaterial({ color: 0x2a2d36, roughness: 0.6, metalness: 0.3 });
-const SOMBRE = new THREE.MeshStandardMaterial({ color: 0x15171d, roughness: 0.8, metalness: 0.2 });
+// The workshop of one opening of the view: the bodies' materials and geometries, shared by
+// every lamp body (removing a body from the scene releases nothing), and released together.
+export function creerAtelier() {
+  const gardes = [];
+  const garder = (x) => {
+    gardes.push(x);
+    return x;
+  };
+  const cyl = (haut, bas, h, n) => garder(new THREE.CylinderGeometry(haut, bas, h, n));
+  const boite = (x, y, z) => garder(new THREE.BoxGeometry(x, y, z));
+  const g = {
+    unite: boite(1, 1, 1),
+    corps: cyl(0.2, 0.23, 0.26, 20),
+    dos: cyl(0.13, 0.2, 0.1, 20),
+    etrier: garder(new THREE.TorusGeometry(0.27, 0.018, 6, 20, Math.PI)),
+    socleLyre: boite(0.44, 0.18, 0.44),
+    brasLyre: boite(0.06, 0.4, 0.16),
+    teteLyre: cyl(0.16, 0.17, 0.44, 20),
+    nez: cyl(0.17, 0.15, 0.05, 20),
+    corpsAraignee: cyl(0.2, 0.16, 0.2, 16),
+    tubeBras: cyl(0.075, 0.085, 0.2, 12),
+    traverse: boite(0.7, 0.1, 0.16),
+    teteDouble: cyl(0.11, 0.11, 0.24, 14),
+    boite: boite(0.34, 0.3, 0.34),
+    tige: cyl(0.022, 0.022, 1, 6),
+    collier: boite(0.11, 0.07, 0.48),
+    socle: cyl(0.35, 0.35, 0.04, 20),
+    tube: cyl(0.025, 0.025, 1, 8),
+    te: boite(0.6, 0.04, 0.04),
+    // A lens: a disc of radius 1 facing down, scaled to each lens.
+    lentille: garder(new THREE.CircleGeometry(1, 20).rotateX(Math.PI / 2)),
+  };
+  return {
+    garder,
+    g,
+    coque: garder(new THREE.MeshLambertMaterial({ color: 0x1b1e26 })),
+    metal: garder(new THREE.MeshLambertMaterial({ color: 0x5b6474 })),
+    dispose() {
+      for (const x of gardes.splice(0)) x.dispose();
+    },
+  };
+}
 
-// The places of every copy: band and position from the plan, bars' lengths from their
-// nearest neighbour on the same line.
+// The places of every copy: band and position from the plan, the place of its lamp's first
+// copy (`reference`: copies aim alike), and bars' lengths from their nearest neighbour on
+// the same line.
 export function placerTout(liste) {
+  const premieres = new Map();
   const places = liste.map((l) => {
     const sil = C.silhouette(l);
-    return { sil, place: C.placer(l.x, l.y, sil === 'barre') };
+    const p = { ...C.placer(l.x, l.y, sil === 'barre'), sil };
+    if (!premieres.has(l.id)) premieres.set(l.id, p);
+    p.reference = premieres.get(l.id);
+    return p;
   });
   places.forEach((p, i) => {
     if (p.sil !== 'barre') return;
     let ecart = Infinity;
     places.forEach((q, j) => {
-      if (i === j || q.sil !== 'barre' || q.place.bande !== p.place.bande) return;
-      if (Math.abs(q.place.position[1] - p.place.position[1]) > 0.3) return;
-      ecart = Math.min(ecart, Math.abs(q.place.position[0] - p.place.position[0]));
+      if (i !== j && q.sil === 'barre') ecart = Math.min(ecart, C.ecartDeBarres(p, q));
     });
     p.longueur = C.longueurBarre(liste[i].zones, ecart);
   });
@@ -41,55 +85,253 @@ function faisceau(simple) {
   return cone;
 }
 
-// One body: its group (placed in the room), its light outputs (each a lens and a cone) and
-// its click box. `simple` draws fewer facets.
-export function corps(copie, place, simple) {
-  const sil = place.sil;
-  const g = new THREE.Group();
-  g.position.fromArray(place.place.position);
-  const sorties = [];
-  const ajouterSortie = (x, y, z, rayon) => {
-    const lentille = new THREE.Mesh(new THREE.CircleGeometry(rayon, simple ? 10 : 20),
-      new THREE.MeshBasicMaterial({ color: 0x000000 }));
-    lentille.position.set(x, y, z);
-    // The cone lives in the room itself, its apex at the lens (along -Y before it is aimed).
-    const cone = faisceau(simple);
-    cone.position.set(place.place.position[0] + x, place.place.position[1] + y, place.place.position[2] + z);
-    g.add(lentille);
-    sorties.push({ lentille, cone });
-  };
-  const boite = (l, h, p, m = GRIS) => new THREE.Mesh(new THREE.BoxGeometry(l, h, p), m);
-  if (sil === 'barre') {
-    const longueur = place.longueur || 1;
-    g.add(boite(longueur, 0.12, 0.14));
-    const n = Math.max(1, Math.floor(copie.zones) || 1);
-    for (let z = 0; z < n; z++) ajouterSortie(-longueur / 2 + (longueur * (z + 0.5)) / n, 0.07, 0, 0.04);
-  } else if (sil === 'araignee') {
-    g.add(boite(0.36, 0.16, 0.36, SOMBRE));
-    const n = C.nombreDeBras(copie);
-    for (let i = 0; i < n; i++) ajouterSortie(0.15 * Math.cos((i * 2 * Math.PI) / n), -0.1, 0.15 * Math.sin((i * 2 * Math.PI) / n), 0.05);
-  } else if (sil === 'deuxTetes') {
-    g.add(boite(0.5, 0.12, 0.2));
-    ajouterSortie(-0.18, -0.12, 0.06, 0.07);
-    ajouterSortie(0.18, -0.12, 0.06, 0.07);
-  } else if (sil === 'lyre') {
-    g.add(boite(0.3, 0.12, 0.3, SOMBRE));
-    const tete = new THREE.Mesh(new THREE.CylinderGeometry(0.13, 0.11, 0.3, simple ? 10 : 20), GRIS);
-    tete.position.y = -0.25;
-    g.add(tete);
-    ajouterSortie(0, -0.25, 0.16, 0.1);
-  } else if (sil === 'boite') {
-    g.add(boite(0.34, 0.26, 0.3));
-    ajouterSortie(0, 0, 0.16, 0.09);
-  } else {
-    const fut = new THREE.Mesh(new THREE.CylinderGeometry(0.12, 0.15, 0.34, simple ? 10 : 20), GRIS);
-    fut.rotation.x = Math.PI / 2;
-    g.add(fut);
-    ajouterSortie(0, 0, 0.18, 0.1);
+const BAS = new THREE.Vector3(0, -1, 0);
+// A bar upright on a tower or a stand: its length along the vertical, its light toward the
+// audience, its depth along -X.
+const DEBOUT = new THREE.Quaternion().setFromRotationMatrix(
+  new THREE.Matrix4().makeBasis(new THREE.Vector3(0, 1, 0), new THREE.Vector3(0, 0, -1), new THREE.Vector3(-1, 0, 0)));
+const RENVERSE = new THREE.Quaternion().setFromAxisAngle(new THREE.Vector3(1, 0, 0), Math.PI);
+
+// The pose a body aims from: its band and the centre of its head (the hanging point rests on
+// the floor for a lamp on the floor).
+function poseDe(place, sil) {
+  const [X, Y, Z] = place.position;
+  return { bande: place.bande, position: [X, place.bande === 'sol' ? C.ACCROCHE[sil] : Y, Z] };
+}
+
+// A mesh of a workshop's geometry and material at (x, y, z) in `parent`.
+function piece(parent, geometrie, matiere, x = 0, y = 0, z = 0) {
+  const m = new THREE.Mesh(geometrie, matiere);
+  m.position.set(x, y, z);
+  parent.add(m);
+  return m;
+}
+
+// A tube of the workshop standing on the floor or hanging, from height y1 to y2 at (x, z).
+function poteau(parent, geometrie, matiere, x, y1, y2, z) {
+  const m = piece(parent, geometrie, matiere, x, (y1 + y2) / 2, z);
+  m.scale.set(1, Math.max(0.05, y2 - y1), 1);
+  return m;
+}
+
+// The support of a lamp, in the room's frame (it does not turn with the lamp): a rod and a
+// collar under the truss, an arm from a tower, a stand with its gallows, nothing on the floor.
+function support(A, objet, place, sil, simple) {
+  const [X, Y, Z] = place.position;
+  const a = C.ACCROCHE[sil];
+  const accroche = Y + a;
+  if (place.bande === 'pont') {
+    if (accroche < C.PONT_Y - 0.01) poteau(objet, A.g.tige, A.metal, X, accroche, C.PONT_Y, Z);
+    if (!simple) piece(objet, A.g.collier, A.metal, X, C.PONT_Y + 0.02, Z);
+  } else if (place.bande === 'tour') {
+    const x0 = place.cote * 6.0;
+    const bras = piece(objet, A.g.unite, A.metal, (x0 + X) / 2, accroche, Z);
+    bras.scale.set(Math.abs(x0 - X) + 0.1, 0.05, 0.05);
+  } else if (place.bande === 'pied') {
+    const droite = sil === 'barre';
+    const z = droite ? Z : Z - 0.32;
+    const haut = droite ? Y - (place.longueur || C.longueurBarre(0)) / 2 : accroche;
+    poteau(objet, A.g.tube, A.metal, X, 0, haut, z);
+    if (!droite) piece(objet, A.g.unite, A.metal, X, accroche, Z - 0.16).scale.set(0.04, 0.04, 0.36);
+    if (!simple) {
+      piece(objet, A.g.socle, A.metal, X, 0.02, z);
+      if (!droite) piece(objet, A.g.te, A.metal, X, haut, z);
+    }
   }
-  const cadre = new THREE.Box3().setFromObject(g);
-  cadre.expandByScalar(0.08);
-  return { groupe: g, sorties, cadre, sil };
+}
+
+// A light output of a body: its lens (or a bar's cell), its cone in the room, and where its
+// light leaves and goes at this image, in room coordinates.
+function sortie(simple, lentille) {
+  return { lentille, cone: faisceau(simple), origine: [0, 0, 0], direction: [0, -1, 0] };
+}
+
+// A lens of radius r facing down in `tete`, at height y of the head's frame.
+function lentille(A, tete, r, y) {
+  const m = piece(tete, A.g.lentille, new THREE.MeshBasicMaterial({ color: 0x050506 }), 0, y, 0);
+  m.scale.setScalar(r);
+  return m;
+}
+
+// One body, after its silhouette, with its support: `objet` goes to the scene, `groupe` is the
+// body alone (turned upside down on the floor, upright for a bar on a tower or a stand),
+// `cadre` its click box, `ancre` where its name hangs (above it, under a lamp on the floor).
+// `orienter` turns its heads from the lamp's shown state and sets where each output's light
+// leaves and goes; `liberer` gives back what belongs to this body alone.
+export function fabriquerLampe(A, l, place, simple) {
+  const sil = place.sil || C.silhouette(l);
+  const objet = new THREE.Group();
+  const groupe = new THREE.Group();
+  objet.add(groupe);
+  const sol = place.bande === 'sol';
+  groupe.position.fromArray(poseDe(place, sil).position);
+  if (sol) groupe.quaternion.copy(RENVERSE);
+  else if (sil === 'barre' && C.barreDebout(place.bande)) groupe.quaternion.copy(DEBOUT);
+  const pose = poseDe(place, sil);
+  const reference = place.reference && place.reference !== place ? poseDe(place.reference, sil) : null;
+  const lampe = { pointe: l.pointe === true && !l.sansFiche };
+  const sorties = [];
+  const orienteurs = [];
+  const P = C.FAISCEAUX[C.FAISCEAU_DE[sil]] || C.FAISCEAUX.projecteur;
+
+  const cible = [0, 0, 0];
+  const point = new THREE.Vector3();
+  const d = new THREE.Vector3();
+  const inverse = new THREE.Quaternion();
+  const dir = [0, 0, 0];
+  const angles = [0, 0];
+  // The direction from `point` (room) toward the target of (x, y), in the lamp's own frame.
+  const viserDepuis = (x, y, decalage = 0) => {
+    if (reference) C.viserCopie(lampe, pose, reference, x, y, cible);
+    else C.viser(lampe, pose, x, y, cible);
+    cible[0] += decalage;
+    point.toArray(dir);
+    C.sens(dir, cible, dir);
+    d.fromArray(dir).applyQuaternion(inverse.copy(groupe.quaternion).invert());
+    return d;
+  };
+  // Sets an output's light from a point of the lamp's frame along a direction of that frame.
+  const poser = (s, local, direction, avance) => {
+    point.copy(local).addScaledVector(direction, avance);
+    groupe.localToWorld(point).toArray(s.origine);
+    d.copy(direction).applyQuaternion(groupe.quaternion).toArray(s.direction);
+  };
+  const tete = (parent, x, y, z) => {
+    const t = new THREE.Group();
+    t.position.set(x, y, z);
+    parent.add(t);
+    return t;
+  };
+  // A head that turns as a whole toward its target (spotlight, box, each of two heads).
+  // `suit`: it follows the shown pan and tilt at each image (else it is aimed once).
+  const teteOrientable = (t, s, avance, suit, decalage = 0) => {
+    const local = t.position.clone();
+    const dl = new THREE.Vector3();
+    const orienter = (m, balance = 0) => {
+      point.copy(local);
+      groupe.localToWorld(point);
+      dl.copy(viserDepuis(m.x + decalage * balance, m.y, decalage * 0.35));
+      t.quaternion.setFromUnitVectors(BAS, dl);
+      poser(s, local, dl, avance);
+    };
+    if (suit) orienteurs.push((m) => orienter(m, m.balance || 0));
+    return orienter;
+  };
+
+  groupe.updateMatrixWorld(true);
+  if (sil === 'barre') {
+    const longueur = place.longueur || C.longueurBarre(l.zones);
+    piece(groupe, A.g.unite, A.coque).scale.set(longueur, 0.13, 0.16);
+    const n = Math.max(1, Math.floor(l.zones) || 1);
+    const pas = longueur / n;
+    for (let i = 0; i < n; i++) {
+      const lx = -longueur / 2 + pas * (i + 0.5);
+      const cellule = piece(groupe, A.g.unite, new THREE.MeshBasicMaterial({ color: 0x050505 }), lx, -0.075, 0);
+      cellule.scale.set(pas * 0.84, 0.02, 0.1);
+      const s = sortie(simple, cellule);
+      sorties.push(s);
+      point.set(lx, -0.08, 0);
+      groupe.localToWorld(point).toArray(s.origine);
+      // Each zone keeps the fixed convention of its place, from its own origin.
+      C.viser({}, { bande: place.bande, position: s.origine }, 0.5, 0.5, cible);
+      C.sens(s.origine, cible, s.direction);
+    }
+  } else if (sil === 'araignee') {
+    piece(groupe, A.g.corpsAraignee, A.coque, 0, 0.08, 0);
+    const n = C.nombreDeBras(l);
+    for (let i = 0; i < n; i++) {
+      const bras = simple ? new THREE.Group() : piece(groupe, A.g.tubeBras, A.coque);
+      if (simple) groupe.add(bras);
+      const bout = tete(groupe, 0, 0, 0);
+      const s = sortie(simple, lentille(A, bout, P.lentille, 0));
+      sorties.push(s);
+      const dl = new THREE.Vector3();
+      const centre = new THREE.Vector3();
+      orienteurs.push((m) => {
+        const tour = Number.isFinite(m.tour) ? m.tour : 0;
+        const leve = m.bras && Number.isFinite(m.bras[i]) ? m.bras[i] : 0.5;
+        C.sensDuBras(tour, i, n, leve, dir);
+        dl.fromArray(dir);
+        const az = tour + (i * 2 * Math.PI) / n + Math.PI / n;
+        centre.set(0.27 * Math.cos(az), -0.02, 0.27 * Math.sin(az)).addScaledVector(dl, 0.1);
+        bras.position.copy(centre);
+        bras.quaternion.setFromUnitVectors(BAS, dl);
+        bout.position.copy(centre).addScaledVector(dl, 0.1);
+        bout.quaternion.copy(bras.quaternion);
+        poser(s, centre, dl, 0.1);
+      });
+    }
+  } else if (sil === 'deuxTetes') {
+    if (!simple) piece(groupe, A.g.traverse, A.coque, 0, 0.17, 0);
+    for (const cote of [-1, 1]) {
+      const t = tete(groupe, cote * 0.2, 0, 0);
+      piece(t, A.g.teteDouble, A.coque, 0, 0.02, 0);
+      const s = sortie(simple, lentille(A, t, P.lentille, -0.105));
+      sorties.push(s);
+      teteOrientable(t, s, 0.12, true, cote);
+    }
+  } else if (sil === 'lyre') {
+    piece(groupe, A.g.socleLyre, A.coque, 0, 0.41, 0);
+    const fourche = tete(groupe, 0, 0.32, 0);
+    if (!simple) for (const cote of [-1, 1]) piece(fourche, A.g.brasLyre, A.coque, cote * 0.22, -0.2, 0);
+    const t = tete(fourche, 0, -0.32, 0);
+    piece(t, A.g.teteLyre, A.coque, 0, 0.06, 0);
+    if (!simple) piece(t, A.g.nez, A.metal, 0, -0.17, 0);
+    const s = sortie(simple, lentille(A, t, P.lentille, -0.2));
+    sorties.push(s);
+    const centre = new THREE.Vector3();
+    orienteurs.push((m) => {
+      point.set(0, 0, 0);
+      groupe.localToWorld(point);
+      const dl = viserDepuis(m.x, m.y);
+      C.anglesLyre([dl.x, dl.y, dl.z], angles);
+      fourche.rotation.set(0, angles[0], 0);
+      t.rotation.set(angles[1], 0, 0);
+      poser(s, centre, dl, 0.2);
+    });
+  } else {
+    // A spotlight or a box: its head turns under a fixed yoke.
+    const boite = sil === 'boite';
+    const t = tete(groupe, 0, 0, 0);
+    piece(t, boite ? A.g.boite : A.g.corps, A.coque, 0, boite ? 0.16 : 0.14, 0);
+    if (!boite && !simple) {
+      piece(t, A.g.dos, A.coque, 0, 0.32, 0);
+      piece(groupe, A.g.etrier, A.metal, 0, 0.16, 0);
+    }
+    const s = sortie(simple, lentille(A, t, P.lentille, 0.005));
+    sorties.push(s);
+    const orienter = teteOrientable(t, s, 0, lampe.pointe);
+    orienter({ x: 0.5, y: 0.5 });
+  }
+  for (const o of orienteurs) o({ x: 0.5, y: 0.5, bras: [], tour: 0, balance: 0 });
+  support(A, objet, place, sil, simple);
+  objet.updateMatrixWorld(true);
+  const cadre = new THREE.Box3().setFromObject(groupe);
+  cadre.expandByScalar(0.15);
+  const ancre = cadre.getCenter(new THREE.Vector3());
+  ancre.y = sol ? cadre.min.y : cadre.max.y;
+  return {
+    id: l.id,
+    cle: typeof l.cle === 'string' ? l.cle : l.id,
+    sil,
+    place,
+    objet,
+    groupe,
+    sorties,
+    cadre,
+    ancre,
+    dessus: !sol,
+    orienter(m) {
+      for (const o of orienteurs) o(m);
+    },
+    liberer() {
+      for (const s of sorties) {
+        s.lentille.material.dispose();
+        s.cone.geometry.dispose();
+        s.cone.material.dispose();
+      }
+    },
+  };
 }
 
 // ---- The light on the floor, the curtain and around the lenses.

@@ -4,34 +4,95 @@
 // something moves and lowers its quality when the computer is too slow.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
-import { corps, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
+import { creerAtelier, fabriquerLampe, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
 
 const BRUMES = ['aucune', 'legere', 'forte'];
 const OPACITE_CONE = 0.4;
 const PLAFOND_CONES = 64;
 const FOND = 0x04050a;
 
-function decor(scene) {
-  const sol = new THREE.Mesh(new THREE.PlaneGeometry(30, 20),
-    new THREE.MeshStandardMaterial({ color: 0x2a2c34, roughness: 0.9 }));
+// The floor and the curtain share one small shader without a loop: its cost per pixel does not
+// depend on the number of lamps. `service` (the service light) and `humeur` (the room's tint)
+// are the two values they share, changed as the lamps light the room.
+const SOMMETS_DECOR = `
+varying vec3 vMonde;
+void main() {
+  vec4 monde = modelMatrix * vec4(position, 1.0);
+  vMonde = monde.xyz;
+  gl_Position = projectionMatrix * viewMatrix * monde;
+}`;
+const PIXELS_DECOR = `
+uniform float service;
+uniform vec3 humeur;
+varying vec3 vMonde;
+void main() {
+#ifdef RIDEAU
+  float f = 0.5 + 0.5 * sin(6.5 * vMonde.x + 0.6 * sin(0.7 * vMonde.y));
+  float s = 1.0 - smoothstep(0.0, 7.0, vMonde.y);
+  vec3 base = vec3(0.085, 0.08, 0.095) * (0.5 + 0.5 * f) * (0.4 + 0.6 * s);
+#else
+  // One-metre squares, softened by how fast the coordinates change on screen: sharp near the
+  // camera, fading far away instead of shimmering.
+  vec2 c = vMonde.xz;
+  vec2 w = max(fwidth(c), vec2(0.0001));
+  vec2 l = 1.0 - min(abs(fract(c - 0.5) - 0.5) / w, 1.0);
+  float ligne = max(l.x, l.y) * (1.0 - smoothstep(0.12, 0.45, max(w.x, w.y)));
+  float plateau = abs(c.x) <= 7.0 && c.y >= -6.6 && c.y <= 3.2 ? 1.0 : 0.0;
+  vec3 base = vec3(0.026, 0.029, 0.038) * (1.0 + 0.75 * plateau) + vec3(0.03, 0.034, 0.045) * ligne;
+#endif
+  float loin = 1.0 - smoothstep(6.0, 19.0, length(vMonde.xz - vec2(0.0, 1.0)));
+  gl_FragColor = vec4((base * service + humeur) * loin, 1.0);
+}`;
+
+// The room: floor, back curtain, the truss on its two towers (every tube one instance of a
+// single cylinder, drawn in one call) and the room's three lights, which only light the metal
+// and the lamp bodies. Their number never changes (a light added or removed recompiles the
+// shaders): only their colour and intensity do.
+function fabriquerSalle(A) {
+  const groupe = new THREE.Group();
+  const partages = { service: { value: 1 }, humeur: { value: new THREE.Color(0, 0, 0) } };
+  const decor = (largeur, hauteur, rideau) => new THREE.Mesh(A.garder(new THREE.PlaneGeometry(largeur, hauteur)),
+    A.garder(new THREE.ShaderMaterial({
+      uniforms: partages, vertexShader: SOMMETS_DECOR, fragmentShader: PIXELS_DECOR, defines: rideau ? { RIDEAU: 1 } : {},
+    })));
+  const sol = decor(60, 44, false);
   sol.rotation.x = -Math.PI / 2;
-  sol.position.z = -2;
-  const rideau = new THREE.Mesh(new THREE.PlaneGeometry(16, 8),
-    new THREE.MeshStandardMaterial({ color: 0x4a1622, roughness: 1 }));
-  rideau.position.set(0, 4, C.MUR_Z);
-  const metal = new THREE.MeshStandardMaterial({ color: 0x6c7280, roughness: 0.4, metalness: 0.7 });
-  const pont = new THREE.Mesh(new THREE.BoxGeometry(2 * C.PONT_DEMI + 0.4, C.PONT_HAUT, 0.4), metal);
-  pont.position.set(0, C.PONT_Y + C.PONT_HAUT / 2, C.PONT_Z);
-  scene.add(sol, rideau, pont);
-  for (const cote of [-1, 1]) {
-    const tour = new THREE.Mesh(new THREE.BoxGeometry(0.4, C.PONT_Y, 0.4), metal);
-    tour.position.set(cote * C.PONT_DEMI, C.PONT_Y / 2, C.PONT_Z);
-    scene.add(tour);
-  }
-  scene.add(new THREE.AmbientLight(0xffffff, 0.9));
-  const lune = new THREE.DirectionalLight(0xb0c0ff, 1.2);
-  lune.position.set(3, 8, 10);
-  scene.add(lune);
+  sol.position.set(0, 0, 2);
+  const rideau = decor(60, 12, true);
+  rideau.position.set(0, 6, C.MUR_Z);
+  groupe.add(sol, rideau, pont(A));
+  const ciel = new THREE.HemisphereLight(0x8a96b8, 0x0c0a08, 0.5);
+  const lune = new THREE.DirectionalLight(0xaab4d0, 0.5);
+  lune.position.set(2, 6, 9);
+  const lueur = new THREE.PointLight(0xffffff, 22, 30, 1.6);
+  lueur.color.setRGB(0, 0, 0);
+  lueur.position.set(0, 3.2, 0.5);
+  groupe.add(ciel, lune, lueur);
+  return { groupe, ciel, lueur, service: partages.service, humeur: partages.humeur };
+}
+
+// The truss and its towers: each tube placed by its middle, turned from the vertical to its
+// axis and scaled to (radius, length, radius).
+function pont(A) {
+  const tubes = C.tubesDuPont();
+  const objet = A.garder(new THREE.InstancedMesh(A.garder(new THREE.CylinderGeometry(1, 1, 1, 7)), A.metal, tubes.length));
+  const a = new THREE.Vector3();
+  const b = new THREE.Vector3();
+  const q = new THREE.Quaternion();
+  const s = new THREE.Vector3();
+  const m = new THREE.Matrix4();
+  const haut = new THREE.Vector3(0, 1, 0);
+  tubes.forEach((t, i) => {
+    a.fromArray(t.a);
+    b.fromArray(t.b).sub(a);
+    const longueur = b.length();
+    q.setFromUnitVectors(haut, b.normalize());
+    s.set(t.rayon, longueur, t.rayon);
+    a.addScaledVector(b, longueur / 2);
+    objet.setMatrixAt(i, m.compose(a, q, s));
+  });
+  objet.frustumCulled = false;
+  return objet;
 }
 
 function lireReglages(r) {
@@ -73,7 +134,9 @@ export async function creerSalle(toile, calque, options = {}) {
   renderer.setClearColor(FOND, 1);
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
-  decor(scene);
+  const A = creerAtelier();
+  const salle = fabriquerSalle(A);
+  scene.add(salle.groupe);
   const L = fabriquerLumiere();
   scene.add(...L.objets);
   L.regler(r);
@@ -97,10 +160,6 @@ export async function creerSalle(toile, calque, options = {}) {
   let indices = {};
   const noms = new Map();
   const eclatTmp = [0, 0, 0];
-  const de = new THREE.Vector3();
-  const vers = [0, 0, 0];
-  const dir = [0, 0, 0];
-  const origine = [0, 0, 0];
   const axe = new THREE.Vector3();
   const bas = new THREE.Vector3(0, -1, 0);
   // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
@@ -167,8 +226,9 @@ export async function creerSalle(toile, calque, options = {}) {
       return true;
     });
     for (const c of copies) {
-      scene.remove(c.body.groupe);
+      scene.remove(c.body.objet);
       for (const s of c.body.sorties) scene.remove(s.cone);
+      c.body.liberer();
     }
     const anciennes = lampes;
     lampes = new Map();
@@ -178,8 +238,8 @@ export async function creerSalle(toile, calque, options = {}) {
     const places = placerTout(elements);
     const simple = elements.length > 16;
     elements.forEach((copie, i) => {
-      const body = corps(copie, places[i], simple);
-      scene.add(body.groupe);
+      const body = fabriquerLampe(A, copie, places[i], simple);
+      scene.add(body.objet);
       for (const s of body.sorties) if (i < 32) scene.add(s.cone);
       let lampe = lampes.get(copie.id);
       if (!lampe) {
@@ -191,12 +251,13 @@ export async function creerSalle(toile, calque, options = {}) {
         lampes.set(copie.id, lampe);
       }
       copies.push({ copie, body, lampe, place: places[i], complet: i < 32 });
-      if (!noms.has(copie.id) && calque) {
+      // One name per copy: each copy hangs somewhere else in the room.
+      if (calque) {
         const n = document.createElement('span');
         n.className = 'vue3d-nom';
         n.textContent = String(copie.nom || '');
         calque.appendChild(n);
-        noms.set(copie.id, n);
+        noms.set(body.cle, n);
       }
     });
     survol = null;
@@ -324,6 +385,7 @@ export async function creerSalle(toile, calque, options = {}) {
       const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
       const f = C.FAISCEAUX[genre];
       const ind = indices[l.id];
+      orienterCorps(c.body, l, ind);
       c.body.sorties.forEach((s, i) => {
         // A bar's outputs show their own zone's colour when the overview gives zones.
         const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
@@ -335,16 +397,9 @@ export async function creerSalle(toile, calque, options = {}) {
         const cone = s.cone;
         cone.visible = false;
         if (cr + cv + cb <= 0.004) return;
-        de.copy(cone.position);
-        de.toArray(origine);
-        if (c.body.sil === 'araignee') {
-          const n = c.body.sorties.length;
-          const leve = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur) : 0.502;
-          C.sensDuBras(0, i, n, leve, dir);
-        } else {
-          C.viser(c.copie, c.place.place, l.x, l.y, vers);
-          C.sens(origine, vers, dir);
-        }
+        const origine = s.origine;
+        const dir = s.direction;
+        cone.position.fromArray(origine);
         const coupe = L.faisceau(origine, dir, cr, cv, cb, genre, c.complet);
         if (!c.complet || densite <= 0 || faisceaux >= PLAFOND_CONES) return;
         const longueur = Math.max(0.05, coupe.longueur);
@@ -365,40 +420,51 @@ export async function creerSalle(toile, calque, options = {}) {
     etat.halos = n.halos;
   }
 
-  // The names: the chosen lamp's first, then from the nearest to the farthest; a name that
-  // would overlap one already placed, or whose lamp is out of the image, is hidden (the
-  // hovered one always shows).
+  // The heads turn to the lamp's shown pan and tilt; a lamp with arms turns its base with the
+  // pan, and its arms replay their dance or follow the tilt.
+  function orienterCorps(corps, l, ind) {
+    if (corps.sil === 'araignee') {
+      l.tour = (l.x - 0.5) * 4.6;
+      if (!l.bras) l.bras = [];
+      for (let i = 0; i < corps.sorties.length; i++) {
+        l.bras[i] = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur, l.y) : l.y;
+      }
+    }
+    corps.orienter(l);
+  }
+
+  // The names, one per copy: the chosen lamp's copies first, then from the nearest to the
+  // farthest; each hangs above its lamp (under a lamp on the floor, out of the beams' way). A
+  // name that would overlap one already placed, or whose lamp is out of the image, is hidden
+  // (the hovered copy's always shows).
   const tailles = new Map(); // name element → [width, height], measured once
+  const pris = [];
+  const p = new THREE.Vector3();
   function placerNoms() {
     if (!calque) return;
     calque.classList.toggle('sans', !r.noms);
     const w = etat.largeur;
     const h = etat.hauteur;
     if (!w || !copies.length) return;
-    const premieres = new Map();
-    for (const c of copies) if (!premieres.has(c.copie.id)) premieres.set(c.copie.id, c);
-    const ordre = [...premieres.values()].map((c) => ({ c, d: c.body.groupe.position.distanceToSquared(camera.position) }))
+    const ordre = copies.map((c) => ({ c, d: c.body.ancre.distanceToSquared(camera.position) }))
       .sort((x, y) => (y.c.copie.id === choisi) - (x.c.copie.id === choisi) || x.d - y.d);
-    const pris = [];
-    const p = new THREE.Vector3();
+    pris.length = 0;
     for (const { c } of ordre) {
-      const n = noms.get(c.copie.id);
+      const n = noms.get(c.body.cle);
       if (!n) continue;
       let t = tailles.get(n);
       if (!t || !t[0]) tailles.set(n, (t = [n.offsetWidth, n.offsetHeight]));
-      p.copy(c.body.groupe.position).project(camera);
+      p.copy(c.body.ancre).project(camera);
       const dedans = p.z < 1 && Math.abs(p.x) <= 1.05 && Math.abs(p.y) <= 1.05;
-      const x = Math.round(((p.x + 1) / 2) * w);
-      const y = Math.round(((1 - p.y) / 2) * h + 14);
-      n.style.transform = `translate(${x}px, ${y}px) translate(-50%, 0)`;
-      const boite = [x - t[0] / 2 - 3, y - 1, x + t[0] / 2 + 3, y + t[1] + 1];
-      const survolee = !!survol && survol.copie.id === c.copie.id;
+      const [x, y] = C.placeDuNom((p.x + 1) / 2 * w, (1 - p.y) / 2 * h, t[0], t[1], w, c.body.dessus);
+      n.style.transform = `translate(${x}px, ${y}px)`;
+      const boite = [x - 3, y - 1, x + t[0] + 3, y + t[1] + 1];
+      const survolee = survol === c;
       const couvre = pris.some((q) => boite[0] < q[2] && q[0] < boite[2] && boite[1] < q[3] && q[1] < boite[3]);
       const cache = !dedans || couvre;
-      n.hidden = !dedans || (!r.noms && !survolee);
       n.classList.toggle('cache', cache && !survolee);
       if (!cache || survolee) pris.push(boite);
-      n.classList.toggle('choisi', c.copie.id === choisi);
+      n.classList.toggle('choisie', c.copie.id === choisi);
       n.classList.toggle('survol', survolee);
     }
   }
@@ -657,7 +723,11 @@ export async function creerSalle(toile, calque, options = {}) {
   // First image, shaders compiled.
   mesurer();
   placerCamera();
+  // A witness body compiles the lamp shells' shader now, not at the first lamp.
+  const temoin = new THREE.Mesh(A.g.corps, A.coque);
+  scene.add(temoin);
   renderer.compile(scene, camera);
+  scene.remove(temoin);
   renderer.render(scene, camera);
   etat.images = 1;
 
@@ -735,6 +805,7 @@ export async function creerSalle(toile, calque, options = {}) {
       });
       try {
         L.dispose();
+        A.dispose();
       } catch (e) {
         // released anyway
       }

@@ -202,3 +202,84 @@ test('the quality watch: 10 images skipped, then 45 averaged; pauses and still i
   assert.equal(C.veiller(x, 700, true, 0), null);
   assert.deepEqual(nourrir(x, 55, 60, 0), [[54, 'palier']]);
 });
+
+test('the truss: chords over the whole span, zigzags and towers that stay inside it, two foot plates', () => {
+  const tubes = C.tubesDuPont();
+  const plaques = tubes.filter((t) => t.rayon === 0.5);
+  assert.deepEqual(plaques.map((t) => t.a), [[-6.2, 0, -1.5], [6.2, 0, -1.5]]);
+  for (const t of plaques) assert.equal(t.b[1], 0.05);
+  // Two chords per face, four uprights per tower.
+  const principaux = tubes.filter((t) => t.rayon === 0.035);
+  assert.equal(principaux.length, 4 + 8);
+  for (const t of principaux.slice(0, 4)) {
+    assert.deepEqual([t.a[0], t.b[0]], [-6.2, 6.2]);
+  }
+  for (const t of tubes) {
+    for (const p of [t.a, t.b]) {
+      assert.ok(Math.abs(p[0]) <= 6.4 + 1e-9 && p[1] >= 0 && p[1] <= 5.47 + 1e-9, JSON.stringify(t));
+      assert.ok(Math.abs(p[2] + 1.5) <= 0.2 + 1e-9, JSON.stringify(t));
+    }
+    assert.ok(Math.hypot(t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]) > 0, 'a tube of no length');
+  }
+  // The truss's zigzag ends on its last tower, the towers' zigzags under the truss.
+  const zigzags = tubes.filter((t) => t.rayon === 0.018 && t.a[2] === t.b[2]);
+  assert.ok(zigzags.some((t) => t.b[0] === 6.2 && t.a[1] !== t.b[1]));
+  assert.ok(zigzags.every((t) => Math.max(t.a[1], t.b[1]) <= 5.47));
+  assert.ok(zigzags.filter((t) => t.a[0] !== t.b[0] && Math.abs(t.b[0] - t.a[0]) === 0.4)
+    .every((t) => t.b[1] <= 5.05 + 1e-9));
+});
+
+test('bars on one line: upright ones meet in height, lying ones in width', () => {
+  const p = (bande, x, y) => ({ bande, position: [x, y, -1.5] });
+  const cas = [
+    [p('pont', -1, 4.5), p('pont', 0.5, 4.4), 1.5],
+    [p('pont', -1, 4.5), p('pont', 0.5, 3.9), Infinity],
+    [p('tour', 5.7, 1), p('tour', 5.7, 2.2), 1.2],
+    [p('tour', -5.7, 1), p('tour', 5.7, 1), Infinity],
+    [p('pied', 2, 1.5), p('pied', 2.3, 3), 1.5],
+    [p('sol', 0, 0), p('pont', 0, 0), Infinity],
+  ];
+  for (const [a, b, ecart] of cas) {
+    if (ecart === Infinity) assert.equal(C.ecartDeBarres(a, b), Infinity);
+    else pres(C.ecartDeBarres(a, b), ecart);
+  }
+  assert.equal(C.barreDebout('tour') && C.barreDebout('pied'), true);
+  assert.equal(C.barreDebout('sol') || C.barreDebout('pont'), false);
+});
+
+test('a further copy of a pointed lamp aims parallel to the first; a fixed one by its own place', () => {
+  const premiere = C.placer(0.3, 0.3);
+  const seconde = C.placer(0.6, 0.3);
+  const pointe = { pointe: true };
+  const a = C.sens(premiere.position, C.viser(pointe, premiere, 0.2, 0.8));
+  const b = C.sens(seconde.position, C.viserCopie(pointe, seconde, premiere, 0.2, 0.8));
+  pres(b, a, 1e-9);
+  // On another band, or fixed, each copy keeps the convention of its own place.
+  const surSol = C.placer(0.6, 0.9);
+  pres(C.viserCopie(pointe, surSol, premiere, 0.2, 0.8), C.viser(pointe, surSol, 0.2, 0.8), 1e-9);
+  pres(C.viserCopie({}, seconde, premiere, 0.2, 0.8), C.viser({}, seconde, 0.2, 0.8), 1e-9);
+});
+
+test('a moving head turns its yoke and tilts its head to send its light along the direction', () => {
+  for (const d of [[0, -1, 0], [0.6, -0.8, 0], [0, -0.6, 0.8], [-0.48, -0.6, -0.64], [0, 1, 0]]) {
+    const [lacet, bascule] = C.anglesLyre(d);
+    // The head's -Y, tilted about X and then turned about the vertical.
+    const v = [-Math.sin(bascule) * Math.sin(lacet), -Math.cos(bascule), -Math.sin(bascule) * Math.cos(lacet)];
+    pres(v, d, 1e-9);
+  }
+});
+
+test('a name sits above a hanging lamp, under one on the floor, and inside the canvas', () => {
+  const cas = [
+    // px, py, width, height, canvas width, above, result
+    [400, 300, 80, 16, 800, true, [360, 280]],
+    [400, 300, 80, 16, 800, false, [360, 304]],
+    [10, 300, 80, 16, 800, true, [2, 280]],
+    [795, 300, 80, 16, 800, true, [718, 280]],
+    [40, 300, 200, 16, 100, true, [2, 280]],
+    [400.4, 300.6, 81, 16, 800, true, [360, 281]],
+  ];
+  for (const [px, py, l, h, w, dessus, attendu] of cas) {
+    assert.deepEqual(C.placeDuNom(px, py, l, h, w, dessus), attendu, `${px}, ${py}, ${l}, ${w}, ${dessus}`);
+  }
+});
