@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as attendre } from "node:timers/promises";
 
-import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, photographier } from "./ecran.mjs";
+import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, photographier, tailleFenetre } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
@@ -119,9 +119,10 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   assert.equal(e.mode, "3d");
   assert.equal(e.exemplaires, 5);
   assert.deepEqual(e.silhouettes, ["projecteur", "lyre", "lyre", "barre", "araignee"]);
-  // Names reach the page as text only.
+  // Names reach the page as text only, one per copy: the moving head's two copies show two.
   const noms = await session.executer("return [...document.querySelectorAll('.vue3d-nom')].map((n) => n.textContent);");
-  assert.ok(noms.includes("Lyres <b>contre</b>"), JSON.stringify(noms));
+  assert.equal(noms.length, 5, JSON.stringify(noms));
+  assert.equal(noms.filter((n) => n === "Lyres <b>contre</b>").length, 2, JSON.stringify(noms));
   // Every lit lamp lights the floor or the curtain and glows at its lens.
   const eclaire = await jusqua(async () => {
     const x = await etat3d();
@@ -161,18 +162,42 @@ test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) =
   await rouvrirSiLente(t);
 });
 
+test("the lit room at 1024 × 620 and 1280 × 760, from the whole view and from above", async (t) => {
+  if (!webgl) return t.skip("no WebGL 2 here");
+  // The window stays at 1280 × 760 for the tests that follow.
+  for (const [largeur, hauteur] of [[1024, 620], [1280, 760]]) {
+    await tailleFenetre(programme, largeur, hauteur);
+    for (const [rang, vue, elevation] of [[0, "ensemble", 13], [2, "dessus", 86]]) {
+      await cliquerVue3d(".vue3d-vues button", rang);
+      await jusqua(async () => (await etat3d()).vue.elevation === elevation &&
+        !(await session.executer("return document.querySelector('.vue3d-noms').classList.contains('bouge');")),
+      `the glide to ${vue} did not end at ${largeur} × ${hauteur}`, 30000);
+      // Names are placed once the camera stops: at least one shows, each inside the frame.
+      const noms = await session.executer(`const cadre = document.querySelector(".vue3d-cadre").getBoundingClientRect();
+        return [...document.querySelectorAll(".vue3d-nom")].filter((n) => getComputedStyle(n).display !== "none")
+          .map((n) => { const r = n.getBoundingClientRect(); return r.left >= cadre.left && r.right <= cadre.right; });`);
+      assert.ok(noms.length >= 1 && noms.every(Boolean), `${vue} ${largeur}: ${JSON.stringify(noms)}`);
+      await photographier(session, `vue3d-${vue}-${largeur}.png`);
+    }
+    const e = await etat3d();
+    t.diagnostic(`${largeur} × ${hauteur}: palier ${e.palier}, msImage ${e.msImage}, rapport ${e.rapport}, ` +
+      `appels ${e.appels}, triangles ${e.triangles}, programmes ${e.programmes}`);
+    await rouvrirSiLente(t);
+  }
+});
+
 test("hovering a lamp marks it; two fingers bring the camera closer or farther", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
   await cliquerVue3d(".vue3d-vues button", 0);
   await jusqua(() => session.executer("return !document.querySelector('.vue3d-noms').classList.contains('bouge');"),
     "the glide to the whole view did not end", 30000);
-  // The par's name hangs 14 px under its body's centre.
+  // The par's name sits 4 px above its click box: the pointer goes just under the name.
   const survol = await jusqua(() => session.executer(`const n = [...document.querySelectorAll(".vue3d-nom")]
-      .find((x) => x.textContent === arguments[0] && !x.hidden);
+      .find((x) => x.textContent === arguments[0] && getComputedStyle(x).display !== "none");
     if (!n) return null;
     const r = n.getBoundingClientRect();
     const toile = document.querySelector(".vue3d-toile");
-    toile.dispatchEvent(new PointerEvent("pointermove", { clientX: r.left + r.width / 2, clientY: r.top - 10,
+    toile.dispatchEvent(new PointerEvent("pointermove", { clientX: r.left + r.width / 2, clientY: r.bottom + 10,
       pointerId: 7, pointerType: "mouse", bubbles: true }));
     return vue3dEtat().survol ? [vue3dEtat().survol, toile.style.cursor, n.classList.contains("survol")] : null;`,
   [fr("PAR face")]), "hovering the par marked nothing", 15000);
