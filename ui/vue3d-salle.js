@@ -235,6 +235,7 @@ export async function creerSalle(toile, calque, options = {}) {
     copies = [];
     for (const n of noms.values()) n.remove();
     noms.clear();
+    tailles.clear();
     const places = placerTout(elements);
     const simple = elements.length > 16;
     elements.forEach((copie, i) => {
