@@ -118,3 +118,25 @@ test('simple bodies drop their yoke arms, nose, back, collar and arm tubes', () 
     assert.ok(pieces(c) <= 3, `${c.sil}: ${pieces(c)} pieces`);
   });
 });
+
+test('bodies share the workshop’s pieces; a body gives back only what is its own', () => {
+  const A = L.creerAtelier();
+  const liste = [{ id: 'a', forme: 'lyre', pointe: true, x: 0.3, y: 0.3 }, { id: 'b', forme: 'lyre', x: 0.6, y: 0.3 }];
+  const places = L.placerTout(liste);
+  const [a, b] = liste.map((l, i) => L.fabriquerLampe(A, l, places[i], false));
+  const coques = (c) => {
+    const g = new Set();
+    c.groupe.traverse((o) => {
+      if (o.isMesh && o.material === A.coque) g.add(o.geometry);
+    });
+    return g;
+  };
+  assert.deepEqual([...coques(b)], [...coques(a)]);
+  let rendus = 0;
+  const propres = a.sorties.flatMap((s) => [s.lentille.material, s.cone.material, s.cone.geometry]);
+  for (const x of [...propres, A.coque, A.metal, A.g.teteLyre]) x.addEventListener('dispose', () => { rendus += 1; });
+  a.liberer();
+  assert.equal(rendus, propres.length, 'a body released a shared piece, or kept one of its own');
+  A.dispose();
+  assert.equal(rendus, propres.length + 3);
+});
