@@ -4,11 +4,9 @@
 // something moves and lowers its quality when the computer is too slow.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
-import { corps, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
+import { corps, ecrireBarre, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
 
 const BRUMES = ['aucune', 'legere', 'forte'];
-const OPACITE_CONE = 0.4;
-const PLAFOND_CONES = 64;
 const FOND = 0x04050a;
 
 function decor(scene) {
@@ -28,10 +26,23 @@ function decor(scene) {
     tour.position.set(cote * C.PONT_DEMI, C.PONT_Y / 2, C.PONT_Z);
     scene.add(tour);
   }
-  scene.add(new THREE.AmbientLight(0xffffff, 0.9));
-  const lune = new THREE.DirectionalLight(0xb0c0ff, 1.2);
-  lune.position.set(3, 8, 10);
-  scene.add(lune);
+  return lumieresDeSalle(scene);
+}
+
+// The room's three lights, which light only the metal and the bodies: a sky, a moon, and a
+// point light over the stage that takes the lamps' mean colour. `service` (the floor and
+// curtain's own light) and `humeur` (their tint of the lamps' colour) are shader values that
+// follow the lamps too. Only colours and intensities ever change: adding or removing a light
+// would recompile every shader.
+function lumieresDeSalle(scene) {
+  const ciel = new THREE.HemisphereLight(0x8a96b8, 0x0c0a08, 0.5);
+  const lune = new THREE.DirectionalLight(0xaab4d0, 0.5);
+  lune.position.set(2, 6, 9);
+  const lueur = new THREE.PointLight(0xffffff, 22, 30, 1.6);
+  lueur.color.setRGB(0, 0, 0);
+  lueur.position.set(0, 3.2, 0.5);
+  scene.add(ciel, lune, lueur);
+  return { ciel, lueur, service: { value: 1 }, humeur: { value: new THREE.Color(0, 0, 0) } };
 }
 
 function lireReglages(r) {
@@ -73,7 +84,9 @@ export async function creerSalle(toile, calque, options = {}) {
   renderer.setClearColor(FOND, 1);
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
-  decor(scene);
+  const salle = decor(scene);
+  const humeur = C.humeurSalle([0, 0, 0], 0, 0);
+  const somme = [0, 0, 0];
   const L = fabriquerLumiere();
   scene.add(...L.objets);
   L.regler(r);
@@ -97,12 +110,8 @@ export async function creerSalle(toile, calque, options = {}) {
   let indices = {};
   const noms = new Map();
   const eclatTmp = [0, 0, 0];
-  const de = new THREE.Vector3();
   const vers = [0, 0, 0];
   const dir = [0, 0, 0];
-  const origine = [0, 0, 0];
-  const axe = new THREE.Vector3();
-  const bas = new THREE.Vector3(0, -1, 0);
   // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
   // drawn over everything.
   const anneaux = [];
@@ -166,10 +175,7 @@ export async function creerSalle(toile, calque, options = {}) {
       vues.add(cle);
       return true;
     });
-    for (const c of copies) {
-      scene.remove(c.body.groupe);
-      for (const s of c.body.sorties) scene.remove(s.cone);
-    }
+    for (const c of copies) scene.remove(c.body.groupe);
     const anciennes = lampes;
     lampes = new Map();
     copies = [];
@@ -180,7 +186,6 @@ export async function creerSalle(toile, calque, options = {}) {
     elements.forEach((copie, i) => {
       const body = corps(copie, places[i], simple);
       scene.add(body.groupe);
-      for (const s of body.sorties) if (i < 32) scene.add(s.cone);
       let lampe = lampes.get(copie.id);
       if (!lampe) {
         const ancienne = anciennes.get(copie.id);
@@ -286,6 +291,7 @@ export async function creerSalle(toile, calque, options = {}) {
       bouge = true;
     }
     glisserCamera();
+    suivreLesLampes(flash);
     ecrireLumiere(flash);
     if (anim) bouge = true;
     etat.sauter = false;
@@ -312,55 +318,64 @@ export async function creerSalle(toile, calque, options = {}) {
     }
   }
 
-  // Every copy's light for this image: lenses, cones (full rendering, while the haze shows
-  // them), spots and glows through the light writer.
+  // The room's light follows the lamps: the point light takes the mean colour of every drawn
+  // copy (two lyres light more than one), and when everything is dark the sky and the floor's
+  // service light rise.
+  function suivreLesLampes(k) {
+    let fort = 0;
+    somme.fill(0);
+    for (const c of copies) {
+      const m = c.lampe.m;
+      somme[0] += m.r * k;
+      somme[1] += m.v * k;
+      somme[2] += m.b * k;
+      fort = Math.max(fort, m.r * k, m.v * k, m.b * k);
+    }
+    C.humeurSalle(somme, copies.length, fort, humeur);
+    salle.lueur.color.fromArray(humeur.lueur);
+    salle.ciel.intensity = humeur.ciel;
+    salle.service.value = humeur.service;
+    salle.humeur.value.fromArray(humeur.teinte);
+  }
+
+  // Every copy's light for this image through the light writer: lenses, cones (full rendering,
+  // while the haze shows them), spots and glows, a bar's cells, glows and sheets.
+  let barre = null;
+  let flashBarre = 1;
+  const couleurDeZone = (i, rgb) => {
+    const z = barre.lampe.mz[i] || null;
+    rgb[0] = (z ? z[0] : barre.lampe.m.r) * flashBarre;
+    rgb[1] = (z ? z[1] : barre.lampe.m.v) * flashBarre;
+    rgb[2] = (z ? z[2] : barre.lampe.m.b) * flashBarre;
+  };
   function ecrireLumiere(k) {
     camera.updateMatrixWorld();
     L.debut(camera);
-    const densite = L.densite();
-    let faisceaux = 0;
     for (const c of copies) {
       const l = c.lampe;
+      if (c.body.zones) {
+        barre = c;
+        flashBarre = k;
+        ecrireBarre(c.body, c.place.place.bande, couleurDeZone, L, c.complet);
+        continue;
+      }
       const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
-      const f = C.FAISCEAUX[genre];
       const ind = indices[l.id];
-      c.body.sorties.forEach((s, i) => {
-        // A bar's outputs show their own zone's colour when the overview gives zones.
-        const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
-        const [zr, zv, zb] = zone || [l.m.r, l.m.v, l.m.b];
-        const cr = zr * k;
-        const cv = zv * k;
-        const cb = zb * k;
-        s.lentille.material.color.setRGB(0.02 + 1.5 * cr, 0.02 + 1.5 * cv, 0.025 + 1.5 * cb);
-        const cone = s.cone;
-        cone.visible = false;
-        if (cr + cv + cb <= 0.004) return;
-        de.copy(cone.position);
-        de.toArray(origine);
+      const n = c.body.sorties.length;
+      for (let i = 0; i < n; i++) {
+        const origine = c.body.sorties[i].origine;
         if (c.body.sil === 'araignee') {
-          const n = c.body.sorties.length;
           const leve = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur) : 0.502;
           C.sensDuBras(0, i, n, leve, dir);
         } else {
           C.viser(c.copie, c.place.place, l.x, l.y, vers);
           C.sens(origine, vers, dir);
         }
-        const coupe = L.faisceau(origine, dir, cr, cv, cb, genre, c.complet);
-        if (!c.complet || densite <= 0 || faisceaux >= PLAFOND_CONES) return;
-        const longueur = Math.max(0.05, coupe.longueur);
-        const rayon = f.lentille + longueur * Math.tan(f.demi);
-        cone.scale.set(rayon, longueur, rayon);
-        axe.set(dir[0], dir[1], dir[2]);
-        cone.quaternion.setFromUnitVectors(bas, axe);
-        const poids = f.densite * densite;
-        cone.material.color.setRGB(cr * poids, cv * poids, cb * poids);
-        cone.material.opacity = OPACITE_CONE;
-        cone.visible = true;
-        faisceaux += 1;
-      });
+        L.faisceau(origine, dir, l.m.r * k, l.m.v * k, l.m.b * k, genre, c.complet);
+      }
     }
     const n = L.fin();
-    etat.faisceaux = faisceaux;
+    etat.faisceaux = n.faisceaux;
     etat.taches = n.taches;
     etat.halos = n.halos;
   }
