@@ -210,7 +210,10 @@ void main() {
   gl_FragColor = vec4(lumiere, 1.0);
 }`;
 
-const ADDITIF = { transparent: true, blending: THREE.AdditiveBlending, depthWrite: false, side: THREE.DoubleSide };
+// Added light is the same in any order: seen from both sides in one pass.
+const ADDITIF = {
+  transparent: true, blending: THREE.AdditiveBlending, depthWrite: false, side: THREE.DoubleSide, forceSinglePass: true,
+};
 
 // A soft round texture drawn once on a 2-D canvas; only its alpha is read (white throughout).
 function texture(taille, arrets) {
