@@ -1,7 +1,8 @@
 // The lamps' bodies in the 3-D room: a body per drawn copy after its silhouette (spotlight,
-// moving head, bar, lamp with arms, two heads, box), hung on its support, with a beam cone per
-// light output; the places of all copies, bars on one line shortened so that they never
-// overlap. three.js objects only; every number comes from vue3d-calcul.
+// moving head, bar, lamp with arms, two heads, box), hung on its support; the places of all
+// copies, bars on one line shortened so that they never overlap; and the light writer, which
+// draws every cone, spot, glow, lens and bar cell of an image in five instanced objects.
+// three.js objects only; every number comes from vue3d-calcul.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
 
