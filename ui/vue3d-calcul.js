@@ -421,3 +421,64 @@ export function veiller(v, ecart, bouge, palier) {
   }
   return moyenne > 80 && palier >= 3 ? 'lente' : null;
 }
+
+// The shape of a beam's cone: lens radius, radius where the beam stops, and its length (never
+// under 5 cm), from the beam kind and the length of its cut.
+export function formeCone(p, longueurCoupe, sortie) {
+  const longueur = Math.max(0.05, fini(longueurCoupe) ? longueurCoupe : PORTEE);
+  return vecteur(sortie, p.lentille, p.lentille + longueur * Math.tan(p.demi), longueur);
+}
+
+// The zones of a bar along its length: zone i's middle, and the step between two zones.
+export function zoneDeBarre(longueur, n, i, sortie) {
+  const z = sortie || { milieu: 0, pas: 0 };
+  z.pas = longueur / n;
+  z.milieu = -longueur / 2 + z.pas * (i + 0.5);
+  return z;
+}
+
+// The room's mood from the light shown by every drawn copy: `somme` the sums of their r, g, b,
+// `n` the number of copies, `plusFort` the strongest channel shown. The point light takes the
+// mean colour, the floor and curtain a faint tint of it; when everything is dark the sky and
+// service lights rise so the room stays readable.
+export function humeurSalle(somme, n, plusFort, sortie) {
+  const h = sortie || { lueur: [0, 0, 0], teinte: [0, 0, 0], sombre: 0, ciel: 0, service: 0 };
+  const k = 1 / Math.max(1, fini(n) ? n : 0);
+  for (let i = 0; i < 3; i++) {
+    const s = fini(somme[i]) ? Math.max(0, somme[i]) : 0;
+    h.lueur[i] = (s * k) / 2.2;
+    h.teinte[i] = s * k * 0.05;
+  }
+  h.sombre = 1 - borner((fini(plusFort) ? plusFort : 0) * 3);
+  h.ciel = 0.5 + 0.3 * h.sombre;
+  h.service = 1 + 0.4 * h.sombre;
+  return h;
+}
+
+// The haze grain: 64 × 64 grey values of soft noise, the same at every opening. A linear
+// congruential generator gives one value per pixel in row order; each pixel is the mean of
+// its 5 × 5 neighbours (the tile wraps at its edges so it repeats seamlessly), its contrast
+// spread around the middle grey.
+export const GRAIN = Object.freeze({ taille: 64, graine: 0x2f6b9d });
+
+export function grainBrume(sortie) {
+  const t = GRAIN.taille;
+  const brut = new Float64Array(t * t);
+  let graine = GRAIN.graine;
+  for (let i = 0; i < brut.length; i++) {
+    graine = (Math.imul(graine, 1664525) + 1013904223) >>> 0;
+    brut[i] = graine / 4294967296;
+  }
+  const g = sortie || new Uint8Array(t * t);
+  for (let y = 0; y < t; y++) {
+    for (let x = 0; x < t; x++) {
+      let somme = 0;
+      for (let dy = -2; dy <= 2; dy++) {
+        const ligne = ((y + dy + t) % t) * t;
+        for (let dx = -2; dx <= 2; dx++) somme += brut[ligne + ((x + dx + t) % t)];
+      }
+      g[y * t + x] = Math.round(borner((somme / 25 - 0.5) * 3.2 + 0.5) * 255);
+    }
+  }
+  return g;
+}

@@ -1,8 +1,9 @@
 // The lamps' bodies in the 3-D room: a body per drawn copy after its silhouette (spotlight
-// under its yoke, moving head with its yoke, bar with its cells, lamp with arms, two heads,
-// box), hung on its support (rod, tower arm, stand), with a beam cone per light output; the
-// places of all copies, bars on one line shortened so that they never overlap. three.js
-// objects only; every number comes from vue3d-calcul.
+// under its yoke, moving head with its yoke, bar, lamp with arms, two heads, box), hung on its
+// support (rod, tower arm, stand), each light output telling where its light leaves and goes;
+// the places of all copies, bars on one line shortened so that they never overlap; and the
+// light writer, which draws every cone, spot, glow, lens and bar cell of an image in five
+// instanced objects. three.js objects only; every number comes from vue3d-calcul.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
 
@@ -35,8 +36,6 @@ export function creerAtelier() {
     socle: cyl(0.35, 0.35, 0.04, 20),
     tube: cyl(0.025, 0.025, 1, 8),
     te: boite(0.6, 0.04, 0.04),
-    // A lens: a disc of radius 1 facing down, scaled to each lens.
-    lentille: garder(new THREE.CircleGeometry(1, 20).rotateX(Math.PI / 2)),
   };
   return {
     garder,
@@ -70,19 +69,6 @@ export function placerTout(liste) {
     p.longueur = C.longueurBarre(liste[i].zones, ecart);
   });
   return places;
-}
-
-function faisceau(simple) {
-  const geometrie = new THREE.ConeGeometry(1, 1, simple ? 12 : 24, 1, true);
-  geometrie.translate(0, -0.5, 0);
-  const matiere = new THREE.MeshBasicMaterial({
-    color: 0xffffff, transparent: true, opacity: 0.25, blending: THREE.AdditiveBlending, depthWrite: false,
-    side: THREE.DoubleSide,
-  });
-  const cone = new THREE.Mesh(geometrie, matiere);
-  cone.visible = false;
-  cone.renderOrder = 2;
-  return cone;
 }
 
 const BAS = new THREE.Vector3(0, -1, 0);
@@ -140,24 +126,20 @@ function support(A, objet, place, sil, simple) {
   }
 }
 
-// A light output of a body: its lens (or a bar's cell), its cone in the room, and where its
-// light leaves and goes at this image, in room coordinates.
-function sortie(simple, lentille) {
-  return { lentille, cone: faisceau(simple), origine: [0, 0, 0], direction: [0, -1, 0] };
-}
-
-// A lens of radius r facing down in `tete`, at height y of the head's frame.
-function lentille(A, tete, r, y) {
-  const m = piece(tete, A.g.lentille, new THREE.MeshBasicMaterial({ color: 0x050506 }), 0, y, 0);
-  m.scale.setScalar(r);
-  return m;
+// A light output of a body: the part it leaves from (`tete`, its light along its -Y), and
+// where its light leaves and goes at this image, in room coordinates; the light writer puts
+// the lens, cone, spot and glow there.
+function sortie(tete) {
+  return { tete, origine: [0, 0, 0], direction: [0, -1, 0] };
 }
 
 // One body, after its silhouette, with its support: `objet` goes to the scene, `groupe` is the
 // body alone (turned upside down on the floor, upright for a bar on a tower or a stand),
 // `cadre` its click box, `ancre` where its name hangs (above it, under a lamp on the floor).
 // `orienter` turns its heads from the lamp's shown state and sets where each output's light
-// leaves and goes; `liberer` gives back what belongs to this body alone.
+// leaves and goes. A body owns nothing of its own: every piece is the workshop's. A bar's
+// outputs are its zones: each with its cell (a matrix in the room), its glow point, where its
+// light leaves and goes (fixed), and the step between two zones.
 export function fabriquerLampe(A, l, place, simple) {
   const sil = place.sil || C.silhouette(l);
   const objet = new THREE.Group();
@@ -172,7 +154,6 @@ export function fabriquerLampe(A, l, place, simple) {
   const lampe = { pointe: l.pointe === true && !l.sansFiche };
   const sorties = [];
   const orienteurs = [];
-  const P = C.FAISCEAUX[C.FAISCEAU_DE[sil]] || C.FAISCEAUX.projecteur;
 
   const cible = [0, 0, 0];
   const point = new THREE.Vector3();
@@ -223,15 +204,14 @@ export function fabriquerLampe(A, l, place, simple) {
     const longueur = place.longueur || C.longueurBarre(l.zones);
     piece(groupe, A.g.unite, A.coque).scale.set(longueur, 0.13, 0.16);
     const n = Math.max(1, Math.floor(l.zones) || 1);
-    const pas = longueur / n;
+    const z = { milieu: 0, pas: 0 };
     for (let i = 0; i < n; i++) {
-      const lx = -longueur / 2 + pas * (i + 0.5);
-      const cellule = piece(groupe, A.g.unite, new THREE.MeshBasicMaterial({ color: 0x050505 }), lx, -0.075, 0);
-      cellule.scale.set(pas * 0.84, 0.02, 0.1);
-      const s = sortie(simple, cellule);
+      C.zoneDeBarre(longueur, n, i, z);
+      const cellule = new THREE.Matrix4().compose(new THREE.Vector3(z.milieu, -0.075, 0), new THREE.Quaternion(),
+        new THREE.Vector3(z.pas * 0.84, 0.02, 0.1)).premultiply(groupe.matrixWorld);
+      const s = { cellule, lueur: groupe.localToWorld(point.set(z.milieu, -0.13, 0)).toArray(),
+        origine: groupe.localToWorld(point.set(z.milieu, -0.08, 0)).toArray(), direction: [0, 0, 0], pas: z.pas };
       sorties.push(s);
-      point.set(lx, -0.08, 0);
-      groupe.localToWorld(point).toArray(s.origine);
       // Each zone keeps the fixed convention of its place, from its own origin.
       C.viser({}, { bande: place.bande, position: s.origine }, 0.5, 0.5, cible);
       C.sens(s.origine, cible, s.direction);
@@ -240,10 +220,8 @@ export function fabriquerLampe(A, l, place, simple) {
     piece(groupe, A.g.corpsAraignee, A.coque, 0, 0.08, 0);
     const n = C.nombreDeBras(l);
     for (let i = 0; i < n; i++) {
-      const bras = simple ? new THREE.Group() : piece(groupe, A.g.tubeBras, A.coque);
-      if (simple) groupe.add(bras);
-      const bout = tete(groupe, 0, 0, 0);
-      const s = sortie(simple, lentille(A, bout, P.lentille, 0));
+      const bras = simple ? tete(groupe, 0, 0, 0) : piece(groupe, A.g.tubeBras, A.coque);
+      const s = sortie(bras);
       sorties.push(s);
       const dl = new THREE.Vector3();
       const centre = new THREE.Vector3();
@@ -256,8 +234,6 @@ export function fabriquerLampe(A, l, place, simple) {
         centre.set(0.27 * Math.cos(az), -0.02, 0.27 * Math.sin(az)).addScaledVector(dl, 0.1);
         bras.position.copy(centre);
         bras.quaternion.setFromUnitVectors(BAS, dl);
-        bout.position.copy(centre).addScaledVector(dl, 0.1);
-        bout.quaternion.copy(bras.quaternion);
         poser(s, centre, dl, 0.1);
       });
     }
@@ -266,7 +242,7 @@ export function fabriquerLampe(A, l, place, simple) {
     for (const cote of [-1, 1]) {
       const t = tete(groupe, cote * 0.2, 0, 0);
       piece(t, A.g.teteDouble, A.coque, 0, 0.02, 0);
-      const s = sortie(simple, lentille(A, t, P.lentille, -0.105));
+      const s = sortie(t);
       sorties.push(s);
       teteOrientable(t, s, 0.12, true, cote);
     }
@@ -277,7 +253,7 @@ export function fabriquerLampe(A, l, place, simple) {
     const t = tete(fourche, 0, -0.32, 0);
     piece(t, A.g.teteLyre, A.coque, 0, 0.06, 0);
     if (!simple) piece(t, A.g.nez, A.metal, 0, -0.17, 0);
-    const s = sortie(simple, lentille(A, t, P.lentille, -0.2));
+    const s = sortie(t);
     sorties.push(s);
     const centre = new THREE.Vector3();
     orienteurs.push((m) => {
@@ -298,7 +274,7 @@ export function fabriquerLampe(A, l, place, simple) {
       piece(t, A.g.dos, A.coque, 0, 0.32, 0);
       piece(groupe, A.g.etrier, A.metal, 0, 0.16, 0);
     }
-    const s = sortie(simple, lentille(A, t, P.lentille, 0.005));
+    const s = sortie(t);
     sorties.push(s);
     const orienter = teteOrientable(t, s, 0, lampe.pointe);
     orienter({ x: 0.5, y: 0.5 });
@@ -324,20 +300,108 @@ export function fabriquerLampe(A, l, place, simple) {
     orienter(m) {
       for (const o of orienteurs) o(m);
     },
-    liberer() {
-      for (const s of sorties) {
-        s.lentille.material.dispose();
-        s.cone.geometry.dispose();
-        s.cone.material.dispose();
-      }
-    },
   };
 }
 
-// ---- The light on the floor, the curtain and around the lenses.
+// ---- The light: cones, spots, glows, lenses and bar cells, written anew at every image into
+// five instanced objects, each drawn in one call whatever the number of lamps.
 
-const PLAFOND_TACHES = 192;
-const PLAFOND_HALOS = 192;
+export const PLAFONDS = Object.freeze({ lampes: 32, cones: 64, taches: 192, halos: 192, lentilles: 64, cellules: 128 });
+
+// A beam's cone: an open cylinder whose height h runs from 0 at the lens to 1 where the beam
+// stops; each instance gives its lens radius, end radius and length, so one shape serves every
+// beam. Brighter in the middle than at its rims (a hollow cone seen through haze), fading
+// along its length and softened at both ends. With grain the haze is fixed in the room: a
+// moving beam reveals it, nothing drifts.
+const CONE_SOMMETS = `
+attribute vec3 couleur;
+attribute vec3 forme;
+varying vec3 vCouleur;
+varying vec3 vNormale;
+varying vec3 vMonde;
+varying float vH;
+void main() {
+  float h = clamp(-position.y, 0.0, 1.0);
+  float rayon = mix(forme.x, forme.y, h);
+  vec3 p = vec3(position.x * rayon, -h * forme.z, position.z * rayon);
+  vec3 n = normalize(vec3(normal.x, (forme.y - forme.x) / max(forme.z, 0.0001), normal.z));
+  mat4 m = modelMatrix * instanceMatrix;
+  vec4 monde = m * vec4(p, 1.0);
+  vMonde = monde.xyz;
+  vNormale = mat3(m) * n;
+  vH = h;
+  vCouleur = couleur;
+  gl_Position = projectionMatrix * viewMatrix * monde;
+}`;
+const CONE_PIXELS = `
+varying vec3 vCouleur;
+varying vec3 vNormale;
+varying vec3 vMonde;
+varying float vH;
+#ifdef GRAIN
+uniform sampler2D grain;
+#endif
+void main() {
+  vec3 vue = normalize(cameraPosition - vMonde);
+  float bord = pow(abs(dot(normalize(vNormale), vue)), 1.7);
+  float loin = pow(1.0 - vH, 1.5) * 0.94 + 0.05;
+  float pres = smoothstep(0.0, 0.03, vH) * (1.0 - smoothstep(0.86, 1.0, vH));
+#ifdef GRAIN
+  float g = 0.6 * texture2D(grain, vec2(vMonde.x * 0.23 + vMonde.z * 0.11, vMonde.y * 0.23 + vMonde.z * 0.11)).r
+    + 0.4 * texture2D(grain, vMonde.zy * 0.71).r;
+  float brume = mix(0.62, 1.0, g);
+#else
+  float brume = 0.82;
+#endif
+  gl_FragColor = vec4(vCouleur * bord * loin * pres * brume, 1.0);
+}`;
+
+// A spot on the floor or the curtain: a disc with a warmer, whiter core (kind 0), or the sheet
+// of light that a bar laid at the foot of the curtain sends up it (kind 1), bright at the
+// bottom and dying out upward. On the curtain the folds take the light.
+const TACHE_SOMMETS = `
+attribute vec3 couleur;
+attribute float genre;
+varying vec3 vCouleur;
+varying vec3 vMonde;
+varying vec2 vUv;
+varying float vGenre;
+void main() {
+  vec4 monde = modelMatrix * instanceMatrix * vec4(position, 1.0);
+  vMonde = monde.xyz;
+  vUv = uv;
+  vCouleur = couleur;
+  vGenre = genre;
+  gl_Position = projectionMatrix * viewMatrix * monde;
+}`;
+const TACHE_PIXELS = `
+varying vec3 vCouleur;
+varying vec3 vMonde;
+varying vec2 vUv;
+varying float vGenre;
+void main() {
+  vec2 p = vUv * 2.0 - 1.0;
+  vec3 lumiere;
+  if (vGenre < 0.5) {
+    float d = length(p);
+    float coeur = exp(-5.0 * d * d);
+    float fort = max(vCouleur.r, max(vCouleur.g, vCouleur.b));
+    lumiere = vCouleur * ((1.0 - smoothstep(0.5, 1.0, d)) * 0.62 + 0.5 * coeur) + vec3(fort * 0.12 * coeur);
+  } else {
+    float v = vUv.y;
+    lumiere = vCouleur * (1.0 - smoothstep(0.55, 1.0, abs(p.x))) * pow(1.0 - v, 1.6) * smoothstep(0.0, 0.05, v);
+  }
+  if (vMonde.z < -6.40) {
+    float plis = 0.5 + 0.5 * sin(6.5 * vMonde.x + 0.6 * sin(0.7 * vMonde.y));
+    lumiere *= 1.0 - 0.55 * plis;
+  }
+  gl_FragColor = vec4(lumiere, 1.0);
+}`;
+
+// Added light is the same in any order: seen from both sides in one pass.
+const ADDITIF = {
+  transparent: true, blending: THREE.AdditiveBlending, depthWrite: false, side: THREE.DoubleSide, forceSinglePass: true,
+};
 
 // A soft round texture drawn once on a 2-D canvas; only its alpha is read (white throughout).
 function texture(taille, arrets) {
@@ -354,133 +418,272 @@ function texture(taille, arrets) {
   return t;
 }
 
-// The glow of a lens, and a spot's disc (a wide even part with a brighter core).
-const ARRETS_HALO = [[0, 1], [0.18, 0.62], [0.45, 0.16], [1, 0]];
-const ARRETS_TACHE = Array.from({ length: 11 }, (_, i) => {
-  const d = i / 10;
-  const bord = d <= 0.5 ? 1 : d >= 1 ? 0 : 1 - ((d - 0.5) / 0.5) ** 2 * (3 - 2 * ((d - 0.5) / 0.5));
-  return [d, Math.min(1, bord * 0.62 + 0.5 * Math.exp(-5 * d * d))];
-});
-
-function instances(carte, plafond, ordre) {
-  const matiere = new THREE.MeshBasicMaterial({
-    map: carte, transparent: true, blending: THREE.AdditiveBlending, depthWrite: false, side: THREE.DoubleSide,
+// The haze grain as a repeating texture, made the first time the thick haze needs it.
+function textureGrain() {
+  const gris = C.grainBrume();
+  const rgba = new Uint8Array(gris.length * 4);
+  gris.forEach((v, i) => {
+    rgba.set([v, v, v, 255], i * 4);
   });
-  const objet = new THREE.InstancedMesh(new THREE.PlaneGeometry(1, 1), matiere, plafond);
-  // The colour data exist from the start: a first colour written later recompiles nothing.
-  objet.setColorAt(0, new THREE.Color(0, 0, 0));
+  const t = new THREE.DataTexture(rgba, C.GRAIN.taille, C.GRAIN.taille);
+  t.wrapS = THREE.RepeatWrapping;
+  t.wrapT = THREE.RepeatWrapping;
+  t.magFilter = THREE.LinearFilter;
+  t.minFilter = THREE.LinearFilter;
+  t.colorSpace = THREE.NoColorSpace;
+  t.needsUpdate = true;
+  return t;
+}
+
+// The glow of a lens.
+const ARRETS_HALO = [[0, 1], [0.18, 0.62], [0.45, 0.16], [1, 0]];
+
+// An instanced object created at its largest size, drawn whatever the camera sees; its
+// per-instance data exist from the start (instance 0 black, count 0), so a first write later
+// recompiles nothing.
+function instances(geometrie, matiere, plafond, ordre, attributs = {}) {
+  for (const [nom, taille] of Object.entries(attributs)) {
+    const a = new THREE.InstancedBufferAttribute(new Float32Array(plafond * taille), taille);
+    a.setUsage(THREE.DynamicDrawUsage);
+    geometrie.setAttribute(nom, a);
+  }
+  const objet = new THREE.InstancedMesh(geometrie, matiere, plafond);
+  objet.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
+  if (!attributs.couleur) objet.setColorAt(0, new THREE.Color(0, 0, 0));
   objet.count = 0;
   objet.frustumCulled = false;
   objet.renderOrder = ordre;
   return objet;
 }
 
-// The light writer: spots and glows written anew at every image into two instanced objects,
-// whatever the number of lamps. Nothing is allocated per image.
+// Only the filled part of an instanced buffer goes to the graphics card.
+function envoyer(attribut, compte) {
+  attribut.clearUpdateRanges();
+  attribut.addUpdateRange(0, compte * attribut.itemSize);
+  attribut.needsUpdate = true;
+}
+
+function geometrieCone(segments) {
+  const g = new THREE.CylinderGeometry(1, 1, 1, segments, 1, true);
+  g.translate(0, -0.5, 0);
+  return g;
+}
+
+// The light writer: every beam, spot, glow, lens and bar cell of an image, written into the
+// five instanced objects. Nothing is allocated per image.
 export function fabriquerLumiere() {
-  const taches = instances(texture(64, ARRETS_TACHE), PLAFOND_TACHES, 1);
-  const halos = instances(texture(96, ARRETS_HALO), PLAFOND_HALOS, 3);
-  const reglage = { densite: 0.6, gainTaches: 1 };
+  const materielCone = (grain) => new THREE.ShaderMaterial({
+    vertexShader: CONE_SOMMETS, fragmentShader: CONE_PIXELS, ...ADDITIF,
+    defines: grain ? { GRAIN: '' } : {}, uniforms: grain ? { grain: { value: grain } } : {},
+  });
+  const geometriesCone = [geometrieCone(24), geometrieCone(16)];
+  const cones = instances(geometriesCone[0], materielCone(null), PLAFONDS.cones, 2, { couleur: 3, forme: 3 });
+  // The lighter cone shares the instance data of the full one.
+  for (const nom of ['couleur', 'forme']) geometriesCone[1].setAttribute(nom, geometriesCone[0].getAttribute(nom));
+  const conePlain = cones.material;
+  let coneGrain = null;
+  let grain = null;
+
+  const taches = instances(new THREE.PlaneGeometry(1, 1), new THREE.ShaderMaterial({
+    vertexShader: TACHE_SOMMETS, fragmentShader: TACHE_PIXELS, ...ADDITIF,
+  }), PLAFONDS.taches, 1, { couleur: 3, genre: 1 });
+  const halos = instances(new THREE.PlaneGeometry(1, 1), new THREE.MeshBasicMaterial({
+    map: texture(96, ARRETS_HALO), ...ADDITIF,
+  }), PLAFONDS.halos, 3);
+  // Lenses and cells share one unlit program; lenses face down (the light's side) and are
+  // seen from the front only.
+  const disque = new THREE.CircleGeometry(1, 20);
+  disque.rotateX(Math.PI / 2);
+  const lentilles = instances(disque, new THREE.MeshBasicMaterial(), PLAFONDS.lentilles, 0);
+  const cellules = instances(new THREE.BoxGeometry(1, 1, 1), new THREE.MeshBasicMaterial(), PLAFONDS.cellules, 0);
+
+  const reglage = { brume: 'legere', palier: 0, densite: 0.6, gainTaches: 1 };
   const camera = new THREE.Vector3();
   const m = new THREE.Matrix4();
   const q = new THREE.Quaternion();
+  const qCam = new THREE.Quaternion();
   const p = new THREE.Vector3();
   const s = new THREE.Vector3();
   const u = new THREE.Vector3();
   const v = new THREE.Vector3();
   const n = new THREE.Vector3();
+  const bas = new THREE.Vector3(0, -1, 0);
   const c = new THREE.Color();
   const coupe = { longueur: 0, touche: null };
   const mesure = { gain: 0, long: 0, large: 0 };
-  let nt = 0;
-  let nh = 0;
+  const forme = [0, 0, 0];
+  const compte = { cones: 0, taches: 0, halos: 0, lentilles: 0, cellules: 0 };
+  const couleursCone = cones.geometry.getAttribute('couleur');
+  const formesCone = cones.geometry.getAttribute('forme');
+  const couleursTache = taches.geometry.getAttribute('couleur');
+  const genresTache = taches.geometry.getAttribute('genre');
 
-  function halo(x, y, z, taille, r, g, b) {
-    if (nh >= PLAFOND_HALOS || r + g + b < 0.004) return;
-    p.set(x, y, z);
-    s.set(taille, taille, taille);
-    halos.setMatrixAt(nh, m.compose(p, q, s));
-    halos.setColorAt(nh, c.setRGB(r, g, b));
-    nh += 1;
+  // The haze and the quality step decide the cones' weight, the spots' strength, the cone's
+  // facets and whether the haze shows its grain.
+  function regler(v2) {
+    if (v2 && typeof v2.brume === 'string') reglage.brume = v2.brume;
+    if (v2 && Number.isFinite(v2.palier)) reglage.palier = v2.palier;
+    Object.assign(reglage, C.reglageLumiere(reglage.brume, reglage.palier));
+    cones.geometry = geometriesCone[reglage.palier > 0 ? 1 : 0];
+    if (reglage.brume === 'forte' && reglage.palier === 0) {
+      if (!coneGrain) {
+        grain = textureGrain();
+        coneGrain = materielCone(grain);
+      }
+      cones.material = coneGrain;
+    } else {
+      cones.material = conePlain;
+    }
   }
 
-  function ecrireTache(x, y, z, surface, direction, long, large, r, g, b) {
-    if (nt >= PLAFOND_TACHES || r + g + b < 0.004) return;
+  function halo(x, y, z, taille, r, g, b) {
+    if (compte.halos >= PLAFONDS.halos || r + g + b < 0.004) return;
+    p.set(x, y, z);
+    s.set(taille, taille, taille);
+    halos.setMatrixAt(compte.halos, m.compose(p, qCam, s));
+    halos.setColorAt(compte.halos, c.setRGB(r, g, b));
+    compte.halos += 1;
+  }
+
+  // A spot of kind 0 (disc) or 1 (a bar's sheet) at (x, y, z) on the floor (N = +Y) or the
+  // curtain (N = +Z), its long side along `axe` projected on the surface.
+  function tache(x, y, z, surface, axe, long, large, r, g, b, genre) {
+    if (compte.taches >= PLAFONDS.taches || r + g + b < 0.004) return;
     if (surface === 'sol') {
       n.set(0, 1, 0);
-      u.set(direction[0], 0, direction[2]);
+      u.set(axe[0], 0, axe[2]);
     } else {
       n.set(0, 0, 1);
-      u.set(direction[0], direction[1], 0);
+      u.set(axe[0], axe[1], 0);
     }
     if (u.lengthSq() < 1e-6) u.set(1, 0, 0);
     u.normalize();
     v.crossVectors(n, u);
     m.makeBasis(u.multiplyScalar(long), v.multiplyScalar(large), n);
     m.setPosition(x + n.x * 0.01, y + n.y * 0.01, z + n.z * 0.01);
-    taches.setMatrixAt(nt, m);
-    taches.setColorAt(nt, c.setRGB(r, g, b));
-    nt += 1;
+    const i = compte.taches;
+    taches.setMatrixAt(i, m);
+    couleursTache.setXYZ(i, r, g, b);
+    genresTache.setX(i, genre);
+    compte.taches += 1;
+  }
+
+  function lentille(origine, direction, rayon, r, g, b) {
+    if (compte.lentilles >= PLAFONDS.lentilles) return;
+    p.fromArray(origine);
+    q.setFromUnitVectors(bas, u.fromArray(direction));
+    s.set(rayon, rayon, rayon);
+    lentilles.setMatrixAt(compte.lentilles, m.compose(p, q, s));
+    lentilles.setColorAt(compte.lentilles, c.setRGB(0.02 + 1.5 * r, 0.02 + 1.5 * g, 0.025 + 1.5 * b));
+    compte.lentilles += 1;
+  }
+
+  function cellule(matrice, r, g, b) {
+    if (compte.cellules >= PLAFONDS.cellules) return;
+    cellules.setMatrixAt(compte.cellules, matrice);
+    cellules.setColorAt(compte.cellules, c.setRGB(0.02 + 1.4 * r, 0.02 + 1.4 * g, 0.02 + 1.4 * b));
+    compte.cellules += 1;
   }
 
   return {
-    objets: [taches, halos],
-    // Before an image: nothing written yet; the halos will face this camera.
+    objets: [cones, taches, halos, lentilles, cellules],
+    // Before an image: nothing written yet; the glows will face this camera.
     debut(cam) {
-      nt = 0;
-      nh = 0;
+      for (const k of Object.keys(compte)) compte[k] = 0;
       camera.copy(cam.position);
-      q.copy(cam.quaternion);
+      qCam.copy(cam.quaternion);
     },
-    regler({ brume, palier }) {
-      Object.assign(reglage, C.reglageLumiere(brume, palier));
-    },
-    densite: () => reglage.densite,
-    // One beam's light beside its cone: the spot where it lands (full rendering only) and the
-    // glow at its lens. Returns the cut (length and what it hits) for the cone.
-    faisceau(origine, direction, r, g, b, genre, plein) {
+    regler,
+    // One beam: its lens (even dark), and when lit its cone (full rendering, while the haze
+    // shows cones), the spot where it lands (full rendering) and the glow at its lens.
+    faisceau(origine, direction, r, g, b, genre, plein, avecLentille = true, avecHalo = true) {
+      const f = typeof genre === 'string' ? C.FAISCEAUX[genre] || C.FAISCEAUX.projecteur : genre;
+      if (avecLentille) lentille(origine, direction, f.lentille, r, g, b);
+      if (r + g + b <= 0.004) return;
       C.couper(origine, direction, coupe);
-      if (r + g + b <= 0.004) return coupe;
-      const f = C.FAISCEAUX[genre] || C.FAISCEAUX.projecteur;
-      const longueur = Math.max(0.05, coupe.longueur);
-      const finRayon = f.lentille + longueur * Math.tan(f.demi);
+      C.formeCone(f, coupe.longueur, forme);
+      const [, finRayon, longueur] = forme;
+      if (plein && reglage.densite > 0 && compte.cones < PLAFONDS.cones) {
+        const i = compte.cones;
+        p.fromArray(origine);
+        q.setFromUnitVectors(bas, u.fromArray(direction));
+        cones.setMatrixAt(i, m.compose(p, q, s.set(1, 1, 1)));
+        const poids = f.densite * reglage.densite;
+        couleursCone.setXYZ(i, r * poids, g * poids, b * poids);
+        formesCone.setXYZ(i, forme[0], forme[1], forme[2]);
+        compte.cones += 1;
+      }
       if (plein && coupe.touche) {
         const cosinus = coupe.touche === 'sol' ? direction[1] : direction[2];
         C.tache(f, finRayon, longueur, cosinus, coupe.touche, reglage.gainTaches, mesure);
-        ecrireTache(origine[0] + direction[0] * longueur, origine[1] + direction[1] * longueur,
+        tache(origine[0] + direction[0] * longueur, origine[1] + direction[1] * longueur,
           origine[2] + direction[2] * longueur, coupe.touche, direction, mesure.long, mesure.large,
-          r * mesure.gain, g * mesure.gain, b * mesure.gain);
+          r * mesure.gain, g * mesure.gain, b * mesure.gain, 0);
       }
+      if (!avecHalo) return;
       const x = origine[0] + direction[0] * 0.04;
       const y = origine[1] + direction[1] * 0.04;
       const z = origine[2] + direction[2] * 0.04;
       p.set(camera.x - x, camera.y - y, camera.z - z).normalize();
       const face = direction[0] * p.x + direction[1] * p.y + direction[2] * p.z;
       halo(x, y, z, C.tailleHalo(f, Math.max(r, g, b), face), r, g, b);
-      return coupe;
     },
     halo,
+    lentille,
+    cellule,
+    // The light of one zone of a bar laid at the foot of the curtain: a sheet up the curtain,
+    // the zone's colour sent back by the curtain at half.
+    nappe(x, largeur, r, g, b) {
+      const k = 0.75 * reglage.gainTaches;
+      tache(x, 1.3, C.MUR_Z, 'mur', [1, 0, 0], largeur * 1.3, 2.6, r * k, g * k, b * k, 1);
+    },
     // After an image: the counts, and only the filled part of the data goes to the card.
     fin() {
-      for (const [objet, compte] of [[taches, nt], [halos, nh]]) {
-        objet.count = compte;
-        if (!compte) continue;
-        objet.instanceMatrix.clearUpdateRanges();
-        objet.instanceMatrix.addUpdateRange(0, compte * 16);
-        objet.instanceMatrix.needsUpdate = true;
-        objet.instanceColor.clearUpdateRanges();
-        objet.instanceColor.addUpdateRange(0, compte * 3);
-        objet.instanceColor.needsUpdate = true;
+      const parObjet = [[cones, compte.cones, [couleursCone, formesCone]], [taches, compte.taches, [couleursTache, genresTache]],
+        [halos, compte.halos, []], [lentilles, compte.lentilles, []], [cellules, compte.cellules, []]];
+      for (const [objet, nombre, donnees] of parObjet) {
+        objet.count = nombre;
+        if (!nombre) continue;
+        envoyer(objet.instanceMatrix, nombre);
+        if (objet.instanceColor) envoyer(objet.instanceColor, nombre);
+        for (const a of donnees) envoyer(a, nombre);
       }
-      return { taches: nt, halos: nh };
+      return { faisceaux: compte.cones, taches: compte.taches, halos: compte.halos };
     },
     dispose() {
-      for (const o of [taches, halos]) {
-        o.geometry.dispose();
-        o.material.map.dispose();
+      for (const o of [cones, taches, halos, lentilles, cellules]) {
+        if (o !== cones) o.geometry.dispose();
+        if (o.material.map) o.material.map.dispose();
         o.material.dispose();
         o.dispose();
       }
+      for (const g of geometriesCone) g.dispose();
+      conePlain.dispose();
+      if (coneGrain) coneGrain.dispose();
+      if (grain) grain.dispose();
     },
   };
+}
+
+// Writes the light of a bar's zones: each cell lit or dark; a lit zone glows and, with full
+// rendering, laid on the floor sends a sheet up the curtain, under the truss lights the floor
+// with a small beam along its zone's direction (no lens, no glow of its own); upright on a
+// tower or a stand its cells face the room and only glow. `couleur`(i) gives zone i's shown
+// colour as [r, g, b] (an array the caller keeps).
+export function ecrireBarre(corpsBarre, couleur, L, plein) {
+  const bande = corpsBarre.place.bande;
+  for (let i = 0; i < corpsBarre.sorties.length; i++) {
+    const z = corpsBarre.sorties[i];
+    const [r, g, b] = couleur(i);
+    L.cellule(z.cellule, r, g, b);
+    const fort = Math.max(r, g, b);
+    if (fort < 0.0015) continue;
+    L.halo(z.lueur[0], z.lueur[1], z.lueur[2], 0.5 * (1 + Math.sqrt(fort)), r, g, b);
+    if (!plein) continue;
+    if (bande === 'sol') {
+      L.nappe(z.lueur[0], z.pas, r, g, b);
+    } else if (bande === 'pont') {
+      L.faisceau(z.origine, z.direction, r, g, b, 'zone', plein, false, false);
+    }
+  }
 }

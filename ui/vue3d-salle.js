@@ -4,11 +4,9 @@
 // something moves and lowers its quality when the computer is too slow.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
-import { creerAtelier, fabriquerLampe, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
+import { creerAtelier, ecrireBarre, fabriquerLampe, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
 
 const BRUMES = ['aucune', 'legere', 'forte'];
-const OPACITE_CONE = 0.4;
-const PLAFOND_CONES = 64;
 const FOND = 0x04050a;
 
 // The floor and the curtain share one small shader without a loop: its cost per pixel does not
@@ -137,6 +135,8 @@ export async function creerSalle(toile, calque, options = {}) {
   const A = creerAtelier();
   const salle = fabriquerSalle(A);
   scene.add(salle.groupe);
+  const humeur = C.humeurSalle([0, 0, 0], 0, 0);
+  const somme = [0, 0, 0];
   const L = fabriquerLumiere();
   scene.add(...L.objets);
   L.regler(r);
@@ -160,8 +160,6 @@ export async function creerSalle(toile, calque, options = {}) {
   let indices = {};
   const noms = new Map();
   const eclatTmp = [0, 0, 0];
-  const axe = new THREE.Vector3();
-  const bas = new THREE.Vector3(0, -1, 0);
   // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
   // drawn over everything.
   const anneaux = [];
@@ -225,11 +223,7 @@ export async function creerSalle(toile, calque, options = {}) {
       vues.add(cle);
       return true;
     });
-    for (const c of copies) {
-      scene.remove(c.body.objet);
-      for (const s of c.body.sorties) scene.remove(s.cone);
-      c.body.liberer();
-    }
+    for (const c of copies) scene.remove(c.body.objet);
     const anciennes = lampes;
     lampes = new Map();
     copies = [];
@@ -241,7 +235,6 @@ export async function creerSalle(toile, calque, options = {}) {
     elements.forEach((copie, i) => {
       const body = fabriquerLampe(A, copie, places[i], simple);
       scene.add(body.objet);
-      for (const s of body.sorties) if (i < 32) scene.add(s.cone);
       let lampe = lampes.get(copie.id);
       if (!lampe) {
         const ancienne = anciennes.get(copie.id);
@@ -348,6 +341,7 @@ export async function creerSalle(toile, calque, options = {}) {
       bouge = true;
     }
     glisserCamera();
+    suivreLesLampes(flash);
     ecrireLumiere(flash);
     if (anim) bouge = true;
     etat.sauter = false;
@@ -374,49 +368,57 @@ export async function creerSalle(toile, calque, options = {}) {
     }
   }
 
-  // Every copy's light for this image: lenses, cones (full rendering, while the haze shows
-  // them), spots and glows through the light writer.
+  // The room's light follows the lamps: the point light takes the mean colour of every drawn
+  // copy (two lyres light more than one), and when everything is dark the sky and the floor's
+  // service light rise.
+  function suivreLesLampes(k) {
+    let fort = 0;
+    somme.fill(0);
+    for (const c of copies) {
+      const m = c.lampe.m;
+      somme[0] += m.r * k;
+      somme[1] += m.v * k;
+      somme[2] += m.b * k;
+      fort = Math.max(fort, m.r * k, m.v * k, m.b * k);
+    }
+    C.humeurSalle(somme, copies.length, fort, humeur);
+    salle.lueur.color.fromArray(humeur.lueur);
+    salle.ciel.intensity = humeur.ciel;
+    salle.service.value = humeur.service;
+    salle.humeur.value.fromArray(humeur.teinte);
+  }
+
+  // Every copy's light for this image through the light writer: lenses, cones (full rendering,
+  // while the haze shows them), spots and glows, a bar's cells, glows and sheets.
+  // A bar's zone shows its own colour when the overview gives zones, else the lamp's.
+  let barre = null;
+  let flashBarre = 1;
+  const rgbZone = [0, 0, 0];
+  const couleurDeZone = (i) => {
+    const z = barre.lampe.mz[i] || null;
+    rgbZone[0] = (z ? z[0] : barre.lampe.m.r) * flashBarre;
+    rgbZone[1] = (z ? z[1] : barre.lampe.m.v) * flashBarre;
+    rgbZone[2] = (z ? z[2] : barre.lampe.m.b) * flashBarre;
+    return rgbZone;
+  };
   function ecrireLumiere(k) {
     camera.updateMatrixWorld();
     L.debut(camera);
-    const densite = L.densite();
-    let faisceaux = 0;
     for (const c of copies) {
       const l = c.lampe;
+      if (c.body.sil === 'barre') {
+        barre = c;
+        flashBarre = k;
+        ecrireBarre(c.body, couleurDeZone, L, c.complet);
+        continue;
+      }
       const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
-      const f = C.FAISCEAUX[genre];
       const ind = indices[l.id];
       orienterCorps(c.body, l, ind);
-      c.body.sorties.forEach((s, i) => {
-        // A bar's outputs show their own zone's colour when the overview gives zones.
-        const zone = c.body.sil === 'barre' && l.mz[i] ? l.mz[i] : null;
-        const [zr, zv, zb] = zone || [l.m.r, l.m.v, l.m.b];
-        const cr = zr * k;
-        const cv = zv * k;
-        const cb = zb * k;
-        s.lentille.material.color.setRGB(0.02 + 1.5 * cr, 0.02 + 1.5 * cv, 0.025 + 1.5 * cb);
-        const cone = s.cone;
-        cone.visible = false;
-        if (cr + cv + cb <= 0.004) return;
-        const origine = s.origine;
-        const dir = s.direction;
-        cone.position.fromArray(origine);
-        const coupe = L.faisceau(origine, dir, cr, cv, cb, genre, c.complet);
-        if (!c.complet || densite <= 0 || faisceaux >= PLAFOND_CONES) return;
-        const longueur = Math.max(0.05, coupe.longueur);
-        const rayon = f.lentille + longueur * Math.tan(f.demi);
-        cone.scale.set(rayon, longueur, rayon);
-        axe.set(dir[0], dir[1], dir[2]);
-        cone.quaternion.setFromUnitVectors(bas, axe);
-        const poids = f.densite * densite;
-        cone.material.color.setRGB(cr * poids, cv * poids, cb * poids);
-        cone.material.opacity = OPACITE_CONE;
-        cone.visible = true;
-        faisceaux += 1;
-      });
+      for (const s of c.body.sorties) L.faisceau(s.origine, s.direction, l.m.r * k, l.m.v * k, l.m.b * k, genre, c.complet);
     }
     const n = L.fin();
-    etat.faisceaux = faisceaux;
+    etat.faisceaux = n.faisceaux;
     etat.taches = n.taches;
     etat.halos = n.halos;
   }

@@ -205,3 +205,14 @@ export async function ouvrirEcran(env = {}, options = {}) {
   }
   return programme;
 }
+
+// Clicks "3D" on the Plan screen and waits until the 3-D view is ready or has refused;
+// gives its state (`vue3dEtat()`).
+export async function ouvrirVue3d(session) {
+  await allerA(session, "plan");
+  await session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();`);
+  return jusqua(async () => {
+    const x = await session.executer("return vue3dEtat();");
+    return x.refus || x.pret ? x : null;
+  }, "the 3-D view neither opened nor refused", 60000);
+}

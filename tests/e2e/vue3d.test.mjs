@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as attendre } from "node:timers/promises";
 
-import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, photographier, tailleFenetre } from "./ecran.mjs";
+import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, ouvrirVue3d, photographier, tailleFenetre } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
@@ -99,12 +99,7 @@ after(async () => {
 
 test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) => {
   await invoke("appliquer", { scene: scene(BLEU), fondu: 0 });
-  await allerA(session, "plan");
-  await session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();`);
-  const e = await jusqua(async () => {
-    const x = await etat3d();
-    return x.refus || x.pret ? x : null;
-  }, "the 3-D view neither opened nor refused", 60000);
+  const e = await ouvrirVue3d(session);
   webgl = !e.refus;
   if (!webgl) {
     assert.equal(e.refus, IMPOSSIBLE);

@@ -283,3 +283,63 @@ test('a name sits above a hanging lamp, under one on the floor, and inside the c
     assert.deepEqual(C.placeDuNom(px, py, l, h, w, dessus), attendu, `${px}, ${py}, ${l}, ${w}, ${dessus}`);
   }
 });
+
+test('a cone widens from its lens to where its beam stops; a bar is cut into equal zones', () => {
+  const p = C.FAISCEAUX.projecteur;
+  pres(C.formeCone(p, 5), [0.19, 0.19 + 5 * Math.tan(0.27), 5], 1e-9);
+  // A beam cut at the lens still shows a 5 cm cone; a missing cut runs the whole reach.
+  pres(C.formeCone(p, 0), [0.19, 0.19 + 0.05 * Math.tan(0.27), 0.05], 1e-9);
+  pres(C.formeCone(C.FAISCEAUX.lyre, NaN)[2], 12);
+  const sortie = [9, 9, 9];
+  assert.equal(C.formeCone(p, 3, sortie), sortie);
+  const milieux = [0, 7].map((i) => C.zoneDeBarre(2.3, 8, i));
+  pres(milieux[0].pas, 0.2875);
+  pres(milieux[0].milieu, -1.00625);
+  pres(milieux[1].milieu, 1.00625);
+  pres(C.zoneDeBarre(1, 1, 0).milieu, 0);
+});
+
+test('the room light takes the lamps\u2019 mean colour and rises when everything is dark', () => {
+  // Two lyres in full red among four drawn copies: the point light takes their mean, halved.
+  const deux = C.humeurSalle([2, 0, 0], 4, 1);
+  pres(deux.lueur, [2 / 4 / 2.2, 0, 0]);
+  pres(deux.teinte, [0.025, 0, 0]);
+  assert.equal(deux.sombre, 0);
+  pres([deux.ciel, deux.service], [0.5, 1]);
+  const noir = C.humeurSalle([0, 0, 0], 0, 0);
+  pres(noir.lueur, [0, 0, 0]);
+  pres([noir.sombre, noir.ciel, noir.service], [1, 0.8, 1.4]);
+  // A faint lamp (strongest shown channel 0.2) leaves the room partly dark.
+  pres(C.humeurSalle([0.2, 0.1, 0], 1, 0.2).sombre, 0.4);
+  pres(C.humeurSalle([NaN, -1, 0.5], NaN, NaN).lueur, [0, 0, 0.5 / 2.2]);
+});
+
+test('the haze grain is the same soft, seamless noise at every opening', () => {
+  const t = C.GRAIN.taille;
+  const g = C.grainBrume();
+  assert.equal(g.length, t * t);
+  assert.deepEqual(C.grainBrume(new Uint8Array(t * t)), g);
+  // The corner pixel, from the generator written with exact integers: its 5 × 5 neighbours
+  // wrap around both edges.
+  const brut = [];
+  let graine = BigInt(C.GRAIN.graine);
+  for (let i = 0; i < t * t; i++) {
+    graine = (graine * 1664525n + 1013904223n) % 4294967296n;
+    brut.push(Number(graine) / 4294967296);
+  }
+  let somme = 0;
+  for (let dy = -2; dy <= 2; dy++) for (let dx = -2; dx <= 2; dx++) somme += brut[((dy + t) % t) * t + ((dx + t) % t)];
+  assert.equal(g[0], Math.round(Math.min(1, Math.max(0, (somme / 25 - 0.5) * 3.2 + 0.5)) * 255));
+  // Spread over the whole range, around the middle grey.
+  const moyenne = g.reduce((a, v) => a + v, 0) / g.length;
+  assert.ok(Math.min(...g) < 40 && Math.max(...g) > 215 && Math.abs(moyenne - 127.5) < 15, `${moyenne}`);
+  // Soft: neighbours differ little, and no more across the tile's edge than inside it.
+  const ecart = (a, b) => Math.abs(g[a] - g[b]);
+  let dedans = 0;
+  let bord = 0;
+  for (let y = 0; y < t; y++) {
+    dedans += ecart(y * t + 30, y * t + 31);
+    bord += ecart(y * t + t - 1, y * t);
+  }
+  assert.ok(dedans / t < 40 && bord / t < 40, `${dedans / t} ${bord / t}`);
+});
