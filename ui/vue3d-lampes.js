@@ -356,6 +356,13 @@ void main() {
   gl_FragColor = vec4(vCouleur * bord * loin * pres * brume, 1.0);
 }`;
 
+// The folds of the curtain at a point of it, the same in the curtain's own shader and in the
+// spots that land on it.
+export const PLIS_GLSL = `
+float plis(vec2 p) {
+  return 0.5 + 0.5 * sin(6.5 * p.x + 0.6 * sin(0.7 * p.y));
+}`;
+
 // A spot on the floor or the curtain: a disc with a warmer, whiter core (kind 0), or the sheet
 // of light that a bar laid at the foot of the curtain sends up it (kind 1), bright at the
 // bottom and dying out upward. On the curtain the folds take the light.
@@ -374,7 +381,7 @@ void main() {
   vGenre = genre;
   gl_Position = projectionMatrix * viewMatrix * monde;
 }`;
-const TACHE_PIXELS = `
+const TACHE_PIXELS = `${PLIS_GLSL}
 varying vec3 vCouleur;
 varying vec3 vMonde;
 varying vec2 vUv;
@@ -392,8 +399,7 @@ void main() {
     lumiere = vCouleur * (1.0 - smoothstep(0.55, 1.0, abs(p.x))) * pow(1.0 - v, 1.6) * smoothstep(0.0, 0.05, v);
   }
   if (vMonde.z < -6.40) {
-    float plis = 0.5 + 0.5 * sin(6.5 * vMonde.x + 0.6 * sin(0.7 * vMonde.y));
-    lumiere *= 1.0 - 0.55 * plis;
+    lumiere *= 1.0 - 0.55 * plis(vMonde.xy);
   }
   gl_FragColor = vec4(lumiere, 1.0);
 }`;

@@ -4,7 +4,7 @@
 // something moves and lowers its quality when the computer is too slow.
 import * as THREE from './vendor/three.module.min.js';
 import * as C from './vue3d-calcul.js';
-import { creerAtelier, ecrireBarre, fabriquerLampe, fabriquerLumiere, placerTout } from './vue3d-lampes.js';
+import { creerAtelier, ecrireBarre, fabriquerLampe, fabriquerLumiere, PLIS_GLSL, placerTout } from './vue3d-lampes.js';
 
 const BRUMES = ['aucune', 'legere', 'forte'];
 const FOND = 0x04050a;
@@ -19,13 +19,13 @@ void main() {
   vMonde = monde.xyz;
   gl_Position = projectionMatrix * viewMatrix * monde;
 }`;
-const PIXELS_DECOR = `
+const PIXELS_DECOR = `${PLIS_GLSL}
 uniform float service;
 uniform vec3 humeur;
 varying vec3 vMonde;
 void main() {
 #ifdef RIDEAU
-  float f = 0.5 + 0.5 * sin(6.5 * vMonde.x + 0.6 * sin(0.7 * vMonde.y));
+  float f = plis(vMonde.xy);
   float s = 1.0 - smoothstep(0.0, 7.0, vMonde.y);
   vec3 base = vec3(0.085, 0.08, 0.095) * (0.5 + 0.5 * f) * (0.4 + 0.6 * s);
 #else
