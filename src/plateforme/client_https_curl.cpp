@@ -2,9 +2,11 @@
 #include "plateforme/client_https_curl.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "maj/erreur_maj.h"
@@ -29,6 +31,51 @@ std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void
   return n;
 }
 
+// libcurl is loaded at the first request rather than with the program: it and the TLS, LDAP
+// and SSH libraries it pulls in are not needed to start, and most runs make no request.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+constexpr const char* fichier_curl = "libcurl.so.4";
+
+template <class F>
+bool lier(void* bibliotheque, const char* nom, F& fonction) {
+  fonction = reinterpret_cast<F>(dlsym(bibliotheque, nom));
+  return fonction != nullptr;
+}
+
+std::optional<Curl> charger_curl() {
+  void* b = dlopen(fichier_curl, RTLD_NOW | RTLD_LOCAL);  // kept until the process ends
+  if (b == nullptr) return std::nullopt;
+  Curl c;
+  if (!(lier(b, "curl_global_init", c.global_init) && lier(b, "curl_easy_init", c.easy_init) &&
+        lier(b, "curl_easy_cleanup", c.easy_cleanup) && lier(b, "curl_easy_setopt", c.easy_setopt) &&
+        lier(b, "curl_easy_perform", c.easy_perform) && lier(b, "curl_easy_getinfo", c.easy_getinfo) &&
+        lier(b, "curl_easy_strerror", c.easy_strerror) && lier(b, "curl_slist_append", c.slist_append) &&
+        lier(b, "curl_slist_free_all", c.slist_free_all)))
+    return std::nullopt;
+  // Once, for the whole run, before the first handle.
+  if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+  return c;
+}
+
+// The loaded library; the first caller loads it, the others wait for it.
+const Curl& curl() {
+  static const std::optional<Curl> c = charger_curl();
+  if (!c)
+    throw maj::ErreurMaj(std::string("la bibliothèque ") + fichier_curl + " est introuvable ou ne démarre pas (installez libcurl)");
+  return *c;
+}
+
 using Poignee = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Entetes = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -36,47 +83,45 @@ long millisecondes(std::chrono::milliseconds d) { return static_cast<long>(d.cou
 
 }  // namespace
 
-ClientHttpsCurl::ClientHttpsCurl() {
-  // Thread-safe since libcurl 7.84; kept for the whole run.
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-}
+ClientHttpsCurl::ClientHttpsCurl() = default;
 
 maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::string_view accept,
                                            const maj::LimitesHttps& limites) {
-  Poignee curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw maj::ErreurMaj("libcurl ne démarre pas");
+  const Curl& l = curl();
+  Poignee poignee(l.easy_init(), l.easy_cleanup);
+  if (!poignee) throw maj::ErreurMaj("libcurl ne démarre pas");
   const std::string entete = "Accept: " + std::string(accept);
-  Entetes entetes(curl_slist_append(nullptr, entete.c_str()), curl_slist_free_all);
+  Entetes entetes(l.slist_append(nullptr, entete.c_str()), l.slist_free_all);
   Reception reception;
   reception.maximum = limites.octets_max;
   char erreur[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, adresse.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, millisecondes(limites.connexion));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, millisecondes(limites.lenteur) / 1000));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, millisecondes(limites.totale));
+  CURL* c = poignee.get();
+  l.easy_setopt(c, CURLOPT_URL, adresse.c_str());
+  l.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  l.easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
+  l.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  l.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  l.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  l.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  l.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  l.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  l.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  l.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, millisecondes(limites.connexion));
+  l.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  l.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, millisecondes(limites.lenteur) / 1000));
+  l.easy_setopt(c, CURLOPT_TIMEOUT_MS, millisecondes(limites.totale));
   if (limites.octets_max != 0)
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.octets_max));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
-  const CURLcode code = curl_easy_perform(c);
+    l.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.octets_max));
+  l.easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
+  l.easy_setopt(c, CURLOPT_WRITEDATA, &reception);
+  l.easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
+  const CURLcode code = l.easy_perform(c);
   if (reception.trop_long || code == CURLE_FILESIZE_EXCEEDED)
     throw maj::ErreurMaj("réponse trop longue (plus de " + std::to_string(limites.octets_max) + " octets) : " + adresse);
   if (code != CURLE_OK)
-    throw maj::ErreurMaj(std::string(erreur[0] ? erreur : curl_easy_strerror(code)) + " : " + adresse);
+    throw maj::ErreurMaj(std::string(erreur[0] ? erreur : l.easy_strerror(code)) + " : " + adresse);
   maj::ReponseHttps r;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.statut);
+  l.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.statut);
   r.corps = std::move(reception.corps);
   return r;
 }

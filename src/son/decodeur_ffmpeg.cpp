@@ -9,23 +9,21 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <mutex>
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
+
+#include "son/bibliotheque_ffmpeg.h"
 
 namespace son {
 namespace {
 
 std::string texte_ffmpeg(int erreur) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> tampon{};
-  av_strerror(erreur, tampon.data(), tampon.size());
+  ffmpeg().av_strerror(erreur, tampon.data(), tampon.size());
   return tampon.data();
 }
 
@@ -92,11 +90,11 @@ struct Lecteur {
   Lecteur(const Lecteur&) = delete;
   Lecteur& operator=(const Lecteur&) = delete;
   ~Lecteur() {
-    av_packet_free(&paquet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (avio != nullptr) av_freep(&avio->buffer);
-    avio_context_free(&avio);
+    ffmpeg().av_packet_free(&paquet);
+    ffmpeg().avcodec_free_context(&codec);
+    ffmpeg().avformat_close_input(&format);
+    if (avio != nullptr) ffmpeg().av_freep(&avio->buffer);
+    ffmpeg().avio_context_free(&avio);
   }
 };
 
@@ -106,25 +104,22 @@ struct Ouverture {
 };
 
 OuEchec<Ouverture> ouvrir_lecteur(int fd, SorteDecodeur sorte) {
-  // FFmpeg's own messages would go to the standard error output: its failures come back as
-  // values here.
-  static std::once_flag silence;
-  std::call_once(silence, [] { av_log_set_level(AV_LOG_QUIET); });
+  if (const std::string* absent = ffmpeg_absent()) return Echec{*absent};
   auto l = std::make_unique<Lecteur>();
   l->entree.fd = fd;
   const int taille = sorte == SorteDecodeur::General ? 8192 : 32768;
-  auto* tampon = static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(taille)));
+  auto* tampon = static_cast<std::uint8_t*>(ffmpeg().av_malloc(static_cast<std::size_t>(taille)));
   if (tampon == nullptr) return Echec{texte_ffmpeg(AVERROR(ENOMEM))};
-  l->avio = avio_alloc_context(tampon, taille, 0, &l->entree, lire_paquet_fichier, nullptr, chercher_fichier);
+  l->avio = ffmpeg().avio_alloc_context(tampon, taille, 0, &l->entree, lire_paquet_fichier, nullptr, chercher_fichier);
   if (l->avio == nullptr) {
-    av_free(tampon);
+    ffmpeg().av_free(tampon);
     return Echec{texte_ffmpeg(AVERROR(ENOMEM))};
   }
-  l->format = avformat_alloc_context();
+  l->format = ffmpeg().avformat_alloc_context();
   if (l->format == nullptr) return Echec{texte_ffmpeg(AVERROR(ENOMEM))};
   l->format->pb = l->avio;
   l->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (int r = avformat_open_input(&l->format, nullptr, nullptr, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
+  if (int r = ffmpeg().avformat_open_input(&l->format, nullptr, nullptr, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
 
   // The lengths the file declares, before the stream information may estimate others.
   std::vector<std::int64_t> durees;
@@ -140,8 +135,8 @@ OuEchec<Ouverture> ouvrir_lecteur(int fd, SorteDecodeur sorte) {
     }
     if (l->piste < 0) return Echec{"aucune piste de son"};
   } else {
-    if (int r = avformat_find_stream_info(l->format, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
-    const int r = av_find_best_stream(l->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (int r = ffmpeg().avformat_find_stream_info(l->format, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
+    const int r = ffmpeg().av_find_best_stream(l->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (r < 0) return Echec{texte_ffmpeg(r)};
     l->piste = r;
   }
@@ -154,19 +149,19 @@ OuEchec<Ouverture> ouvrir_lecteur(int fd, SorteDecodeur sorte) {
   Ouverture o;
   const std::int64_t d = l->piste < static_cast<int>(durees.size()) ? durees[l->piste] : AV_NOPTS_VALUE;
   if (d != AV_NOPTS_VALUE && d >= 0 && l->base.num > 0 && l->base.den > 0)
-    o.duree = Duree(av_rescale_q(d, l->base, AVRational{1, 1000000000}));
+    o.duree = Duree(ffmpeg().av_rescale_q(d, l->base, AVRational{1, 1000000000}));
 
-  const AVCodec* decodeur = avcodec_find_decoder(st->codecpar->codec_id);
+  const AVCodec* decodeur = ffmpeg().avcodec_find_decoder(st->codecpar->codec_id);
   if (decodeur == nullptr) return Echec{texte_ffmpeg(AVERROR_DECODER_NOT_FOUND)};
-  const AVCodecDescriptor* descripteur = avcodec_descriptor_get(st->codecpar->codec_id);
+  const AVCodecDescriptor* descripteur = ffmpeg().avcodec_descriptor_get(st->codecpar->codec_id);
   l->avec_preroulage = descripteur != nullptr && (descripteur->props & AV_CODEC_PROP_LOSSY) != 0;
-  l->codec = avcodec_alloc_context3(decodeur);
+  l->codec = ffmpeg().avcodec_alloc_context3(decodeur);
   if (l->codec == nullptr) return Echec{texte_ffmpeg(AVERROR(ENOMEM))};
-  if (int r = avcodec_parameters_to_context(l->codec, st->codecpar); r < 0) return Echec{texte_ffmpeg(r)};
+  if (int r = ffmpeg().avcodec_parameters_to_context(l->codec, st->codecpar); r < 0) return Echec{texte_ffmpeg(r)};
   l->codec->pkt_timebase = st->time_base;
   l->codec->thread_count = 1;
-  if (int r = avcodec_open2(l->codec, decodeur, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
-  l->paquet = av_packet_alloc();
+  if (int r = ffmpeg().avcodec_open2(l->codec, decodeur, nullptr); r < 0) return Echec{texte_ffmpeg(r)};
+  l->paquet = ffmpeg().av_packet_alloc();
   if (l->paquet == nullptr) return Echec{texte_ffmpeg(AVERROR(ENOMEM))};
   o.lecteur = std::move(l);
   return o;
@@ -175,7 +170,7 @@ OuEchec<Ouverture> ouvrir_lecteur(int fd, SorteDecodeur sorte) {
 // The samples trimmed at the start of a packet (AV_PKT_DATA_SKIP_SAMPLES), or 0.
 std::int64_t echantillons_omis(const AVPacket* p) {
   std::size_t taille = 0;
-  const std::uint8_t* d = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &taille);
+  const std::uint8_t* d = ffmpeg().av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &taille);
   if (d == nullptr || taille < 4) return 0;
   return static_cast<std::int64_t>(AV_RL32(d));
 }
@@ -185,15 +180,15 @@ class DecodeurFfmpeg final : public SourceEchantillons {
   DecodeurFfmpeg(FichierOuvert fichier, SorteDecodeur sorte, Ouverture o)
       : fichier_(std::move(fichier)), sorte_(sorte), lecteur_(std::move(o.lecteur)), duree_(o.duree) {}
   ~DecodeurFfmpeg() override {
-    av_frame_free(&trame_);
-    av_frame_free(&garde_);
-    swr_free(&swr_);
-    av_channel_layout_uninit(&swr_canaux_);
+    ffmpeg().av_frame_free(&trame_);
+    ffmpeg().av_frame_free(&garde_);
+    ffmpeg().swr_free(&swr_);
+    ffmpeg().av_channel_layout_uninit(&swr_canaux_);
   }
 
   // What `ouvrir_decodeur` checks after the opening: the first block.
   bool premier_bloc() {
-    trame_ = av_frame_alloc();
+    trame_ = ffmpeg().av_frame_alloc();
     if (trame_ == nullptr) return false;
     return decoder_paquet();
   }
@@ -270,22 +265,22 @@ class DecodeurFfmpeg final : public SourceEchantillons {
 
 int DecodeurFfmpeg::trame_suivante(Lecteur& l) {
   for (;;) {
-    int r = avcodec_receive_frame(l.codec, trame_);
+    int r = ffmpeg().avcodec_receive_frame(l.codec, trame_);
     if (r == 0) {
       if (trame_->nb_samples > 0) return 0;
-      av_frame_unref(trame_);
+      ffmpeg().av_frame_unref(trame_);
       continue;
     }
     if (r != AVERROR(EAGAIN)) return r;  // AVERROR_EOF once drained, or a decoding failure
     if (l.flux_vide) return AVERROR_EOF;
-    r = av_read_frame(l.format, l.paquet);
+    r = ffmpeg().av_read_frame(l.format, l.paquet);
     if (r < 0) {  // the end, or a read failure: what the decoder still holds comes out
       l.flux_vide = true;
-      avcodec_send_packet(l.codec, nullptr);
+      ffmpeg().avcodec_send_packet(l.codec, nullptr);
       continue;
     }
     if (l.paquet->stream_index != l.piste) {
-      av_packet_unref(l.paquet);
+      ffmpeg().av_packet_unref(l.paquet);
       continue;
     }
     if (!l.decalage_note) {
@@ -294,10 +289,10 @@ int DecodeurFfmpeg::trame_suivante(Lecteur& l) {
                                  : l.paquet->dts != AV_NOPTS_VALUE ? l.paquet->dts : 0;
       const std::int64_t omis = echantillons_omis(l.paquet);
       l.decalage = debut + (omis > 0 && l.frequence_piste > 0
-                                ? av_rescale_q(omis, AVRational{1, l.frequence_piste}, l.base) : 0);
+                                ? ffmpeg().av_rescale_q(omis, AVRational{1, l.frequence_piste}, l.base) : 0);
     }
-    r = avcodec_send_packet(l.codec, l.paquet);
-    av_packet_unref(l.paquet);
+    r = ffmpeg().avcodec_send_packet(l.codec, l.paquet);
+    ffmpeg().av_packet_unref(l.paquet);
     if (r < 0 && r != AVERROR(EAGAIN)) return r;
   }
 }
@@ -307,7 +302,7 @@ bool DecodeurFfmpeg::decoder_paquet() {
     const int r = trame_suivante(*lecteur_);
     if (r == 0) {
       const bool ok = convertir(trame_);
-      av_frame_unref(trame_);
+      ffmpeg().av_frame_unref(trame_);
       if (ok) return true;
     } else if (r == AVERROR_EOF) {
       return false;
@@ -323,29 +318,29 @@ bool DecodeurFfmpeg::convertir(AVFrame* f) {
   const std::size_t n = static_cast<std::size_t>(f->nb_samples) * static_cast<std::size_t>(canaux);
   const int frequence = f->sample_rate;
   if (f->format == AV_SAMPLE_FMT_S16) {
-    if (garde_ == nullptr && (garde_ = av_frame_alloc()) == nullptr) return false;
-    av_frame_unref(garde_);
-    av_frame_move_ref(garde_, f);
+    if (garde_ == nullptr && (garde_ = ffmpeg().av_frame_alloc()) == nullptr) return false;
+    ffmpeg().av_frame_unref(garde_);
+    ffmpeg().av_frame_move_ref(garde_, f);
     donnees_ = reinterpret_cast<const std::int16_t*>(garde_->data[0]);
   } else {
     if (tampon_.size() < n) tampon_.resize(n);
     if (swr_ == nullptr || swr_format_ != f->format || swr_frequence_ != f->sample_rate ||
-        av_channel_layout_compare(&swr_canaux_, &f->ch_layout) != 0) {
-      swr_free(&swr_);
+        ffmpeg().av_channel_layout_compare(&swr_canaux_, &f->ch_layout) != 0) {
+      ffmpeg().swr_free(&swr_);
       auto* disposition = const_cast<AVChannelLayout*>(&f->ch_layout);
-      if (swr_alloc_set_opts2(&swr_, disposition, AV_SAMPLE_FMT_S16, f->sample_rate, disposition,
+      if (ffmpeg().swr_alloc_set_opts2(&swr_, disposition, AV_SAMPLE_FMT_S16, f->sample_rate, disposition,
                               static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-          swr_init(swr_) < 0) {
-        swr_free(&swr_);
+          ffmpeg().swr_init(swr_) < 0) {
+        ffmpeg().swr_free(&swr_);
         return false;
       }
       swr_format_ = f->format;
       swr_frequence_ = f->sample_rate;
-      av_channel_layout_uninit(&swr_canaux_);
-      av_channel_layout_copy(&swr_canaux_, &f->ch_layout);
+      ffmpeg().av_channel_layout_uninit(&swr_canaux_);
+      ffmpeg().av_channel_layout_copy(&swr_canaux_, &f->ch_layout);
     }
     auto* sortie = reinterpret_cast<std::uint8_t*>(tampon_.data());
-    const int faits = swr_convert(swr_, &sortie, f->nb_samples, const_cast<const std::uint8_t**>(f->extended_data),
+    const int faits = ffmpeg().swr_convert(swr_, &sortie, f->nb_samples, const_cast<const std::uint8_t**>(f->extended_data),
                                   f->nb_samples);
     if (faits < 0) return false;
     donnees_ = tampon_.data();
@@ -373,7 +368,7 @@ std::optional<std::string> DecodeurFfmpeg::se_placer(Duree cible) {
   Bloc ancien = garder();
   Lecteur& l = *lecteur_;
   const int frequence = l.frequence_piste > 0 ? l.frequence_piste : static_cast<int>(frequence_);
-  const std::int64_t cible_ech = av_rescale_rnd(cible.count(), frequence, 1000000000, AV_ROUND_DOWN);
+  const std::int64_t cible_ech = ffmpeg().av_rescale_rnd(cible.count(), frequence, 1000000000, AV_ROUND_DOWN);
   if (cible == Duree::zero() || (l.avec_preroulage && cible < preroulage)) {
     // A fresh opening, decoded forward from the start: exactly what a straight decode gives
     // (also where a pre-roll would reach before the start).
@@ -385,7 +380,7 @@ std::optional<std::string> DecodeurFfmpeg::se_placer(Duree cible) {
       const int r = trame_suivante(*lecteur_);
       const std::int64_t n = r == 0 ? trame_->nb_samples : 0;
       const bool ok = r == 0 && convertir(trame_);
-      av_frame_unref(trame_);
+      ffmpeg().av_frame_unref(trame_);
       if (!ok) {
         lecteur_ = std::move(precedent);
         rendre(std::move(ancien));
@@ -399,11 +394,11 @@ std::optional<std::string> DecodeurFfmpeg::se_placer(Duree cible) {
     return std::nullopt;
   }
 
-  const std::int64_t cible_ts = l.decalage + av_rescale_q_rnd(cible_ech, AVRational{1, frequence}, l.base,
+  const std::int64_t cible_ts = l.decalage + ffmpeg().av_rescale_q_rnd(cible_ech, AVRational{1, frequence}, l.base,
                                                               static_cast<AVRounding>(AV_ROUND_DOWN));
-  const std::int64_t demande = cible_ts - (l.avec_preroulage ? av_rescale_q(3, AVRational{1, 10}, l.base) : 0);
-  if (int r = avformat_seek_file(l.format, l.piste, INT64_MIN, demande, demande, 0); r < 0) return texte_ffmpeg(r);
-  avcodec_flush_buffers(l.codec);
+  const std::int64_t demande = cible_ts - (l.avec_preroulage ? ffmpeg().av_rescale_q(3, AVRational{1, 10}, l.base) : 0);
+  if (int r = ffmpeg().avformat_seek_file(l.format, l.piste, INT64_MIN, demande, demande, 0); r < 0) return texte_ffmpeg(r);
+  ffmpeg().avcodec_flush_buffers(l.codec);
   l.flux_vide = false;
   for (;;) {
     const int r = trame_suivante(l);
@@ -413,18 +408,18 @@ std::optional<std::string> DecodeurFfmpeg::se_placer(Duree cible) {
     }
     std::int64_t pts = trame_->pts != AV_NOPTS_VALUE ? trame_->pts : trame_->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) {
-      av_frame_unref(trame_);
+      ffmpeg().av_frame_unref(trame_);
       rendre(std::move(ancien));
       return "position inconnue après le saut";
     }
-    const std::int64_t debut = av_rescale_q_rnd(pts - l.decalage, l.base, AVRational{1, trame_->sample_rate},
+    const std::int64_t debut = ffmpeg().av_rescale_q_rnd(pts - l.decalage, l.base, AVRational{1, trame_->sample_rate},
                                                 static_cast<AVRounding>(AV_ROUND_NEAR_INF));
     if (debut + trame_->nb_samples <= cible_ech) {
-      av_frame_unref(trame_);
+      ffmpeg().av_frame_unref(trame_);
       continue;
     }
     const bool ok = convertir(trame_);
-    av_frame_unref(trame_);
+    ffmpeg().av_frame_unref(trame_);
     if (!ok) {
       rendre(std::move(ancien));
       return texte_ffmpeg(AVERROR_INVALIDDATA);

@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "son/bibliotheque_ffmpeg.h"
 
 namespace son {
 namespace {
@@ -18,6 +14,12 @@ namespace {
 constexpr std::size_t troncons_gardes = 256;
 
 double secondes(Duree d) { return std::chrono::duration<double>(d).count(); }
+
+// Only a resampler that exists needs FFmpeg to free it: a sink that never resampled never
+// loads it.
+void liberer(SwrContext*& swr) {
+  if (swr != nullptr) ffmpeg().swr_free(&swr);
+}
 
 // Source frames into the stream's channel count, as floats: same count copied; one channel
 // given to every output channel; to one output channel, the mean; otherwise the first
@@ -45,7 +47,7 @@ void vers_canaux(std::span<const std::int16_t> bloc, std::size_t sc, std::size_t
 
 PuitsMusique::PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge) : horloge_(std::move(horloge)) {}
 
-PuitsMusique::~PuitsMusique() { swr_free(&swr_); }
+PuitsMusique::~PuitsMusique() { liberer(swr_); }
 
 float PuitsMusique::volume() const {
   std::lock_guard v(verrou_volume_);
@@ -130,7 +132,7 @@ void PuitsMusique::executer_saut(double debut_flux) {
   }
   std::optional<std::string> echec;
   if (source_) echec = source_->se_placer(ordre->cible);
-  swr_free(&swr_);
+  liberer(swr_);
   base_source_ = secondes(ordre->cible);
   fourni_ = 0;
   {
@@ -146,7 +148,7 @@ void PuitsMusique::executer_saut(double debut_flux) {
 double PuitsMusique::temps_source() const {
   double t = base_source_ + fourni_;
   if (swr_ != nullptr && swr_entree_ > 0)
-    t -= static_cast<double>(swr_get_delay(swr_, swr_entree_)) / swr_entree_;
+    t -= static_cast<double>(ffmpeg().swr_get_delay(swr_, swr_entree_)) / swr_entree_;
   return t;
 }
 
@@ -158,8 +160,8 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
   while (faits < images && source_) {
     auto* sortie = reinterpret_cast<std::uint8_t*>(sortie_.data() + faits * oc);
     const int reste = static_cast<int>(images - faits);
-    if (swr_ != nullptr && swr_get_out_samples(swr_, 0) > 0) {  // what the resampler still holds
-      const int k = swr_convert(swr_, &sortie, reste, rien, 0);
+    if (swr_ != nullptr && ffmpeg().swr_get_out_samples(swr_, 0) > 0) {  // what the resampler still holds
+      const int k = ffmpeg().swr_convert(swr_, &sortie, reste, rien, 0);
       if (k > 0) {
         faits += static_cast<std::size_t>(k);
         continue;
@@ -173,7 +175,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
     const auto bloc = source_->bloc_suivant(voulues * sc_avant);
     if (bloc.empty()) {
       if (swr_ != nullptr) {
-        const int k = swr_convert(swr_, &sortie, reste, nullptr, 0);  // the resampler's tail
+        const int k = ffmpeg().swr_convert(swr_, &sortie, reste, nullptr, 0);  // the resampler's tail
         if (k > 0) faits += static_cast<std::size_t>(k);
       }
       fin_de_source();
@@ -186,7 +188,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
       if (swr_ != nullptr) {  // the rate came back to the stream's: the resampler is done
         base_source_ = temps_source();
         fourni_ = 0;
-        swr_free(&swr_);
+        liberer(swr_);
       }
       const std::size_t prises = std::min(lues, images - faits);
       vers_canaux(bloc, sc, oc, prises, sortie_.data() + faits * oc);
@@ -199,18 +201,22 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
         base_source_ = temps_source();
         fourni_ = 0;
       }
-      swr_free(&swr_);
+      liberer(swr_);
+      if (ffmpeg_absent() != nullptr) {
+        fin_de_source();  // without FFmpeg no rate can be converted: the music cannot be played
+        break;
+      }
       AVChannelLayout disposition;
-      av_channel_layout_default(&disposition, static_cast<int>(oc));
-      if (swr_alloc_set_opts2(&swr_, &disposition, AV_SAMPLE_FMT_FLT, static_cast<int>(format.frequence), &disposition,
+      ffmpeg().av_channel_layout_default(&disposition, static_cast<int>(oc));
+      if (ffmpeg().swr_alloc_set_opts2(&swr_, &disposition, AV_SAMPLE_FMT_FLT, static_cast<int>(format.frequence), &disposition,
                               AV_SAMPLE_FMT_FLT, static_cast<int>(sr), 0, nullptr) < 0 ||
-          swr_init(swr_) < 0) {
-        av_channel_layout_uninit(&disposition);
-        swr_free(&swr_);
+          ffmpeg().swr_init(swr_) < 0) {
+        ffmpeg().av_channel_layout_uninit(&disposition);
+        liberer(swr_);
         fin_de_source();  // a rate the resampler refuses: the music cannot be played
         break;
       }
-      av_channel_layout_uninit(&disposition);
+      ffmpeg().av_channel_layout_uninit(&disposition);
       swr_entree_ = sr;
       swr_sortie_ = format.frequence;
       swr_canaux_ = static_cast<std::uint16_t>(oc);
@@ -219,7 +225,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
     vers_canaux(bloc, sc, oc, lues, entree_.data());
     const std::uint8_t* entree[1] = {reinterpret_cast<const std::uint8_t*>(entree_.data())};
     fourni_ += static_cast<double>(lues) / sr;
-    const int k = swr_convert(swr_, &sortie, reste, entree, static_cast<int>(lues));
+    const int k = ffmpeg().swr_convert(swr_, &sortie, reste, entree, static_cast<int>(lues));
     if (k > 0) faits += static_cast<std::size_t>(k);
   }
   return faits;
