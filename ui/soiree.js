@@ -374,19 +374,24 @@ const Soiree = (() => {
   // A row is kept from one drawing to the next for as long as its piece is shown: what it
   // shows depends only on these values, so a row whose values did not change is left alone.
   const peutRetoucher = () => typeof ouvrirPourRetouche === 'function';
-  const signatureLigne = (m, i, s) => [i, m.titre, m.musique, m.duree, m.etat, m.avancement, m.erreur, s.modifiable, peutRetoucher()].join('\u0000');
+  const VALEURS_LIGNE = ['rang', 'titre', 'musique', 'duree', 'etat', 'avancement', 'erreur', 'modifiable', 'retouche'];
+  const valeursLigne = (m, i, s) => ({
+    rang: i, titre: m.titre, musique: m.musique, duree: m.duree, etat: m.etat, avancement: m.avancement, erreur: m.erreur,
+    modifiable: s.modifiable, retouche: peutRetoucher(),
+  });
+  const memesValeurs = (a, b) => !!a && VALEURS_LIGNE.every((k) => a[k] === b[k]);
 
   function nouvelleLigne(acte) {
     const ligne = gabaritLigne().cloneNode(true);
     const [poignee, numero, nom, duree, puce, retouche, plus] = ligne.children;
     ligne.setAttribute('data-acte', acte);
-    return { ligne, poignee, numero, nom, duree, puce, retouche, plus, signature: null };
+    return { ligne, poignee, numero, nom, duree, puce, retouche, plus, vu: null };
   }
 
   function peindreLigne(l, m, i, s) {
-    const signature = signatureLigne(m, i, s);
-    if (l.signature === signature) return;
-    l.signature = signature;
+    const vu = valeursLigne(m, i, s);
+    if (memesValeurs(l.vu, vu)) return;
+    l.vu = vu;
     const jouable = C.jouable(m);
     const titre = titreDe(m);
     l.ligne.classList.toggle('injouable', !jouable);
@@ -399,7 +404,7 @@ const Soiree = (() => {
     poserTexte(l.nom, titre);
     poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
     peindrePuce(l.puce, m);
-    if (peutRetoucher()) {
+    if (vu.retouche) {
       l.retouche.title = typo(jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon);
       l.retouche.disabled = !jouable;
       if (l.retouche.parentNode !== l.ligne) l.ligne.insertBefore(l.retouche, l.plus);
@@ -411,21 +416,21 @@ const Soiree = (() => {
     l.plus.setAttribute('aria-label', plusDeChoix);
   }
 
-  // Puts the rows in the list in the order given, moving only the rows that are not in place
-  // and removing the rows of pieces no longer shown; the insertion line stays last.
-  function placerLignes(lignes) {
-    const voulues = new Set(lignes);
-    for (const enfant of [...v.morceaux.children]) if (enfant !== v.trait && !voulues.has(enfant)) enfant.remove();
-    if (!v.morceaux.firstChild || v.morceaux.firstChild === v.trait) {
+  // Puts the rows of `v.lignes` in the list in their order: the rows of pieces no longer shown
+  // go, a first drawing is built off the page, and later drawings move only the rows that are
+  // not in place. The insertion line stays last.
+  function placerLignes(anciennes) {
+    for (const [acte, l] of anciennes) if (!v.lignes.has(acte)) l.ligne.remove();
+    if (v.morceaux.firstChild === v.trait) {
       const bloc = document.createDocumentFragment();
-      for (const ligne of lignes) bloc.appendChild(ligne);
-      v.morceaux.insertBefore(bloc, v.trait.parentNode === v.morceaux ? v.trait : null);
-    } else {
-      let ici = v.morceaux.firstChild;
-      for (const ligne of lignes) {
-        if (ligne === ici) ici = ici.nextSibling;
-        else v.morceaux.insertBefore(ligne, ici);
-      }
+      for (const l of v.lignes.values()) bloc.appendChild(l.ligne);
+      v.morceaux.insertBefore(bloc, v.trait);
+      return;
+    }
+    let ici = v.morceaux.firstChild;
+    for (const { ligne } of v.lignes.values()) {
+      if (ligne === ici) ici = ici.nextSibling;
+      else v.morceaux.insertBefore(ligne, ici);
     }
     if (v.morceaux.lastChild !== v.trait) v.morceaux.appendChild(v.trait);
   }
@@ -486,13 +491,14 @@ const Soiree = (() => {
       if (v.morceauxCle !== 'lignes') {
         v.morceauxCle = 'lignes';
         v.morceaux.replaceChildren(v.trait);
+        anciennes.clear();
       }
       s.morceaux.forEach((m, i) => {
         const l = anciennes.get(m.acte) || nouvelleLigne(m.acte);
         peindreLigne(l, m, i, s);
         v.lignes.set(m.acte, l);
       });
-      placerLignes([...v.lignes.values()].map((l) => l.ligne));
+      placerLignes(anciennes);
     }
     rendrePied(s);
     cacher(v.trait, true);
@@ -516,10 +522,14 @@ const Soiree = (() => {
 
   const enJeuNonFinie = () => (etat.enCours && !etat.enCours.finie ? etat.enCours : null);
 
+  // Only the row that was marked and the row to mark are touched.
   function marquerEnCours() {
     const e = enJeuNonFinie();
-    const ici = e && montree(e.id);
-    for (const [acte, { ligne }] of v.lignes) ligne.classList.toggle('en-cours', !!ici && e.acte === acte);
+    const l = e && montree(e.id) ? v.lignes.get(e.acte) : null;
+    const ligne = l ? l.ligne : null;
+    if (v.marquee && v.marquee !== ligne) v.marquee.classList.remove('en-cours');
+    if (ligne) ligne.classList.add('en-cours');
+    v.marquee = ligne;
     marquerListe();
   }
 
