@@ -1297,7 +1297,11 @@ const Soiree = (() => {
     if (C.ETATS.includes(p.etat)) m.etat = p.etat;
     m.avancement = typeof p.avancement === 'number' && Number.isFinite(p.avancement) ? borner(p.avancement) : null;
     const l = v.lignes.get(m.acte);
-    if (l) peindrePuce(l.puce, m);
+    if (!l) return;
+    peindrePuce(l.puce, m);
+    // The row no longer shows what it was painted with: the next drawing paints it whole,
+    // even when the evening read again brings back the values it had before this event.
+    l.vu = null;
   }
 
   function surSoiree(p) {

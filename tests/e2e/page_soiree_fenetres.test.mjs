@@ -302,6 +302,20 @@ test("redoing the Synchro: a piece sent at once or after its window, the whole e
   await chipsFinales({ Deux: "Feltanes prêtes", Trois: "Feltanes prêtes", Quatre: "Feltanes prêtes" });
 });
 
+test("a chip changed by a preparation event shows the stored state again after the re-read", async () => {
+  // « Deux » is ready on disk; an event says it waits, then another piece's final state asks for
+  // the re-read, which brings « Deux » back as ready.
+  const recevoir = (acte, etatMorceau) => session.executer(
+    "window.__coquille.recevoir('soiree', JSON.stringify({ quoi: 'preparation', soiree: arguments[0], acte: arguments[1], etat: arguments[2] }));",
+    [BAL, acte, etatMorceau]);
+  await viderAppels();
+  await recevoir("morceau-1700000102", "attente");
+  assert.equal((await lignes()).find((l) => l.titre === "Deux").puce, "En attente");
+  await recevoir("morceau-1700000104", "pret");
+  await jusqua(async () => (await appels("lire_soiree")).length === 1, "no re-read");
+  await chipsFinales({ Deux: "Feltanes prêtes", Trois: "Feltanes prêtes", Quatre: "Feltanes prêtes" }, 10000);
+});
+
 test("an evening opened from a phone: the page shows it in play, follows its piece and its play, shown or not", async () => {
   await attendreServeur();
   const { jeton } = await appairer(session, "Soirées");
