@@ -308,9 +308,14 @@ test("a chip changed by a preparation event shows the stored state again after t
   const recevoir = (acte, etatMorceau) => session.executer(
     "window.__coquille.recevoir('soiree', JSON.stringify({ quoi: 'preparation', soiree: arguments[0], acte: arguments[1], etat: arguments[2] }));",
     [BAL, acte, etatMorceau]);
-  await viderAppels();
+  // The re-reads that the end of the preparation asked for are over first.
+  await jusqua(async () => {
+    await viderAppels();
+    await attendre(1500);
+    return (await appels("lire_soiree")).length === 0;
+  }, "the page keeps reading the evening again", 30000, 0);
   await recevoir("morceau-1700000102", "attente");
-  assert.equal((await lignes()).find((l) => l.titre === "Deux").puce, "En attente");
+  await jusqua(async () => (await lignes()).find((l) => l.titre === "Deux").puce === "En attente", "the event did not change the chip");
   await recevoir("morceau-1700000104", "pret");
   await jusqua(async () => (await appels("lire_soiree")).length === 1, "no re-read");
   await chipsFinales({ Deux: "Feltanes prêtes", Trois: "Feltanes prêtes", Quatre: "Feltanes prêtes" }, 10000);
