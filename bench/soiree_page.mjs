@@ -18,6 +18,8 @@ const SONDAGE = 100;
 const MORCEAUX = 300;
 const ID = "soiree-1700000000";
 
+const charge = () => execFileSync("uptime", { encoding: "utf8" }).trim();
+
 const centile = (valeurs, p) => {
   const v = [...valeurs].sort((a, b) => a - b);
   return v[Math.min(v.length - 1, Math.floor((p / 100) * v.length))];
@@ -50,6 +52,7 @@ test("evening page: whole drawing and snapshot cost with 300 pieces", async () =
     await session.executer("montrerVue('soiree');");
     await jusqua(() => session.executer("return document.querySelectorAll('#soiree .morceau').length === arguments[0];", [MORCEAUX]),
       "the evening was not shown", 60000);
+    console.log(`load before: ${charge()}`);
     const r = await session.executerAsync(`const fin = arguments[arguments.length - 1];
       (async () => {
         const image = () => new Promise((r) => requestAnimationFrame(() => r()));
@@ -114,6 +117,7 @@ test("evening page: whole drawing and snapshot cost with 300 pieces", async () =
         }
         return { premier, rendre, construire, repeints, deplacements, apercus, plancher };
       })().then(fin, (e) => fin({ erreur: String(e) }));`, [ID, MORCEAUX], 240000);
+    console.log(`load after:  ${charge()}`);
     if (r.erreur) throw new Error(r.erreur);
     const rendre = centile(r.rendre, 50);
     console.log(`rendreTout: median ${rendre.toFixed(1)} ms = ${(rendre / SONDAGE).toFixed(3)} of the poll (runs ${r.rendre.map((x) => x.toFixed(1)).join(", ")} ms; goal < 0.05)`);
