@@ -388,32 +388,38 @@ const Soiree = (() => {
     return { ligne, poignee, numero, nom, duree, puce, retouche, plus, vu: null };
   }
 
+  // Paints a row: only the parts whose values changed since its last painting.
   function peindreLigne(l, m, i, s) {
     const vu = valeursLigne(m, i, s);
-    if (memesValeurs(l.vu, vu)) return;
+    const avant = l.vu;
+    if (memesValeurs(avant, vu)) return;
     l.vu = vu;
+    const change = (...cles) => !avant || cles.some((k) => avant[k] !== vu[k]);
     const jouable = C.jouable(m);
     const titre = titreDe(m);
-    l.ligne.classList.toggle('injouable', !jouable);
-    let etiquette = (i + 1) + '. ' + titre;
-    if (m.duree) etiquette += ', ' + C.chrono(m.duree);
-    etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
-    l.ligne.setAttribute('aria-label', typo(etiquette));
-    l.poignee.classList.toggle('inerte', !s.modifiable);
-    poserTexte(l.numero, String(i + 1));
-    poserTexte(l.nom, titre);
-    poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
-    peindrePuce(l.puce, m);
-    if (vu.retouche) {
+    if (change('etat')) l.ligne.classList.toggle('injouable', !jouable);
+    if (change('rang', 'titre', 'musique', 'duree', 'etat', 'avancement')) {
+      let etiquette = (i + 1) + '. ' + titre;
+      if (m.duree) etiquette += ', ' + C.chrono(m.duree);
+      etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
+      l.ligne.setAttribute('aria-label', typo(etiquette));
+    }
+    if (change('modifiable')) l.poignee.classList.toggle('inerte', !s.modifiable);
+    if (change('rang')) poserTexte(l.numero, String(i + 1));
+    if (change('titre', 'musique')) poserTexte(l.nom, titre);
+    if (change('duree')) poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
+    if (change('etat', 'avancement', 'erreur')) peindrePuce(l.puce, m);
+    if (!vu.retouche) l.retouche.remove();
+    else if (change('etat', 'retouche')) {
       l.retouche.title = typo(jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon);
       l.retouche.disabled = !jouable;
       if (l.retouche.parentNode !== l.ligne) l.ligne.insertBefore(l.retouche, l.plus);
-    } else {
-      l.retouche.remove();
     }
-    const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
-    l.plus.title = plusDeChoix;
-    l.plus.setAttribute('aria-label', plusDeChoix);
+    if (change('titre')) {
+      const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
+      l.plus.title = plusDeChoix;
+      l.plus.setAttribute('aria-label', plusDeChoix);
+    }
   }
 
   // Puts the rows of `v.lignes` in the list in their order: the rows of pieces no longer shown
@@ -1299,8 +1305,8 @@ const Soiree = (() => {
     const l = v.lignes.get(m.acte);
     if (!l) return;
     peindrePuce(l.puce, m);
-    // The row no longer shows what it was painted with: the next drawing paints it whole,
-    // even when the evening read again brings back the values it had before this event.
+    // The chip no longer shows what the row was painted with: the next drawing paints the
+    // row whole, even when the evening read again brings back its former values.
     l.vu = null;
   }
 
