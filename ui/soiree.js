@@ -281,7 +281,12 @@ const Soiree = (() => {
     }]);
   }
 
-  // ---- Drawing.
+  // ---- Drawing. Each part keeps what it drew and touches the page only where it changed:
+  // an answer that brings the same evening back costs almost nothing.
+
+  function cacher(e, oui) {
+    if (e.hidden !== oui) e.hidden = oui;
+  }
 
   function rendreTout() {
     rendreListe();
@@ -291,24 +296,26 @@ const Soiree = (() => {
   }
 
   function rendreListe() {
-    const enJeu = etat.enCours && !etat.enCours.finie ? etat.enCours.id : null;
-    remplacer(v.liste,
-      el('h2', { texte: 'Vos soirées' }),
-      etat.liste.map((x) => el('button', {
-        type: 'button',
-        classe: 'soiree-entree' + (montree(x.id) ? ' choisie' : '') + (x.id === enJeu ? ' en-cours' : ''),
-        'data-soiree': x.id,
-        onclick: () => ouvrir(x.id),
-      }, el('span', { classe: 'soiree-entree-nom', texte: x.nom }), el('span', { classe: 'soiree-entree-pied', texte: C.piedTexte(x.morceaux, x.duree) }))),
-      etat.connue === false ? null : bouton('+ Créer une soirée', { classe: 'bouton creer-soiree', onclick: creer }));
+    const cle = JSON.stringify([etat.liste.map((x) => [x.id, x.nom, x.morceaux, x.duree]), etat.ouverte && etat.ouverte.id, etat.connue]);
+    if (v.listeCle !== cle) {
+      v.listeCle = cle;
+      remplacer(v.liste,
+        el('h2', { texte: 'Vos soirées' }),
+        etat.liste.map((x) => el('button', {
+          type: 'button',
+          classe: 'soiree-entree' + (montree(x.id) ? ' choisie' : ''),
+          'data-soiree': x.id,
+          onclick: () => ouvrir(x.id),
+        }, el('span', { classe: 'soiree-entree-nom', texte: x.nom }), el('span', { classe: 'soiree-entree-pied', texte: C.piedTexte(x.morceaux, x.duree) }))),
+        etat.connue === false ? null : bouton('+ Créer une soirée', { classe: 'bouton creer-soiree', onclick: creer }));
+    }
+    marquerListe();
   }
 
   function rendreCentre() {
     const s = etat.ouverte;
-    v.tete.hidden = !s;
-    v.lecteur.hidden = !s;
-    v.defile.hidden = !s;
-    v.accueil.hidden = !!s;
+    for (const e of [v.tete, v.lecteur, v.defile]) cacher(e, !s);
+    cacher(v.accueil, !!s);
     if (!s) {
       remplacer(v.accueil, el('span', { classe: 'soiree-dessin' }, icone('musique')),
         etat.connue === false ? el('p', { texte: TEXTES.inconnue })
@@ -317,7 +324,7 @@ const Soiree = (() => {
       return;
     }
     poserTexte(v.nom, s.nom);
-    v.nom.title = typo(s.nom);
+    if (v.nom.title !== typo(s.nom)) v.nom.title = typo(s.nom);
     v.renommer.disabled = !s.modifiable;
     rendreMorceaux();
   }
@@ -325,10 +332,16 @@ const Soiree = (() => {
   function rendreStatut() {
     if (!v.statut) return;
     const s = etat.ouverte;
+    const copie = etat.copie && etat.copie.total > 0 ? C.texteCopie(etat.copie.fait, etat.copie.total) : null;
+    const avis = s && s.avis ? s.avis : null;
+    const ancienne = !!s && !s.modifiable;
+    const cle = JSON.stringify([copie, avis, ancienne]);
+    if (v.statutCle === cle) return;
+    v.statutCle = cle;
     const lignes = [];
-    if (etat.copie && etat.copie.total > 0) lignes.push(el('span', { classe: 'soiree-copie' }, icone('copie'), el('span', { texte: C.texteCopie(etat.copie.fait, etat.copie.total) })));
-    if (s && s.avis) lignes.push(el('span', { classe: 'avertissement', texte: s.avis }));
-    if (s && !s.modifiable) lignes.push(el('span', { classe: 'avertissement', texte: TEXTES.plusRecente }));
+    if (copie) lignes.push(el('span', { classe: 'soiree-copie' }, icone('copie'), el('span', { texte: copie })));
+    if (avis) lignes.push(el('span', { classe: 'avertissement', texte: avis }));
+    if (ancienne) lignes.push(el('span', { classe: 'avertissement', texte: TEXTES.plusRecente }));
     remplacer(v.statut, lignes);
     v.statut.hidden = !lignes.length;
   }
@@ -344,7 +357,7 @@ const Soiree = (() => {
     puce.title = typo(aideEtat(m));
   }
 
-  // One row drawn once, then copied for every piece: a long evening draws quickly. Its
+  // One row drawn once, then copied for every new piece: a long evening draws quickly. Its
   // buttons, its handle and its double click are handled by the list (`brancherListe`).
   let gabarit = null;
   function gabaritLigne() {
@@ -358,33 +371,74 @@ const Soiree = (() => {
     return gabarit;
   }
 
-  function ligneMorceau(m, i, s) {
-    const jouable = C.jouable(m);
-    const titre = titreDe(m);
+  // A row is kept from one drawing to the next for as long as its piece is shown: what it
+  // shows depends only on these values, so a row whose values did not change is left alone.
+  const peutRetoucher = () => typeof ouvrirPourRetouche === 'function';
+  const VALEURS_LIGNE = ['rang', 'titre', 'musique', 'duree', 'etat', 'avancement', 'erreur', 'modifiable', 'retouche'];
+  const valeursLigne = (m, i, s) => ({
+    rang: i, titre: m.titre, musique: m.musique, duree: m.duree, etat: m.etat, avancement: m.avancement, erreur: m.erreur,
+    modifiable: s.modifiable, retouche: peutRetoucher(),
+  });
+  const memesValeurs = (a, b) => !!a && VALEURS_LIGNE.every((k) => a[k] === b[k]);
+
+  function nouvelleLigne(acte) {
     const ligne = gabaritLigne().cloneNode(true);
     const [poignee, numero, nom, duree, puce, retouche, plus] = ligne.children;
-    if (!jouable) ligne.classList.add('injouable');
-    ligne.setAttribute('data-acte', m.acte);
-    let etiquette = (i + 1) + '. ' + titre;
-    if (m.duree) etiquette += ', ' + C.chrono(m.duree);
-    etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
-    ligne.setAttribute('aria-label', typo(etiquette));
-    if (!s.modifiable) poignee.classList.add('inerte');
-    numero.textContent = String(i + 1);
-    nom.textContent = typo(titre);
-    if (m.duree) duree.textContent = C.chrono(m.duree);
-    peindrePuce(puce, m);
-    if (typeof ouvrirPourRetouche === 'function') {
-      retouche.title = typo(jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon);
-      retouche.disabled = !jouable;
-    } else {
-      retouche.remove();
+    ligne.setAttribute('data-acte', acte);
+    return { ligne, poignee, numero, nom, duree, puce, retouche, plus, vu: null };
+  }
+
+  // Paints a row: only the parts whose values changed since its last painting.
+  function peindreLigne(l, m, i, s) {
+    const vu = valeursLigne(m, i, s);
+    const avant = l.vu;
+    if (memesValeurs(avant, vu)) return;
+    l.vu = vu;
+    const change = (...cles) => !avant || cles.some((k) => avant[k] !== vu[k]);
+    const jouable = C.jouable(m);
+    const titre = titreDe(m);
+    if (change('etat')) l.ligne.classList.toggle('injouable', !jouable);
+    if (change('rang', 'titre', 'musique', 'duree', 'etat', 'avancement')) {
+      let etiquette = (i + 1) + '. ' + titre;
+      if (m.duree) etiquette += ', ' + C.chrono(m.duree);
+      etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
+      l.ligne.setAttribute('aria-label', typo(etiquette));
     }
-    const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
-    plus.title = plusDeChoix;
-    plus.setAttribute('aria-label', plusDeChoix);
-    v.lignes.set(m.acte, { ligne, puce });
-    return ligne;
+    if (change('modifiable')) l.poignee.classList.toggle('inerte', !s.modifiable);
+    if (change('rang')) poserTexte(l.numero, String(i + 1));
+    if (change('titre', 'musique')) poserTexte(l.nom, titre);
+    if (change('duree')) poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
+    if (change('etat', 'avancement', 'erreur')) peindrePuce(l.puce, m);
+    if (!vu.retouche) l.retouche.remove();
+    else if (change('etat', 'retouche')) {
+      l.retouche.title = typo(jouable ? TEXTES.retoucherAide : TEXTES.retoucherNon);
+      l.retouche.disabled = !jouable;
+      if (l.retouche.parentNode !== l.ligne) l.ligne.insertBefore(l.retouche, l.plus);
+    }
+    if (change('titre')) {
+      const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
+      l.plus.title = plusDeChoix;
+      l.plus.setAttribute('aria-label', plusDeChoix);
+    }
+  }
+
+  // Puts the rows of `v.lignes` in the list in their order: the rows of pieces no longer shown
+  // go, a first drawing is built off the page, and later drawings move only the rows that are
+  // not in place. The insertion line stays last.
+  function placerLignes(anciennes) {
+    for (const [acte, l] of anciennes) if (!v.lignes.has(acte)) l.ligne.remove();
+    if (v.morceaux.firstChild === v.trait) {
+      const bloc = document.createDocumentFragment();
+      for (const l of v.lignes.values()) bloc.appendChild(l.ligne);
+      v.morceaux.insertBefore(bloc, v.trait);
+      return;
+    }
+    let ici = v.morceaux.firstChild;
+    for (const { ligne } of v.lignes.values()) {
+      if (ligne === ici) ici = ici.nextSibling;
+      else v.morceaux.insertBefore(ligne, ici);
+    }
+    if (v.morceaux.lastChild !== v.trait) v.morceaux.appendChild(v.trait);
   }
 
   function brancherListe() {
@@ -428,30 +482,65 @@ const Soiree = (() => {
       etat.aRestaurer = false;
     }
     rendreStatut();
+    const anciennes = v.lignes;
     v.lignes = new Map();
     if (!s.morceaux.length) {
-      remplacer(v.morceaux, el('div', { classe: 'soiree-depot' },
-        el('span', { classe: 'soiree-dessin' }, icone('musique')),
-        el('p', { texte: TEXTES.glissez }),
-        s.modifiable ? bouton('Ajouter des musiques…', { classe: 'bouton principal', icone: 'plus', onclick: choisirMusiques }) : null));
+      const cle = 'vide\u0000' + s.modifiable;
+      if (v.morceauxCle !== cle) {
+        v.morceauxCle = cle;
+        remplacer(v.morceaux, el('div', { classe: 'soiree-depot' },
+          el('span', { classe: 'soiree-dessin' }, icone('musique')),
+          el('p', { texte: TEXTES.glissez }),
+          s.modifiable ? bouton('Ajouter des musiques…', { classe: 'bouton principal', icone: 'plus', onclick: choisirMusiques }) : null));
+      }
     } else {
-      remplacer(v.morceaux, s.morceaux.map((m, i) => ligneMorceau(m, i, s)), v.trait);
+      if (v.morceauxCle !== 'lignes') {
+        v.morceauxCle = 'lignes';
+        v.morceaux.replaceChildren(v.trait);
+        anciennes.clear();
+      }
+      s.morceaux.forEach((m, i) => {
+        const l = anciennes.get(m.acte) || nouvelleLigne(m.acte);
+        peindreLigne(l, m, i, s);
+        v.lignes.set(m.acte, l);
+      });
+      placerLignes(anciennes);
     }
-    remplacer(v.pied, el('span', { classe: 'soiree-pied-texte', texte: C.piedTexte(s.morceaux.length, C.dureeTotale(s.morceaux)) }),
-      s.morceaux.length && s.modifiable ? [
-        bouton('Ajouter des musiques…', { classe: 'bouton petit', icone: 'plus', onclick: choisirMusiques }),
-        el('span', { classe: 'aide', texte: TEXTES.glissezPied }),
-      ] : null);
-    v.trait.hidden = true;
+    rendrePied(s);
+    cacher(v.trait, true);
     marquerEnCours();
     if (defilement !== null) v.defile.scrollTop = defilement;
     if (focus && v.lignes.has(focus)) v.lignes.get(focus).ligne.focus({ preventScroll: true });
   }
 
+  function rendrePied(s) {
+    const texte = C.piedTexte(s.morceaux.length, C.dureeTotale(s.morceaux));
+    const ajouter = s.morceaux.length > 0 && s.modifiable;
+    const cle = texte + '\u0000' + ajouter;
+    if (v.piedCle === cle) return;
+    v.piedCle = cle;
+    remplacer(v.pied, el('span', { classe: 'soiree-pied-texte', texte }),
+      ajouter ? [
+        bouton('Ajouter des musiques…', { classe: 'bouton petit', icone: 'plus', onclick: choisirMusiques }),
+        el('span', { classe: 'aide', texte: TEXTES.glissezPied }),
+      ] : null);
+  }
+
+  const enJeuNonFinie = () => (etat.enCours && !etat.enCours.finie ? etat.enCours : null);
+
+  // Only the row that was marked and the row to mark are touched.
   function marquerEnCours() {
-    const e = etat.enCours && !etat.enCours.finie ? etat.enCours : null;
-    const ici = e && montree(e.id);
-    for (const [acte, { ligne }] of v.lignes) ligne.classList.toggle('en-cours', !!ici && e.acte === acte);
+    const e = enJeuNonFinie();
+    const l = e && montree(e.id) ? v.lignes.get(e.acte) : null;
+    const ligne = l ? l.ligne : null;
+    if (v.marquee && v.marquee !== ligne) v.marquee.classList.remove('en-cours');
+    if (ligne) ligne.classList.add('en-cours');
+    v.marquee = ligne;
+    marquerListe();
+  }
+
+  function marquerListe() {
+    const e = enJeuNonFinie();
     for (const b of v.liste.querySelectorAll('.soiree-entree')) b.classList.toggle('en-cours', !!e && b.getAttribute('data-soiree') === e.id);
   }
 
@@ -1214,7 +1303,11 @@ const Soiree = (() => {
     if (C.ETATS.includes(p.etat)) m.etat = p.etat;
     m.avancement = typeof p.avancement === 'number' && Number.isFinite(p.avancement) ? borner(p.avancement) : null;
     const l = v.lignes.get(m.acte);
-    if (l) peindrePuce(l.puce, m);
+    if (!l) return;
+    peindrePuce(l.puce, m);
+    // The chip no longer shows what the row was painted with: the next drawing paints the
+    // row whole, even when the evening read again brings back its former values.
+    l.vu = null;
   }
 
   function surSoiree(p) {

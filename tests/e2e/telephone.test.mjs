@@ -3,48 +3,28 @@
 // and lights an ambiance, which the box and the screen follow; removed from the settings it is
 // refused; a paired phone stays paired after a restart.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  REGLAGES, SCENE, attendreDonnees, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, rubrique, texte,
-  xBouton,
+  REGLAGES, SCENE, attendreDonnees, attendreEcran, attendreMessage, cliquer, ecouterMessages, rubrique, xBouton,
 } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
-
-const ADRESSE = "http://127.0.0.1:47800";
+import { appairer as appairerTelephone, attendreServeur, telephone } from "./telephone.mjs";
 
 let essai;
 let programme;
 let boitier;
 let session;
 
-// One request of a phone: the status and the answer's JSON.
-function telephone(chemin, { corps, jeton } = {}) {
-  const args = ["-s", "-m", "10", "-o", "-", "-w", "\n%{http_code}", ADRESSE + chemin];
-  if (corps !== undefined) args.push("-H", "Content-Type: application/json", "--data-binary", JSON.stringify(corps));
-  if (jeton !== undefined) args.push("-H", `X-Jeton: ${jeton}`);
-  const sortie = execFileSync("curl", args, { encoding: "utf8" });
-  const coupe = sortie.lastIndexOf("\n");
-  const texteReponse = sortie.slice(0, coupe);
-  return { statut: Number(sortie.slice(coupe + 1)), json: texteReponse ? JSON.parse(texteReponse) : null };
-}
-
 async function ouvrir() {
   ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   session = programme.session;
   await attendreEcran(session);
   await ecouterMessages(session);
-  await jusqua(() => {
-    try {
-      return telephone("/bonjour").statut === 200;
-    } catch {
-      return false;
-    }
-  }, "the phone server does not answer", 30000);
+  await attendreServeur();
 }
 
 // Closes the program; `garder` keeps its temporary home for the next start.
@@ -56,15 +36,7 @@ async function fermer({ garder = false } = {}) {
 }
 
 // Pairs a phone named `nom` with the code shown on the settings page.
-async function appairer(nom) {
-  await rubrique(session, "Téléphone");
-  await cliquerBouton(session, "Ajouter un téléphone", REGLAGES);
-  const chiffres = await jusqua(() => texte(session, "#reglages .chiffres-code"), "no code is shown");
-  const r = telephone("/appairer", { corps: { code: chiffres.replace(/\s/g, ""), nom } });
-  assert.equal(r.statut, 200, JSON.stringify(r.json));
-  assert.match(r.json.jeton, /^[0-9a-f]{64}$/);
-  return r.json;
-}
+const appairer = (nom) => appairerTelephone(session, nom);
 
 before(async () => {
   essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
