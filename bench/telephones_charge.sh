@@ -44,11 +44,15 @@ if [ "$chemin" != /bonjour ] && [ -z "$jeton" ]; then
     >"$donnees/telecommande.json")
 fi
 monotone() { python3 -c 'import time; print(time.monotonic_ns())'; }
+# The program's processor time so far (user + system, clock ticks).
+processeur() { awk '{ print $14 + $15 }' "/proc/$(cat "$racine/pid")/stat"; }
 
-# A free display, told by Xvfb once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp 3>"$racine/ecran" >"$racine/xvfb" 2>&1 &
+# A display far from those other runs take first, told by Xvfb once it accepts clients.
+n=$((300 + RANDOM % 600))
+while [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+Xvfb :$n -displayfd 3 -nolisten tcp 3>"$racine/ecran" >"$racine/xvfb" 2>&1 &
 ecran=$!
-for _ in $(seq 1 100); do [ -s "$racine/ecran" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -s "$racine/ecran" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # The program inside the fake box's namespace; it writes its own pid, to be stopped alone.
 : >"$racine/instants"
 PEER_CMD="exec '$construction/bench/lecteur_boitier' /dev/ttyPEER > '$racine/instants'" DISPLAY=:$(cat "$racine/ecran") \
@@ -58,6 +62,7 @@ programme=$!
 pret=0
 for _ in $(seq 1 240); do
   curl -s -m 2 -o /dev/null http://127.0.0.1:47800/bonjour && { pret=1; break; }
+  kill -0 $programme 2>/dev/null || break
   sleep 0.5
 done
 [ $pret = 1 ] || { echo "le serveur des téléphones ne répond pas :" >&2; cat "$racine/sortie" "$racine/xvfb" >&2; exit 1; }
@@ -71,6 +76,7 @@ repos_debut=$(monotone); sleep 15; repos_fin=$(monotone)
 entete=()
 [ -n "$jeton" ] && entete=(-H "x-jeton: $jeton")
 clients=()
+processeur_debut=$(processeur)
 charge_debut=$(monotone)
 for k in $(seq 2 9); do
   wrk -t1 -c4 -d30s --latency "${entete[@]}" "http://127.0.0.$k:47800$chemin" >"$racine/wrk$k" 2>&1 &
@@ -82,9 +88,11 @@ if [ -n "${ORVANEL_PERF:-}" ]; then
 fi
 wait "${clients[@]}" || true
 charge_fin=$(monotone)
+processeur_fin=$(processeur)
 echo "charge après : $(uptime)"
 
-python3 - "$racine" "$repos_debut" "$repos_fin" "$charge_debut" "$charge_fin" <<'PY'
+python3 - "$racine" "$repos_debut" "$repos_fin" "$charge_debut" "$charge_fin" \
+  "$(( (processeur_fin - processeur_debut) * 1000 / $(getconf CLK_TCK) ))" <<'PY'
 import math, re, sys, pathlib
 racine = pathlib.Path(sys.argv[1])
 repos = (int(sys.argv[2]), int(sys.argv[3]))
@@ -107,6 +115,9 @@ for k in range(2, 10):
     print(f"127.0.0.{k}: {rps:9.1f} req/s  p50 {p50:7.3f} ms  p99 {p99:7.3f} ms  erreurs {e}")
     total += rps; p50s.append(p50); p99s.append(p99); erreurs += e
 if p99s:
+    ms_processeur = int(sys.argv[6])
+    print(f"processeur du programme pendant la charge : {ms_processeur / 1000:.1f} s, "
+          f"{ms_processeur * 1000 / (total * 30):.1f} µs par requête")
     print(f"total: {total:.1f} req/s, p50 médian {sorted(p50s)[len(p50s) // 2]:.3f} ms, "
           f"p99 le plus haut {max(p99s):.3f} ms (but : 5 ms), erreurs {erreurs}")
 
