@@ -31,7 +31,9 @@ done
 
 racine=$(mktemp -d)
 programme= ecran=
-trap '[ -s "$racine/pid" ] && kill $(cat "$racine/pid") 2>/dev/null; kill $ecran 2>/dev/null; wait; rm -rf "$racine"' EXIT
+# Errors are ignored here: the program may have ended already.
+trap 'set +e; [ -s "$racine/pid" ] && kill "$(cat "$racine/pid")" 2>/dev/null; [ -n "$ecran" ] && kill $ecran 2>/dev/null
+      wait; rm -rf "$racine"' EXIT
 export HOME=$racine/maison XDG_DATA_HOME=$racine/donnees XDG_CACHE_HOME=$racine/cache XDG_CONFIG_HOME=$racine/config
 export ASAN_OPTIONS=detect_leaks=0 FELTANES_ECOUTE=0.0.0.0
 donnees=$XDG_DATA_HOME/fr.kervalsoft.feltanes
@@ -54,16 +56,25 @@ Xvfb :$n -displayfd 3 -nolisten tcp 3>"$racine/ecran" >"$racine/xvfb" 2>&1 &
 ecran=$!
 for _ in $(seq 1 300); do [ -s "$racine/ecran" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # The program inside the fake box's namespace; it writes its own pid, to be stopped alone.
-: >"$racine/instants"
-PEER_CMD="exec '$construction/bench/lecteur_boitier' /dev/ttyPEER > '$racine/instants'" DISPLAY=:$(cat "$racine/ecran") \
-  "$outils/fake-usb-serial.sh" bash -c 'echo $$ >"$0"; exec "$1"' "$racine/pid" "$construction/src/orvanel" \
-  >"$racine/sortie" 2>&1 &
-programme=$!
+# On this shared machine it now and then fails to open a display that answers xdpyinfo:
+# a start that ends before the server answers is tried again, up to three times.
+demarrer_programme() {
+  : >"$racine/instants"
+  PEER_CMD="exec '$construction/bench/lecteur_boitier' /dev/ttyPEER > '$racine/instants'" DISPLAY=:$n \
+    "$outils/fake-usb-serial.sh" bash -c 'echo $$ >"$0"; exec "$1"' "$racine/pid" "$construction/src/orvanel" \
+    >"$racine/sortie" 2>&1 &
+  programme=$!
+  for _ in $(seq 1 240); do
+    curl -s -m 2 -o /dev/null http://127.0.0.1:47800/bonjour && return 0
+    kill -0 $programme 2>/dev/null || { wait $programme || true; return 1; }
+    sleep 0.5
+  done
+  return 1
+}
 pret=0
-for _ in $(seq 1 240); do
-  curl -s -m 2 -o /dev/null http://127.0.0.1:47800/bonjour && { pret=1; break; }
-  kill -0 $programme 2>/dev/null || break
-  sleep 0.5
+for essai in 1 2 3; do
+  demarrer_programme && { pret=1; break; }
+  echo "démarrage $essai manqué : $(tail -n 2 "$racine/sortie")" >&2
 done
 [ $pret = 1 ] || { echo "le serveur des téléphones ne répond pas :" >&2; cat "$racine/sortie" "$racine/xvfb" >&2; exit 1; }
 # The box is plugged in once frames arrive; then the start's own work settles.
