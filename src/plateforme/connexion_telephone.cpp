@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "plateforme/fil_detache.h"
 #include "telecommande/lecture_requete.h"
 #include "telecommande/reponse.h"
 
@@ -30,6 +31,9 @@ constexpr auto delai_envoi = 3000ms;
 constexpr auto delai_vidange = 1s;
 constexpr std::size_t octets_vidange_maximum = 65536;
 constexpr auto pause_accept = 100ms;
+// A connection's thread reads into an 8 KiB buffer and builds one answer: half a mebibyte is
+// ample (sanitised builds included), and 32 such stacks stay in the C library's cache.
+constexpr std::size_t pile_connexion = 512 * 1024;
 
 void regler_delai(int fd, int option, std::chrono::milliseconds delai) {
   timeval t{};
@@ -130,10 +134,16 @@ bool erreur_de_ressources(int code) {
 // the place and the descriptor: the connection is closed unanswered and its place returns.
 void lancer_connexion(telecommande::PlaceConnexion place, Descripteur connexion,
                       const telecommande::Traitant& traitant) {
+  // std::function needs a copyable callable: the place and the descriptor ride in a shared box.
+  struct Connexion {
+    telecommande::PlaceConnexion place;
+    Descripteur descripteur;
+  };
+  auto c = std::make_shared<Connexion>(Connexion{std::move(place), std::move(connexion)});
   try {
-    std::thread([place = std::move(place), connexion = std::move(connexion), traitant]() mutable {
-      servir_requete(std::move(place), std::move(connexion), traitant);
-    }).detach();
+    (void)lancer_fil_detache(pile_connexion, [c = std::move(c), traitant]() mutable {
+      servir_requete(std::move(c->place), std::move(c->descripteur), traitant);
+    });
   } catch (...) {
   }
 }

@@ -2,10 +2,12 @@
 """Raw-socket cases of the phone server, run by serveur_telephones_test.cpp inside its private
 network namespace, against a server on port 47800 whose handler echoes the request as JSON.
 
-Usage: serveur_brut.py SECTION   (lecture, lecture_simple, limites, panne, ipv6, decouverte)
+Usage: serveur_brut.py SECTION   (lecture, lecture_simple, limites, panne, epuisement, ipv6, decouverte)
+epuisement reads the server process's id from SERVEUR_PID.
 Exits 0 when every case of the section holds; prints each failure.
 """
 import json
+import os
 import socket
 import struct
 import subprocess
@@ -279,6 +281,46 @@ def cas_panne():
         verifier(statut == 200, f"après la panne : {statut}")
 
 
+def processeur_du_serveur():
+    """Processor time the server's process has used so far, seconds (user + system)."""
+    with open(f"/proc/{os.environ['SERVEUR_PID']}/stat") as f:
+        champs = f.read().rsplit(")", 1)[1].split()
+    return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cas_epuisement():
+    # The server's process has descriptors for three connections only.
+    tenues = [requete_tenue("127.0.0.1", "e") for _ in range(3)]
+    attendre(lambda: total_places() == 3, "les trois connexions ne tiennent pas leur place")
+    # A fourth waits in the queue: accept fails for want of a descriptor, again and again.
+    # Spinning on it would take a processor's share even on a loaded machine; pausing
+    # between tries costs next to nothing.
+    quatrieme = connecter()
+    quatrieme.sendall(b"GET /bonjour HTTP/1.1\r\n\r\n")
+    avant = processeur_du_serveur()
+    time.sleep(3)
+    depense = processeur_du_serveur() - avant
+    quatrieme.setblocking(False)
+    try:
+        verifier(False, f"la quatrième connexion est servie sans descripteur libre : {quatrieme.recv(200)!r}")
+    except BlockingIOError:
+        pass
+    quatrieme.setblocking(True)
+    quatrieme.settimeout(30)
+    verifier(total_places() == 3, f"{total_places()} places prises au lieu de 3")
+    verifier(depense < 0.1, f"la boucle d'accept tourne à vide : {depense:.2f} s de processeur en 3 s")
+    # Descriptors freed: the three are answered, then the fourth is served.
+    liberer("e")
+    for s in tenues:
+        statut = decouper(lire_jusqu_a_la_fin(s)[0])[0]
+        verifier(statut == 200, f"une connexion tenue répond {statut}")
+        s.close()
+    statut = decouper(lire_jusqu_a_la_fin(quatrieme)[0])[0]
+    verifier(statut == 200, f"la quatrième connexion répond {statut} une fois les descripteurs libérés")
+    quatrieme.close()
+    attendre(lambda: total_places() == 0, "des places ne sont pas rendues")
+
+
 def cas_ipv6():
     statut, corps = echanger(b"GET / HTTP/1.1\r\n\r\n", hote="::1", famille=socket.AF_INET6)
     verifier(statut == 200 and corps["adresse_pc"] == "::1", f"IPv6 : {corps}")
@@ -329,6 +371,7 @@ SECTIONS = {
     "lecture_simple": [lambda: verifier(echanger(b"GET / HTTP/1.1\r\n\r\n")[0] == 200, "le serveur ne répond pas")],
     "limites": [cas_limites],
     "panne": [cas_panne],
+    "epuisement": [cas_epuisement],
     "ipv6": [cas_ipv6],
     "decouverte": [cas_decouverte],
 }

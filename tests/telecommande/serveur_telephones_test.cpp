@@ -2,9 +2,16 @@
 // holds all of 127.0.0.0/8, so clients can come from 127.0.0.2 to 127.0.0.10). The server
 // answers with a handler that echoes the request; the wire cases are driven from Python
 // (serveur_brut.py), raw bytes in, raw bytes out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -123,9 +130,11 @@ class ServeurTelephones : public ::testing::Test {
     return std::get<0>(ecoute)->accepter_telephones(places, traitant_echo(places, verrous));
   }
 
-  // Runs one section of the Python driver; its output is shown when it fails.
-  static void conduire(const std::string& section) {
-    const std::string commande = "python3 " DOSSIER_TESTS "/telecommande/serveur_brut.py " + section + " 2>&1";
+  // Runs one section of the Python driver (with `environnement`, "NAME=value …", before it);
+  // its output is shown when it fails.
+  static void conduire(const std::string& section, const std::string& environnement = "") {
+    const std::string commande =
+        environnement + " python3 " DOSSIER_TESTS "/telecommande/serveur_brut.py " + section + " 2>&1";
     const int r = std::system(commande.c_str());
     EXPECT_EQ(r, 0) << "section " << section;
   }
@@ -144,6 +153,47 @@ TEST_F(ServeurTelephones, RefuseSansReponseAuDelaDesLimitesEtRendLesPlaces) {
 TEST_F(ServeurTelephones, UnTraitantQuiEchoueOuUnTelephoneQuiCoupeRendentLaPlace) {
   ASSERT_TRUE(servir("127.0.0.1"));
   conduire("panne");
+}
+
+// Lowers this process's descriptor limit so that exactly `libres` more descriptors can be made.
+void ne_laisser_que(int libres) {
+  int limite = 0;
+  for (int trouves = 0;; ++limite) {
+    if (::fcntl(limite, F_GETFD) != -1 || errno != EBADF) continue;
+    if (trouves == libres) break;
+    ++trouves;
+  }
+  rlimit r{};
+  (void)::getrlimit(RLIMIT_NOFILE, &r);
+  r.rlim_cur = static_cast<rlim_t>(limite);
+  if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::_exit(3);
+}
+
+// The server in a child process left with descriptors for three connections: a fourth waits
+// in the queue while accept fails for want of a descriptor. The accept loop must pause rather
+// than spin, and serve the fourth once descriptors are freed.
+TEST_F(ServeurTelephones, SansDescripteurLibreLAcceptPatienteSansTourner) {
+  int pret[2];
+  ASSERT_EQ(::pipe(pret), 0);
+  const pid_t serveur = ::fork();
+  ASSERT_GE(serveur, 0);
+  if (serveur == 0) {
+    (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(pret[0]);
+    if (!servir("127.0.0.1")) ::_exit(2);
+    ne_laisser_que(3);
+    (void)!::write(pret[1], "p", 1);  // the write end stays open: the count above holds
+    for (;;) ::pause();
+  }
+  ::close(pret[1]);
+  char c = 0;
+  const bool demarre = ::read(pret[0], &c, 1) == 1;
+  ::close(pret[0]);
+  if (demarre) conduire("epuisement", "SERVEUR_PID=" + std::to_string(serveur));
+  ::kill(serveur, SIGKILL);
+  int etat = 0;
+  ::waitpid(serveur, &etat, 0);
+  EXPECT_TRUE(demarre) << "le serveur n'a pas démarré (état " << etat << ")";
 }
 
 TEST_F(ServeurTelephones, UneEcouteIpv6NeVoitJamaisDAdresseIpv4) {
