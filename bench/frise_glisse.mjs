@@ -146,6 +146,9 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
       return [v, travail];
     };
     const [images, travail] = await glisser(depart, true);
+    // FRISE_PHOTO: a picture of the window as the X server shows it (with
+    // WEBKIT_SHOW_COMPOSITING_DEBUG_VISUALS=1, the web view's layers are outlined).
+    if (process.env.FRISE_PHOTO) commande("import", ["-window", fenetre, process.env.FRISE_PHOTO]);
     const dessines = await session.executer("return document.querySelectorAll('.frise .bloc').length;");
     // The floor of this web view under the same load: one small fixed element following the
     // same pointer path by a transform, first over the open editor, then with the editor hidden.
