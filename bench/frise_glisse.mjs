@@ -2,9 +2,11 @@
 // blocks in all, on a 10-minute timeline. Measured: the time the editor takes to build itself
 // (`Frise.rendre`, from the show page's right side), and the display frames during a drag of a
 // block with the real pointer (xdotool, 3 s of small steps), read from requestAnimationFrame.
-// Printed as ratios of a 16.7 ms display frame. Goal: the drag's p95 frame below 1.
+// Printed as ratios of a 16.7 ms display frame. Goal: the drag's p95 frame below 1. The same
+// pointer path then moves one small fixed element, over the editor and with the editor hidden:
+// the floor of this web view on this machine, under the same load.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -65,6 +67,8 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
     const session = programme.session;
     await session.delaiScripts(300000);
     await jusqua(() => session.executer("return documentPret();"), "the screen did not load", 60000);
+    // FRISE_ESSAI_CSS: extra style rules, to try a change of the editor's styles on this bench.
+    if (process.env.FRISE_ESSAI_CSS) await session.executer("const s = document.createElement('style'); s.textContent = arguments[0]; document.head.appendChild(s);", [process.env.FRISE_ESSAI_CSS]);
     await session.executer("montrerVue('spectacle');");
     const rendre = await session.executerAsync(`const fin = arguments[arguments.length - 1];
       (async () => {
@@ -95,25 +99,84 @@ test("track editor: build time and drag frames with 64 lanes and 4000 blocks", a
       const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
     // The display frames, and the editor's own work in each (its frame callback with the style
     // and layout it leaves to do), which the machine's load and the compositor do not blur.
-    await session.executer(`window.__images = []; window.__travail = []; let avant = performance.now();
-      const tour = (t) => { window.__images.push(t - avant); avant = t; if (window.__images.length < 100000 && !window.__fini) requestAnimationFrame(tour); };
+    // Each count has its own loop, which ends with its count.
+    const compterImages = `const images = []; window.__images = images; window.__travail = []; let avant = performance.now();
+      const tour = (t) => { images.push(t - avant); avant = t; if (images.length < 100000 && window.__images === images) requestAnimationFrame(tour); };
       tour.banc = true;
-      const raf = window.requestAnimationFrame.bind(window);
+      requestAnimationFrame(tour);`;
+    await session.executer(`const raf = window.requestAnimationFrame.bind(window);
       window.requestAnimationFrame = (f) => raf(f.banc ? f : (t) => {
-        const t0 = performance.now(); f(t); void document.body.offsetWidth; window.__travail.push(performance.now() - t0); });
-      window.__fini = false; requestAnimationFrame(tour);`);
+        const t0 = performance.now(); f(t); void document.body.offsetWidth; window.__travail.push(performance.now() - t0); });`);
     const fenetre = await programme.fenetre();
     commande("wmctrl", ["-i", "-a", fenetre]);
-    const pas = [];
-    for (let i = 1; i <= 60; i += 1) pas.push("mousemove", "--window", fenetre, String(Math.round(depart[0] + i * 3)), String(Math.round(depart[1])), "sleep", "0.05");
-    commande("xdotool", ["mousemove", "--window", fenetre, String(Math.round(depart[0])), String(Math.round(depart[1])), "mousedown", "1", ...pas, "keydown", "Escape", "keyup", "Escape", "mouseup", "1"]);
-    const [images, travail] = await session.executer("window.__fini = true; return [window.__images.slice(3), window.__travail];");
+    // The processor time (ms) of the program and its web processes: what the drawing costs,
+    // which the machine's load inflates far less than the frames' wall time.
+    const tempsProcesseur = () => {
+      const pids = [programme.pid()];
+      const enfants = (pid) => {
+        try {
+          return commande("pgrep", ["-P", String(pid)]).split("\n").filter(Boolean).map(Number);
+        } catch {
+          return [];  // none
+        }
+      };
+      for (let i = 0; i < pids.length; i += 1) pids.push(...enfants(pids[i]));
+      let ticks = 0;
+      for (const pid of pids) {
+        try {
+          const champs = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+          ticks += Number(champs[11]) + Number(champs[12]);
+        } catch {
+          // A process that ended meanwhile.
+        }
+      }
+      return ticks * 10;
+    };
+    // 60 small steps of 3 px, 50 ms apart, from `x, y`; with the button held when `presse`.
+    // Gives the frames, the editor's work per frame and the processor time used meanwhile.
+    const glisser = async ([x, y], presse) => {
+      await session.executer(compterImages);
+      const avant = tempsProcesseur();
+      const pas = [];
+      for (let i = 1; i <= 60; i += 1) pas.push("mousemove", "--window", fenetre, String(Math.round(x + i * 3)), String(Math.round(y)), "sleep", "0.05");
+      const bouton = presse ? ["mousedown", "1", ...pas, "keydown", "Escape", "keyup", "Escape", "mouseup", "1"] : pas;
+      commande("xdotool", ["mousemove", "--window", fenetre, String(Math.round(x)), String(Math.round(y)), ...bouton]);
+      const [v, travail] = await session.executer("const r = [window.__images.slice(3), window.__travail]; window.__images = null; window.__travail = []; return r;");
+      v.processeur = tempsProcesseur() - avant;
+      return [v, travail];
+    };
+    const [images, travail] = await glisser(depart, true);
+    // FRISE_PHOTO: a picture of the window as the X server shows it (with
+    // WEBKIT_SHOW_COMPOSITING_DEBUG_VISUALS=1, the web view's layers are outlined).
+    if (process.env.FRISE_PHOTO) commande("import", ["-window", fenetre, process.env.FRISE_PHOTO]);
     const dessines = await session.executer("return document.querySelectorAll('.frise .bloc').length;");
+    // The floor of this web view under the same load: one small fixed element following the
+    // same pointer path by a transform, first over the open editor, then with the editor hidden.
+    await session.executer(`const m = document.createElement('div'); m.id = 'banc-curseur';
+      m.style.cssText = 'position:fixed;left:0;top:0;width:40px;height:30px;background:#f80;z-index:50;pointer-events:none';
+      document.body.appendChild(m);
+      document.addEventListener('pointermove', (ev) => { m.style.transform = 'translate(' + ev.clientX + 'px,' + ev.clientY + 'px)'; });`);
+    const [surFrise] = await glisser(depart, false);
+    // FRISE_ESSAI_PLANCHERS: a JSON list of style rules, each tried in turn on the same floor.
+    const essais = [];
+    for (const regles of JSON.parse(process.env.FRISE_ESSAI_PLANCHERS || "[]")) {
+      await session.executer("const s = document.createElement('style'); s.id = 'banc-essai'; s.textContent = arguments[0]; document.head.appendChild(s);", [regles]);
+      const [v] = await glisser(depart, false);
+      await session.executer("document.getElementById('banc-essai').remove();");
+      essais.push([regles, v]);
+    }
+    await session.executer("document.querySelector('.frise').style.visibility = 'hidden';");
+    const [seul] = await glisser(depart, false);
     const mediane = centile(rendre.mesures, 50);
+    const ligne = (v) => `${v.length} frames, p50 ${(centile(v, 50) / IMAGE).toFixed(2)}, p95 ${(centile(v, 95) / IMAGE).toFixed(2)}; processor ${v.processeur} ms, ${(v.processeur / Math.max(1, v.length)).toFixed(1)} ms a frame`;
+    console.log(`load: ${commande("uptime", []).trim()}`);
     console.log(`rendre: median ${mediane.toFixed(1)} ms = ${(mediane / IMAGE).toFixed(2)} frames (runs: ${rendre.mesures.map((x) => x.toFixed(0)).join(", ")} ms; 4000 bare elements: ${plancher.toFixed(0)} ms)`);
     console.log(`blocks in the page: ${dessines} of ${BLOCS}`);
     console.log(`editor work per drag frame: ${travail.length} frames, p50 ${(centile(travail, 50) / IMAGE).toFixed(2)}, p95 ${(centile(travail, 95) / IMAGE).toFixed(2)}`);
-    console.log(`drag: ${images.length} frames, p50 ${(centile(images, 50) / IMAGE).toFixed(2)}, p95 ${(centile(images, 95) / IMAGE).toFixed(2)} (goal < 1)`);
+    console.log(`drag: ${ligne(images)} (goal < 1)`);
+    console.log(`floor, one fixed element moved over the editor: ${ligne(surFrise)}`);
+    console.log(`floor, one fixed element moved, the editor hidden: ${ligne(seul)}`);
+    for (const [regles, v] of essais) console.log(`floor with ${regles}: ${ligne(v)}`);
   } finally {
     await programme.fermer();
     pulse.processus.kill("SIGTERM");

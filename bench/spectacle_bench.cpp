@@ -107,9 +107,9 @@ void BM_modifier_acte(benchmark::State& state) {
     state.PauseTiming();
     spectacle::Modification copie = m;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(spectacle::modifier_acte(*appli, copie));
+    benchmark::DoNotOptimize(spectacle::modifier_acte(*appli, std::move(copie)));
   }
-  state.counters["part_du_budget_100ms"] =
+  state.counters["ratio_du_budget_100ms"] =
       benchmark::Counter(0.1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   fs::remove_all(d);
 }
@@ -215,7 +215,7 @@ void BM_verrou_modifier_acte(benchmark::State& state) {
     spectacle::Modification m;
     m.id = "perso-1";
     m.voies = voies_pleines(k % 2);
-    spectacle::modifier_acte(*s.appli, m);
+    spectacle::modifier_acte(*s.appli, std::move(m));
   });
 }
 BENCHMARK(BM_verrou_modifier_acte)->Iterations(100);

@@ -175,7 +175,7 @@ bool ecrire_proposition(appli::Appli& appli, const MorceauAPreparer& p, double d
     modif.reperes = proposition.reperes;
     modif.voies = proposition.voies;
     if (std::holds_alternative<std::string>(
-            spectacle::appliquer_modification(appli, std::get<spectacle::Acte>(acte), modif)))
+            spectacle::appliquer_modification(appli, std::get<spectacle::Acte>(acte), std::move(modif))))
       return true;
     m.synchro = true;
     m.retouche = false;

@@ -81,8 +81,8 @@ Resultat acte_a_la_corbeille(Appel& appel) {
 }
 
 Resultat modifier(Appel& appel) {
-  const Modification m = appel.arguments().record("acte", lire_modification);
-  return repondre(modifier_acte(appel.appli(), m));
+  Modification m = appel.arguments().record("acte", lire_modification);
+  return repondre(modifier_acte(appel.appli(), std::move(m)));
 }
 
 Resultat essayer(Appel& appel) {

@@ -51,14 +51,14 @@ void changer_soiree(appli::Appli& appli, const Changement& c, const ContenuParta
 
 }  // namespace
 
-std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte,
-                                                             const Modification& m) {
+std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte, Modification m) {
   const PistesLues fichier = lire_pistes(appli.dossier_appli, acte.id);
-  std::variant<Changement, std::string> decide =
-      decider_changement(acte, m, fichier, voies_si_ouvert(appli, acte.id));
+  std::optional<VoiesOuvertes> ouvertes;
+  if (voies_ouvertes_en_vigueur(fichier.etat)) ouvertes = voies_si_ouvert(appli, acte.id);
+  std::variant<Changement, std::string> decide = decider_changement(acte, std::move(m), fichier, std::move(ouvertes));
   if (auto* refus = std::get_if<std::string>(&decide)) return std::move(*refus);
   Changement& c = std::get<Changement>(decide);
-  if (auto refus = enregistrer_changement(appli.dossier_appli, c)) return std::move(*refus);
+  if (auto refus = enregistrer_changement(appli.dossier_appli, c, fichier.compris)) return std::move(*refus);
   if (c.renomme) appli::monter_revision(appli);
 
   const ContenuPartage contenu = preparer_contenu_acte(c.acte.reperes, c.voies);
@@ -72,14 +72,15 @@ std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli
   return completer_acte_ouvert(std::move(vu), std::move(c.voies), c.etat, std::nullopt);
 }
 
-std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, const Modification& m) {
+std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modification m) {
   std::optional<commun::VerrouSeul::Garde> edition;
   if (est_un_morceau(m.id)) edition.emplace(appli.verrou_fichiers.verrouiller());
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, m.id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return std::move(*refus);
-  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, std::get<Acte>(trouve), m);
-  if (edition && std::holds_alternative<ActeOuvert>(change) && (m.reperes || m.voies))
-    soiree::marquer_morceau_retouche(appli, m.id);
+  const std::string id = m.id;
+  const bool retouche = m.reperes || m.voies;
+  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, std::get<Acte>(trouve), std::move(m));
+  if (edition && std::holds_alternative<ActeOuvert>(change) && retouche) soiree::marquer_morceau_retouche(appli, id);
   return change;
 }
 

@@ -21,12 +21,11 @@ namespace spectacle {
 // name, then the open act, the engine, the rehearsal and (for an evening piece) the evening
 // brought up to date. Every content is built before a lock is taken; replaced contents are
 // released after. Gives the act as the screen now sees it, or the refusal.
-std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte,
-                                                             const Modification& m);
+std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte, Modification m);
 
 // `modifier_acte`: under the file-edit lock for an evening piece, the hand-made act found and
 // the change applied.
-std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, const Modification& m);
+std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modification m);
 
 // `essayer_acte`: the engine plays the change of the open act (cue marks and lanes cleaned)
 // in place of the stored one until something else replaces it. Writes nothing.

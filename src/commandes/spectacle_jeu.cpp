@@ -166,7 +166,7 @@ std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::str
   } else {
     reperes.push_back(Repere{position, std::move(nom), std::move(scene), fondu});
   }
-  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, acte, m);
+  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, acte, std::move(m));
   if (std::holds_alternative<std::string>(change)) return change;
   if (edition) soiree::marquer_morceau_retouche(appli, id);
 

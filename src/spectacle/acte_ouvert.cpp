@@ -1,6 +1,8 @@
 // The open act's fields from the lanes state, and its two JSON forms.
 #include "spectacle/acte_ouvert.h"
 
+#include <utility>
+
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/en_valeur.h"
 #include "commun/json/membres.h"
@@ -69,7 +71,7 @@ std::string repondre_acte_ouvert(const ActeOuvert& a) {
   texte_ou_nul(e, "voiesFigees", a.voiesFigees);
   texte_ou_nul(e, "avis", a.avis);
   e.fin_objet();
-  return e.resultat();
+  return std::move(e).rendre();
 }
 
 nlohmann::json convertir_reperes(const std::vector<Repere>& reperes) {

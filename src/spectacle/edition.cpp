@@ -2,6 +2,8 @@
 // field, reals as numbers (their records' equality).
 #include "spectacle/edition.h"
 
+#include <utility>
+
 #include "commun/texte.h"
 #include "spectacle/fichier_acte.h"
 
@@ -27,19 +29,21 @@ std::string nom_nettoye(const std::string& recu, const std::string& ancien) {
   return nom.empty() ? ancien : nom;
 }
 
-std::variant<Changement, std::string> decider_changement(const Acte& acte, const Modification& m,
-                                                         const PistesLues& fichier,
-                                                         const std::optional<VoiesOuvertes>& ouvertes) {
-  const bool prendre_ouvertes =
-      ouvertes && (fichier.etat == EtatPistes::illisible || fichier.etat == EtatPistes::tenu);
+bool voies_ouvertes_en_vigueur(EtatPistes fichier) {
+  return fichier == EtatPistes::illisible || fichier == EtatPistes::tenu;
+}
+
+std::variant<Changement, std::string> decider_changement(const Acte& acte, Modification m, const PistesLues& fichier,
+                                                         std::optional<VoiesOuvertes> ouvertes) {
+  const bool prendre_ouvertes = ouvertes && voies_ouvertes_en_vigueur(fichier.etat);
   Changement c;
   c.etat = prendre_ouvertes ? ouvertes->etat : fichier.etat;
   if (!m.voies) {
-    c.voies = prendre_ouvertes ? ouvertes->voies : fichier.voies;
+    c.voies = prendre_ouvertes ? std::move(ouvertes->voies) : fichier.voies;
   } else {
     if (fichier.etat == EtatPistes::tenu) return std::string(kPistesTenuesRefus);
     if (voies_figees(c.etat)) return refus_voies_figees(c.etat);
-    c.voies = *m.voies;
+    c.voies = std::move(*m.voies);
     normaliser_voies(c.voies);
     if (auto refus = verifier_taille_voies(c.voies)) return *refus;
   }
@@ -47,7 +51,7 @@ std::variant<Changement, std::string> decider_changement(const Acte& acte, const
 
   const std::string nom = m.nom ? nom_nettoye(*m.nom, acte.nom) : acte.nom;
   c.renomme = nom != acte.nom;
-  std::vector<Repere> reperes = m.reperes ? *m.reperes : acte.reperes;
+  std::vector<Repere> reperes = m.reperes ? std::move(*m.reperes) : acte.reperes;
   normaliser_reperes(reperes);
   c.ecrire_acte = c.renomme || (m.reperes && reperes != acte.reperes);
   c.acte = copier_acte(acte);
@@ -56,11 +60,12 @@ std::variant<Changement, std::string> decider_changement(const Acte& acte, const
   return c;
 }
 
-std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c) {
+std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c,
+                                                  std::string_view deja_compris) {
   if (c.ecrire_acte)
     if (auto refus = ecrire_acte(dossier, c.acte)) return refus;
   if (c.ecrire_voies)
-    if (auto refus = ecrire_pistes(dossier, c.acte.id, c.voies)) return refus;
+    if (auto refus = ecrire_pistes(dossier, c.acte.id, c.voies, deja_compris)) return refus;
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,17 +31,23 @@ struct Changement {
   bool renomme = false;
 };
 
+// Whether the open act's lanes stand in for the lanes file's: only when the file, read in
+// state `fichier`, gave none to go by (set aside or held). Otherwise they need not be fetched.
+bool voies_ouvertes_en_vigueur(EtatPistes fichier);
+
 // Decides a change of `acte` (as found on file), from the lanes file as read now and the open
 // act's lanes when it is open. Refuses lanes while the file is held or the lanes in force are
 // newer, partly understood or held, and lanes beyond the size limits; a refused change
-// decides nothing (a new name with refused lanes is not kept either).
-std::variant<Changement, std::string> decider_changement(const Acte& acte, const Modification& m,
-                                                         const PistesLues& fichier,
-                                                         const std::optional<VoiesOuvertes>& ouvertes);
+// decides nothing (a new name with refused lanes is not kept either). The change's lists and
+// the open act's lanes are taken over, not copied.
+std::variant<Changement, std::string> decider_changement(const Acte& acte, Modification m, const PistesLues& fichier,
+                                                         std::optional<VoiesOuvertes> ouvertes);
 
 // Writes what the change needs: the act file, then the lanes file. The first refusal is the
-// answer; the act file written before a refused lanes file stays written.
-std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c);
+// answer; the act file written before a refused lanes file stays written. `deja_compris`: the
+// lanes file's bytes as the strict reading just made found them (`PistesLues::compris`).
+std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c,
+                                                  std::string_view deja_compris = {});
 
 // The refusal of lanes sent while the lanes in force are newer, partly understood or held.
 std::string refus_voies_figees(EtatPistes etat);

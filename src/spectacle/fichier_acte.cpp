@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <system_error>
+#include <utility>
 
 #include "commun/fichiers.h"
 #include "commun/json/ecriture.h"
@@ -62,7 +63,7 @@ std::string nom_en_corbeille(const std::filesystem::path& corbeille, std::string
 std::string texte_acte(const Acte& acte) {
   json::Ecrivain e;
   ecrire_champs_acte(e, acte);
-  return e.resultat();
+  return std::move(e).rendre();
 }
 
 std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte) {
@@ -121,13 +122,13 @@ void ecrire_resume_acte(json::EcrivainCompact& e, const Acte& acte) { ecrire_cha
 std::string resume_acte(const Acte& acte) {
   json::EcrivainCompact e;
   ecrire_resume_acte(e, acte);
-  return e.resultat();
+  return std::move(e).rendre();
 }
 
 std::string resumes_actes(const std::vector<Acte>& actes) {
   json::EcrivainCompact e;
   json::tableau(e, actes, ecrire_resume_acte);
-  return e.resultat();
+  return std::move(e).rendre();
 }
 
 }  // namespace spectacle

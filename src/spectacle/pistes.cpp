@@ -42,8 +42,14 @@ bool d_un_format_plus_recent(const json::Valeur& v) {
 
 PistesLues nettoyees(std::vector<Voie> voies, EtatPistes etat, std::optional<std::string> avis) {
   normaliser_voies(voies);
-  return PistesLues{std::move(voies), etat, std::move(avis)};
+  PistesLues lues;
+  lues.voies = std::move(voies);
+  lues.etat = etat;
+  lues.avis = std::move(avis);
+  return lues;
 }
+
+PistesLues sans_voies(EtatPistes etat, const char* avis) { return nettoyees({}, etat, avis); }
 
 // The blocks of a lane as the tolerant reading takes them; nothing when `blocs` is of another
 // type.
@@ -84,19 +90,21 @@ PistesLues lire_pistes(const std::filesystem::path& dossier, std::string_view id
 PistesLues lire_pistes(const std::filesystem::path& dossier, std::string_view id, std::int64_t secondes) {
   const std::filesystem::path chemin = chemin_blocs(dossier, id);
   try {
-    const commun::FichierLu lu = commun::lire_fichier(chemin);
+    commun::FichierLu lu = commun::lire_fichier(chemin);
     if (lu.etat == commun::FichierLu::Etat::Absent) return PistesLues{};
-    if (lu.etat == commun::FichierLu::Etat::Illisible) return PistesLues{{}, EtatPistes::tenu, kAvisTenu};
+    if (lu.etat == commun::FichierLu::Etat::Illisible) return sans_voies(EtatPistes::tenu, kAvisTenu);
     json::Valeur v;
     try {
       v = json::analyser(lu.octets);
     } catch (const json::Erreur&) {
       return ecarter_pistes_illisibles(chemin, secondes);
     }
-    if (auto lues = comprendre(v)) return std::move(*lues);
-    return ecarter_pistes_illisibles(chemin, secondes);
+    std::optional<PistesLues> lues = comprendre(v);
+    if (!lues) return ecarter_pistes_illisibles(chemin, secondes);
+    if (lues->etat == EtatPistes::lu) lues->compris = std::move(lu.octets);
+    return std::move(*lues);
   } catch (const std::bad_alloc&) {
-    return PistesLues{{}, EtatPistes::tenu, kAvisTenu};
+    return sans_voies(EtatPistes::tenu, kAvisTenu);
   }
 }
 
@@ -141,8 +149,8 @@ PistesLues ecarter_pistes_illisibles(const std::filesystem::path& chemin, std::i
   const std::string debut =
       chemin.filename().string() + ".illisible-" + std::to_string(secondes < 0 ? 0 : secondes);
   const commun::MiseDeCote m = commun::mettre_de_cote(chemin, chemin.parent_path(), debut, "");
-  if (m.echec) return PistesLues{{}, EtatPistes::tenu, kAvisNonEcarte};
-  return PistesLues{{}, EtatPistes::illisible, kAvisIllisible};
+  if (m.echec) return sans_voies(EtatPistes::tenu, kAvisNonEcarte);
+  return sans_voies(EtatPistes::illisible, kAvisIllisible);
 }
 
 std::string texte_pistes(const std::vector<Voie>& voies) {
@@ -152,18 +160,19 @@ std::string texte_pistes(const std::vector<Voie>& voies) {
   e.entier(1);
   ecrire_voies(e, voies);
   e.fin_objet();
-  return e.resultat();
+  return std::move(e).rendre();
 }
 
 std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, std::string_view id,
-                                         const std::vector<Voie>& voies) {
+                                         const std::vector<Voie>& voies, std::string_view deja_compris) {
   const auto echec = [](const std::string& cause) { return "Enregistrement des pistes impossible (" + cause + ")"; };
   if (!est_un_identifiant(id)) return echec("identifiant d'acte invalide");
   const std::filesystem::path chemin = chemin_blocs(dossier, id);
   try {
     const commun::FichierLu lu = commun::lire_fichier(chemin);
     if (voies.empty() && lu.etat == commun::FichierLu::Etat::Absent) return std::nullopt;
-    if (lu.etat == commun::FichierLu::Etat::Lu) {
+    const bool deja_lu_strictement = !deja_compris.empty() && lu.octets == deja_compris;
+    if (lu.etat == commun::FichierLu::Etat::Lu && !deja_lu_strictement) {
       try {
         const json::Valeur v = json::analyser(lu.octets);
         if (d_un_format_plus_recent(v)) return std::string(kPistesPlusRecentes);

@@ -25,10 +25,13 @@ struct BlocsFichier {
 };
 
 // What reading gives: the lanes (cleaned), the state, and the notice to show, if any.
+// `compris` keeps the file's bytes when they read strictly (`lu` from a file there), so that
+// writing after this reading need not read the same bytes a second time.
 struct PistesLues {
   std::vector<Voie> voies;
   EtatPistes etat = EtatPistes::lu;
   std::optional<std::string> avis;
+  std::string compris;
 };
 
 // The sentences of the states whose lanes cannot be changed (`voiesFigees`, and the refusals
@@ -73,7 +76,9 @@ std::string texte_pistes(const std::vector<Voie>& voies);
 // `kPistesPlusRecentes` or `kPistesEnPartie` when the file there is newer or partly
 // understood; after the day's copy, written in place; a failure gives
 // "Enregistrement des pistes impossible (<cause>)" and leaves the file as it was.
+// `deja_compris`: the bytes of a strict reading made just before (`PistesLues::compris`); a
+// file found with exactly these bytes is known to read strictly and is not read again.
 std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, std::string_view id,
-                                         const std::vector<Voie>& voies);
+                                         const std::vector<Voie>& voies, std::string_view deja_compris = {});
 
 }  // namespace spectacle

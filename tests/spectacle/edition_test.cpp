@@ -66,7 +66,7 @@ TEST(Edition, PistesEnVigueurEtRefus) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     const bool sans_voies_lues = c.fichier == EtatPistes::illisible || c.fichier == EtatPistes::tenu;
-    const PistesLues fichier{sans_voies_lues ? std::vector<Voie>() : du_fichier, c.fichier, std::nullopt};
+    const PistesLues fichier{sans_voies_lues ? std::vector<Voie>() : du_fichier, c.fichier, std::nullopt, {}};
     std::optional<VoiesOuvertes> ouvertes;
     if (c.ouvert) ouvertes = VoiesOuvertes{de_l_ouvert, *c.ouvert};
     Modification m;

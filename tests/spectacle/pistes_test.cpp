@@ -190,6 +190,31 @@ TEST_F(Pistes, OctetsDuFichierEtEcrituresRefusees) {
             "Enregistrement des pistes impossible (identifiant d'acte invalide)");
 }
 
+// A write right after a strict reading is given the bytes read: the same bytes are not read
+// again, but a file changed meanwhile is judged anew.
+TEST_F(Pistes, EcritureApresUneLectureStricte) {
+  const std::string strict = texte_pistes(voies_exemple());
+  poser(strict);
+  const PistesLues lues = lire();
+  ASSERT_EQ(lues.etat, EtatPistes::lu);
+  EXPECT_EQ(lues.compris, strict);
+
+  const std::string plus_recent = R"({"format":3,"voies":[]})";
+  poser(plus_recent);
+  EXPECT_EQ(ecrire_pistes(d_.chemin(), "perso-1", {}, lues.compris), kPistesPlusRecentes);
+  EXPECT_EQ(contenu(blocs()), plus_recent);
+
+  poser(strict);
+  ASSERT_EQ(ecrire_pistes(d_.chemin(), "perso-1", {}, lues.compris), std::nullopt);
+  EXPECT_EQ(contenu(blocs()), "{\n  \"format\": 1,\n  \"voies\": []\n}");
+
+  // Only a strict reading keeps the bytes.
+  for (const char* texte : {R"({"format":3,"voies":[]})", R"({"format":1,"voies":[{"muette":1}]})", "pas du json"}) {
+    poser(texte);
+    EXPECT_EQ(lire().compris, "") << texte;
+  }
+}
+
 TEST(ActeOuvert, ChampsDesPistesSelonLEtat) {
   struct Cas {
     bool a_la_main;

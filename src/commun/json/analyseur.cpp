@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <type_traits>
+#include <utility>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -138,18 +139,24 @@ class Analyseur {
     if (profondeur + 1 > profondeur_maximale) throw erreur_suivant("recursion limit exceeded");
   }
 
+  // Steps over the closing bracket and hands the container on (moved: the caller owns it).
+  Valeur fermer(Valeur& v) {
+    ++i_;
+    return std::move(v);
+  }
+
   Valeur tableau(int profondeur) {
     entrer(profondeur);
     ++i_;
     Valeur v = Valeur::tableau();
     sauter_espaces();
     if (fini()) throw erreur_suivant("EOF while parsing a list");
-    if (courant() == ']') return ++i_, v;
+    if (courant() == ']') return fermer(v);
     for (;;) {
       v.elements.push_back(valeur(profondeur + 1));
       sauter_espaces();
       if (fini()) throw erreur_suivant("EOF while parsing a list");
-      if (courant() == ']') return ++i_, v;
+      if (courant() == ']') return fermer(v);
       if (courant() != ',') throw erreur_suivant("expected `,` or `]`");
       ++i_;
       sauter_espaces();
@@ -164,7 +171,7 @@ class Analyseur {
     Valeur v = Valeur::objet();
     sauter_espaces();
     if (fini()) throw erreur_suivant("EOF while parsing an object");
-    if (courant() == '}') return ++i_, v;
+    if (courant() == '}') return fermer(v);
     if (courant() != '"') throw erreur_suivant("key must be a string");
     for (;;) {
       ++i_;
@@ -181,7 +188,7 @@ class Analyseur {
       v.membres.push_back(std::move(m));
       sauter_espaces();
       if (fini()) throw erreur_suivant("EOF while parsing an object");
-      if (courant() == '}') return ++i_, v;
+      if (courant() == '}') return fermer(v);
       if (courant() != ',') throw erreur_suivant("expected `,` or `}`");
       ++i_;
       sauter_espaces();

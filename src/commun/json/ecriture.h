@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +48,8 @@ class Ecrivain {
   void couleur(const std::array<std::uint8_t, 4>& c);  // [r, g, b, w], one number a line
 
   const std::string& resultat() const { return sortie_; }
+  // The text, handed over without a copy; the writer is spent.
+  std::string rendre() && { return std::move(sortie_); }
 
  private:
   struct Niveau {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace json {
@@ -27,6 +28,8 @@ class EcrivainCompact {
   void couleur(const std::array<std::uint8_t, 4>& c);  // [r,g,b,w]
 
   const std::string& resultat() const { return sortie_; }
+  // The text, handed over without a copy; the writer is spent.
+  std::string rendre() && { return std::move(sortie_); }
 
  private:
   void avant_valeur();

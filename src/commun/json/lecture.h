@@ -78,6 +78,7 @@ std::optional<T> lire_optionnel(const Valeur& v, F lire_element) {
 // times, a key of the record given twice -> "duplicate field `k`") or as an array of its
 // values in declaration order (a missing tail takes the defaults; more values than keys
 // fail). Any other kind fails with "invalid type: ..., expected struct <nom_record>".
+// The keys are kept as views: they must outlive the reader (string literals do).
 class LecteurRecord {
  public:
   LecteurRecord(const Valeur& v, std::string_view nom_record, std::initializer_list<std::string_view> cles);
@@ -93,7 +94,7 @@ class LecteurRecord {
   }
 
  private:
-  std::vector<std::string> cles_;
+  std::vector<std::string_view> cles_;
   std::vector<const Valeur*> champs_;
 };
 

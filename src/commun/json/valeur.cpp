@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 namespace json {
+
+// Growing a list of values moves them rather than copying whole subtrees.
+static_assert(std::is_nothrow_move_constructible_v<Valeur> && std::is_nothrow_move_constructible_v<Membre>);
 
 const Valeur* Valeur::membre(std::string_view cle) const {
   for (auto it = membres.rbegin(); it != membres.rend(); ++it)
