@@ -20,8 +20,14 @@ run: construire
 install-user: construire
 	bash scripts/installer-utilisateur.sh build/appli
 
+# The test build compiles the program's sources in batches (unity build: the standard
+# library's and nlohmann/json's headers are read and their templates compiled once a batch, not
+# once a file; the tests stay file by file), links with LLVM's linker (a third of the GNU linker's time on these large
+# sanitized programs) and leaves the benchmarks to `make bench`: `make test` then fits in 40
+# minutes on a two-core machine. File-local names must stay unique within a library.
 construire-essai: dependances
-	cmake -S . -B build/essai -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITISEURS=ON -DORVANEL_AUTOMATISATION=ON
+	cmake -S . -B build/essai -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITISEURS=ON -DORVANEL_AUTOMATISATION=ON \
+	  -DORVANEL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 	cmake --build build/essai -j $(JOBS)
 
 test: construire-essai

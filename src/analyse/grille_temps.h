@@ -10,6 +10,9 @@
 
 namespace analyse {
 
+// The tolerance of the time computations, in seconds: instants closer than this are one.
+inline constexpr double EPS = 0.000001;
+
 // A silent stretch, in seconds.
 struct Silence {
   double debut = 0;

@@ -30,8 +30,6 @@ bool sorte_de_niveau(SortePassage s) {
 
 namespace {
 
-constexpr double EPS = 0.000001;
-
 bool est_fort(SortePassage s) { return s == SortePassage::Fort || s == SortePassage::Refrain; }
 
 double longueur(const Passage& p) { return p.fin - p.debut; }

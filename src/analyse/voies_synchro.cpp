@@ -20,7 +20,6 @@ using moteur::Effet;
 using moteur::Mouvement;
 
 constexpr double BREF = 0.06;
-constexpr double EPS = 0.000001;
 constexpr double FLASH_MINIMAL = 0.3345;
 
 enum class SorteAccent : std::uint8_t { simple, zones, roue, teinte };

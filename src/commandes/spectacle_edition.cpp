@@ -13,8 +13,6 @@ namespace spectacle {
 
 namespace {
 
-ActePrepare* ouvert(const std::unique_ptr<appli::ActeEnJeu>& a) { return a ? a->prepare() : nullptr; }
-
 std::optional<VoiesOuvertes> voies_si_ouvert(appli::Appli& appli, const std::string& id) {
   auto slot = appli.acte_en_jeu.verrouiller();
   const ActePrepare* p = ouvert(*slot);

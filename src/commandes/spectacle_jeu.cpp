@@ -16,8 +16,6 @@ namespace spectacle {
 
 namespace {
 
-ActePrepare* ouvert(const std::unique_ptr<appli::ActeEnJeu>& a) { return a ? a->prepare() : nullptr; }
-
 // Hands the open act to the engine when it holds none; true when it did. Both locks held.
 bool confier_acte(const ActePrepare& p, moteur::Moteur& m, double fin) {
   if (m.joue_un_acte()) return false;
@@ -32,6 +30,8 @@ void lacher_les_lampes(appli::Appli& appli) { appli.moteur_salle->verrouiller()-
 bool trop_loin_pour_sauter(double position) { return position >= 18446744073709551616.0; }
 
 }  // namespace
+
+ActePrepare* ouvert(const std::unique_ptr<appli::ActeEnJeu>& a) { return a ? a->prepare() : nullptr; }
 
 std::variant<Preparation, std::string> preparer_acte(appli::Appli& appli, std::string_view id) {
   const auto ouvrir = [&appli](const std::filesystem::path& chemin) {

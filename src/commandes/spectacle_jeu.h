@@ -7,6 +7,7 @@
 // and none while a jump is awaited.
 #pragma once
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 namespace appli {
 struct Appli;
 class Application;
+class ActeEnJeu;
 }  // namespace appli
 
 namespace spectacle {
@@ -30,6 +32,10 @@ inline constexpr const char* kActePrepare =
     "Cet acte a été préparé d'avance, canal par canal : il ne se modifie pas ici.";
 inline constexpr const char* kMusiqueMuette =
     "La musique ne répond plus (sortie son débranchée ?) : rechoisissez l'acte.";
+
+// The prepared act in the open-act slot; null when the slot is empty or holds an act the show
+// did not prepare. The slot locked.
+ActePrepare* ouvert(const std::unique_ptr<appli::ActeEnJeu>& a);
 
 // Prepares the act through `Appli`'s audio link (the open act's lanes standing in for a held
 // lanes file when it is that act). Takes the open-act slot only for that reading.

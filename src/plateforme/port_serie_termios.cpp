@@ -12,19 +12,12 @@
 #include <cstring>
 
 #include "plateforme/ports_serie_linux.h"
+#include "plateforme/texte_errno.h"
 
 extern "C" int ioctl(int fd, unsigned long requete, ...);
 
 namespace plateforme {
 namespace {
-
-std::string texte_errno(int code) {
-  char tampon[256];
-  const char* t = strerror_r(code, tampon, sizeof tampon);
-  std::string s(t);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
 
 sortie::ErreurPort erreur_ouverture(int code) {
   using S = sortie::ErreurPort::Sorte;

@@ -12,15 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plateforme/texte_errno.h"
+
 namespace plateforme {
 namespace {
 
 using sortie::ErreurReseau;
-
-std::string texte_errno(int code) {
-  char tampon[256];
-  return strerror_r(code, tampon, sizeof tampon);
-}
 
 ErreurReseau erreur(int code) {
   using S = ErreurReseau::Sorte;

@@ -16,16 +16,12 @@
 #include <thread>
 
 #include "plateforme/connexion_telephone.h"
+#include "plateforme/texte_errno.h"
 
 namespace plateforme {
 namespace {
 
 constexpr int file_attente = 128;
-
-std::string texte_errno(int code) {
-  char tampon[256];
-  return strerror_r(code, tampon, sizeof tampon);
-}
 
 // The addresses of (hote, port) for the socket type, or the resolver's text.
 class Adresses {

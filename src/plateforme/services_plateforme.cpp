@@ -16,7 +16,7 @@ appli::ServicesPlateforme services_plateforme() {
   auto udp = std::make_shared<ReseauUdpLinux>();
   return {std::make_shared<PortsSerieLinux>(),
           udp,
-          adresse_locale,
+          [] { return adresse_locale(); },
           audio,
           std::make_shared<CapturePulse>(audio),
           std::make_shared<ClientHttpsCurl>(),

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string lire(const std::string& chemin) {
+std::string lire_fichier(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
@@ -23,7 +23,7 @@ std::string lire(const std::string& chemin) {
 }  // namespace
 
 TEST(ChoixSynchroTable, LeLecteurDeLaCoquilleDonneCeQueDitLaTable) {
-  const json::Valeur table = json::analyser(lire(DOSSIER_TESTS "/fixtures/choix_synchro.json"));
+  const json::Valeur table = json::analyser(lire_fichier(DOSSIER_TESTS "/fixtures/choix_synchro.json"));
   const json::Valeur* cas = table.membre("cas");
   ASSERT_NE(cas, nullptr);
   ASSERT_TRUE(cas->est_tableau());

@@ -74,11 +74,23 @@ lancer_en_parallele() {
   return $code
 }
 
+# Groups side by side by default: one a core this run may use (a group's program, web process
+# and X server use about one core between them), at most three, and one per 2 GiB of available
+# memory (a group's program under the sanitizers and its web process take about 1 GiB).
+postes_par_defaut() {
+  local coeurs memoire_gio
+  coeurs=$(nproc)
+  memoire_gio=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+  local postes=$((coeurs < 3 ? coeurs : 3))
+  ((postes > memoire_gio / 2)) && postes=$((memoire_gio / 2))
+  echo $((postes < 1 ? 1 : postes))
+}
+
 if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   [ "${fichiers[*]}" = tests/e2e/ ] && fichiers=(tests/e2e/*.test.mjs)
-  # Groups run side by side: ORVANEL_E2E_POSTES of them (the files are mostly waiting on the
-  # program, the sound and the screen).
-  postes=${ORVANEL_E2E_POSTES:-1}
+  # Groups run side by side: ORVANEL_E2E_POSTES of them, by default as many as this machine
+  # holds (the files are mostly waiting on the program, the sound and the screen).
+  postes=${ORVANEL_E2E_POSTES:-$(postes_par_defaut)}
   ((postes > ${#fichiers[@]})) && postes=${#fichiers[@]}
   if ((postes > 1)); then
     lancer_en_parallele "$postes" "${fichiers[@]}"

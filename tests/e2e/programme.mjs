@@ -26,8 +26,9 @@ function programmeLance(double) {
   return binaireDouble;
 }
 
-// Polls `f` until it gives a truthy value; fails with `quoi` after `delai` ms.
-export async function jusqua(f, quoi, delai = 10000, pas = 100) {
+// Polls `f` until it gives a truthy value; fails with `quoi` after `delai` ms. The default is
+// generous: groups run side by side, and a loaded two-core machine starts a program slowly.
+export async function jusqua(f, quoi, delai = 30000, pas = 100) {
   const limite = Date.now() + delai;
   let dernier;
   for (;;) {
