@@ -11,7 +11,8 @@ dependances:
 	bash scripts/dependances.sh
 
 construire: dependances
-	cmake -S . -B build/appli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_TESTS=OFF -DORVANEL_BENCH=OFF
+	cmake -S . -B build/appli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_TESTS=OFF -DORVANEL_BENCH=OFF \
+	  -DCMAKE_UNITY_BUILD=ON
 	cmake --build build/appli -j $(JOBS)
 
 run: construire
@@ -20,11 +21,12 @@ run: construire
 install-user: construire
 	bash scripts/installer-utilisateur.sh build/appli
 
-# The test build compiles the program's sources in batches (unity build: the standard
-# library's and nlohmann/json's headers are read and their templates compiled once a batch, not
-# once a file; the tests stay file by file), links with LLVM's linker (a third of the GNU linker's time on these large
-# sanitized programs) and leaves the benchmarks to `make bench`: `make test` then fits in 40
-# minutes on a two-core machine. File-local names must stay unique within a library.
+# Both builds compile the program's sources in batches (unity build: the standard library's and
+# nlohmann/json's headers are read and their templates compiled once a batch, not once a file),
+# so the program tested is the program run; the tests stay file by file. File-local names must
+# stay unique within a library. The test build also links with LLVM's linker (a third of the GNU
+# linker's time on these large sanitized programs) and leaves the benchmarks to `make bench`:
+# `make test` then fits in 40 minutes on a two-core machine.
 construire-essai: dependances
 	cmake -S . -B build/essai -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITISEURS=ON -DORVANEL_AUTOMATISATION=ON \
 	  -DORVANEL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
