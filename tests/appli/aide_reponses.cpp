@@ -20,7 +20,7 @@ bool Reponses::attendre(std::size_t n) {
   return arrivee_.wait_for(v, std::chrono::seconds(20), [&] { return total_ >= n; });
 }
 
-std::vector<Reponse> Reponses::de(std::size_t i) const {
+std::vector<ReponseNotee> Reponses::de(std::size_t i) const {
   std::lock_guard v(verrou_);
   return appels_.at(i);
 }

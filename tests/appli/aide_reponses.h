@@ -11,7 +11,7 @@
 
 namespace essai {
 
-struct Reponse {
+struct ReponseNotee {
   bool succes;
   std::string texte;
 };
@@ -23,13 +23,13 @@ class Reponses {
   // Waits until `n` answers in all have come, at most 20 s; false when they did not.
   bool attendre(std::size_t n);
   // All answers of call `i`, in the order they came.
-  std::vector<Reponse> de(std::size_t i) const;
+  std::vector<ReponseNotee> de(std::size_t i) const;
   std::size_t total() const;
 
  private:
   mutable std::mutex verrou_;
   std::condition_variable arrivee_;
-  std::vector<std::vector<Reponse>> appels_;
+  std::vector<std::vector<ReponseNotee>> appels_;
   std::size_t total_ = 0;
 };
 

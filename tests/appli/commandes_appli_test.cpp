@@ -36,12 +36,12 @@ struct DossierTemporaire {
 
 class Coeur : public ::testing::Test {
  protected:
-  essai::Reponse appeler(std::string_view nom, std::string_view arguments = "{}") {
+  essai::ReponseNotee appeler(std::string_view nom, std::string_view arguments = "{}") {
     const std::size_t avant = reponses.total();
     EXPECT_TRUE(coeur->repondre_commande(nom, arguments, reponses.canal())) << nom;
     EXPECT_EQ(reponses.total(), avant + 1) << nom << " answers before returning";
     const auto r = reponses.de(appels++);
-    return r.empty() ? essai::Reponse{false, "<none>"} : r.back();
+    return r.empty() ? essai::ReponseNotee{false, "<none>"} : r.back();
   }
   void preparer(const fs::path& dossier) { ASSERT_EQ(coeur->preparer(hote, dossier), std::nullopt); }
 

@@ -99,10 +99,10 @@ class Repartiteur : public ::testing::Test {
     return repartiteur.repondre_commande(nom, arguments, reponses.canal());
   }
   // The only answer of call `i`.
-  essai::Reponse seule(std::size_t i) {
+  essai::ReponseNotee seule(std::size_t i) {
     const auto r = reponses.de(i);
     EXPECT_EQ(r.size(), 1u) << "call " << i;
-    return r.empty() ? essai::Reponse{false, "<none>"} : r.front();
+    return r.empty() ? essai::ReponseNotee{false, "<none>"} : r.front();
   }
 
   essai::Reponses reponses;  // outlives the dispatcher, which may answer as it goes

@@ -94,7 +94,7 @@ class AnalyserMusique : public ::testing::Test {
     EXPECT_TRUE(repartiteur.repondre_commande(commande, arguments.dump(), reponses.canal()));
     return appels++;
   }
-  essai::Reponse analyser(const std::string& nom) {
+  essai::ReponseNotee analyser(const std::string& nom) {
     const std::size_t i = appeler("analyser_musique", {{"musique", nom}});
     EXPECT_TRUE(reponses.attendre(i + 1));
     return reponses.de(i).at(0);
@@ -116,7 +116,7 @@ class AnalyserMusique : public ::testing::Test {
 
 TEST_F(AnalyserMusique, RepondLeCacheOctetPourOctetEtLesEvenements) {
   faire("chanson.wav", 3);
-  const essai::Reponse r = analyser("chanson.wav");
+  const essai::ReponseNotee r = analyser("chanson.wav");
   ASSERT_TRUE(r.succes) << r.texte;
   EXPECT_EQ(r.texte, contenu(musiques() / "chanson.wav.analyse"));
   const auto a = analyse::lire_analyse(r.texte);
@@ -133,7 +133,7 @@ TEST_F(AnalyserMusique, RepondLeCacheOctetPourOctetEtLesEvenements) {
   EXPECT_LT(vus[0].second.find("avancement"), vus[0].second.find("musique"));
 
   // From the cache: the same bytes, no event.
-  const essai::Reponse encore = analyser("chanson.wav");
+  const essai::ReponseNotee encore = analyser("chanson.wav");
   EXPECT_EQ(encore.texte, r.texte);
   EXPECT_EQ(evenements().size(), vus.size());
 }
@@ -145,7 +145,7 @@ TEST_F(AnalyserMusique, NomsRefuses) {
   const std::string refus = "Cette musique n'est pas dans le dossier des musiques.";
   for (const std::string& nom : std::vector<std::string>{"", ".", "..", "../dehors.wav", "sous/chanson.wav", "sous\\chanson.wav", "C:chanson.wav",
                                 "dossier.wav", "absente.wav", std::string("chanson.wav\0.txt", 16), "chanson\n.wav"}) {
-    const essai::Reponse r = analyser(nom);
+    const essai::ReponseNotee r = analyser(nom);
     EXPECT_FALSE(r.succes) << nom;
     EXPECT_EQ(r.texte, refus) << nom;
   }
@@ -160,7 +160,7 @@ TEST_F(AnalyserMusique, NomsRefuses) {
 
 TEST_F(AnalyserMusique, MusiqueIllisible) {
   ecrire(musiques() / "notes.mp3", "pas de son ici");
-  const essai::Reponse r = analyser("notes.mp3");
+  const essai::ReponseNotee r = analyser("notes.mp3");
   EXPECT_EQ(r.texte, "Cette musique ne se lit pas (notes.mp3) : choisissez un MP3, un WAV, un M4A ou un FLAC.");
   EXPECT_TRUE(evenements().empty());
 }
@@ -211,7 +211,7 @@ TEST_F(AnalyserMusique, DureeDeLActeOuvert) {
   for (const Cas& c : {Cas{"chanson.wav", "chanson.wav", 2.0}, Cas{"Chanson.wav", "chanson.wav", 99.0},
                       Cas{"autre.wav", "chanson.wav", 99.0}, Cas{"vide.wav", "vide.wav", 99.0}}) {
     *appli->acte_en_jeu.verrouiller() = std::make_unique<ActeOuvert>(c.acte);
-    const essai::Reponse r = analyser(c.analysee);
+    const essai::ReponseNotee r = analyser(c.analysee);
     ASSERT_TRUE(r.succes) << r.texte;
     EXPECT_EQ((*appli->acte_en_jeu.verrouiller())->duree(), c.duree) << c.acte << " / " << c.analysee;
   }
