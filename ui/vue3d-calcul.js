@@ -108,6 +108,22 @@ export function nombreDeBras(lampe) {
   return Math.min(8, b);
 }
 
+// What a lamp's shown state depends on beyond its id: its silhouette, the zones of a bar and
+// the arms of a lamp with arms (0 for any other silhouette).
+export function traitsDeLampe(lampe, sil = silhouette(lampe)) {
+  const l = lampe && typeof lampe === 'object' ? lampe : {};
+  return {
+    sil,
+    nz: sil === 'barre' ? Math.max(1, Math.floor(fini(l.zones) ? l.zones : 0)) : 0,
+    nb: sil === 'araignee' ? nombreDeBras(l) : 0,
+  };
+}
+
+// A lamp entry is kept through a change of the lamp list only when nothing it shows differs.
+export function memesTraits(a, b) {
+  return !!a && !!b && a.sil === b.sil && a.nz === b.nz && a.nb === b.nb;
+}
+
 // A bar stands upright on a tower or a stand; on the floor and under the truss it lies.
 export function barreDebout(bande) {
   return bande === 'tour' || bande === 'pied';
@@ -279,6 +295,42 @@ export function danse(genre, i, theta, ampleur, centre) {
   if (genre === 'ciseaux') return borner(c + a * Math.sin(theta) * (i % 2 === 0 ? 1 : -1));
   return borner(c);
 }
+
+// The phase of a replayed motion after dt seconds, one turn per period, kept within a turn.
+export function avancerPhase(theta, dt, periode) {
+  const t = fini(theta) ? theta : 0;
+  if (!(dt > 0) || !(periode > 0)) return t;
+  return (t + (2 * Math.PI * dt) / periode) % (2 * Math.PI);
+}
+
+// Two heads moving on their own swing in opposite directions, once every PERIODE_BALANCE s.
+export const PERIODE_BALANCE = 4;
+export function balance(theta) {
+  return 0.25 * Math.sin(fini(theta) ? theta : 0);
+}
+
+// A lamp that moves on the screen by itself: a lamp with arms replaying a dance, two heads
+// moving on their own (`ind`, the lamp's motion hint).
+export function bougeSeule(sil, ind) {
+  if (!ind || typeof ind !== 'object') return false;
+  return (sil === 'araignee' && !!ind.danse) || (sil === 'deuxTetes' && ind.auto === true);
+}
+
+// The base of a lamp with arms turns with its pan: the whole plan's width is 4.6 radians.
+export function tourDuPied(x) {
+  return ((fini(x) ? borner(x) : 0.5) - 0.5) * 4.6;
+}
+
+// One shown value following its target: taken at once after a skip, else smoothed, then
+// snapped to the target once within 1e-5 of it.
+export function suivre(montre, cible, dt, tau, sauter = false) {
+  if (sauter) return cible;
+  const v = lisser(montre, cible, dt, tau);
+  return Math.abs(v - cible) <= 1e-5 ? cible : v;
+}
+
+// A shown value still more than this from its target keeps the images coming.
+export const ECART_BOUGE = 0.002;
 
 export function periodeMouvement(vitesse) {
   const v = fini(vitesse) ? vitesse : 3;

@@ -238,9 +238,10 @@ export async function creerSalle(toile, calque, options = {}) {
       let lampe = lampes.get(copie.id);
       if (!lampe) {
         const ancienne = anciennes.get(copie.id);
-        lampe = ancienne && ancienne.sil === body.sil ? ancienne : { id: copie.id, nom: copie.nom,
-          sil: body.sil, m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, cx: 0.5, cy: 0.5,
-          cz: [], mz: [], pointe: !!copie.pointe };
+        const traits = C.traitsDeLampe(copie, body.sil);
+        lampe = C.memesTraits(ancienne, traits) ? ancienne : { id: copie.id, nom: copie.nom, ...traits,
+          m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, cx: 0.5, cy: 0.5,
+          tour: 0, balance: 0, cz: [], mz: [], pointe: !!copie.pointe };
         lampe.nom = copie.nom;
         lampes.set(copie.id, lampe);
       }
@@ -302,7 +303,8 @@ export async function creerSalle(toile, calque, options = {}) {
       lampe.cz.length = zones.length;
       lampe.mz.length = zones.length;
     }
-    if (change || strobe) demander();
+    const seules = [...lampes.values()].some((l) => C.bougeSeule(l.sil, indices[l.id]));
+    if (change || strobe || seules) demander();
   }
 
   // ---- One image.
@@ -331,14 +333,9 @@ export async function creerSalle(toile, calque, options = {}) {
         }
       });
     }
-    // The arms' dance is replayed from its kind, period and amplitude (the overview gives only
-    // the arms' average); one phase per lamp.
     for (const lampe of lampes.values()) {
-      const ind = indices[lampe.id];
-      if (lampe.sil !== 'araignee' || !ind || !ind.danse) continue;
-      const periode = Number.isFinite(ind.periode) && ind.periode > 0 ? ind.periode : 12;
-      if (!calme()) lampe.theta = ((lampe.theta || 0) + (2 * Math.PI * dt) / periode) % (2 * Math.PI);
-      bouge = true;
+      if (lampe.sil === 'araignee' && avancerBras(lampe, indices[lampe.id], dt)) bouge = true;
+      if (lampe.sil === 'deuxTetes' && avancerDeuxTetes(lampe, indices[lampe.id], dt)) bouge = true;
     }
     glisserCamera();
     suivreLesLampes(flash);
@@ -346,6 +343,33 @@ export async function creerSalle(toile, calque, options = {}) {
     if (anim) bouge = true;
     etat.sauter = false;
     return bouge;
+  }
+
+  // The base of a lamp with arms follows its pan's target on its own, slower time; its arms'
+  // dance is replayed from its kind, period and amplitude (the overview gives only the arms'
+  // average); one phase per lamp. True while it moves.
+  function avancerBras(lampe, ind, dt) {
+    const cible = C.tourDuPied(lampe.cx);
+    lampe.tour = C.suivre(lampe.tour, cible, dt, C.LISSAGE.pied, etat.sauter);
+    let bouge = Math.abs(lampe.tour - cible) > C.ECART_BOUGE;
+    if (C.bougeSeule(lampe.sil, ind)) {
+      const periode = Number.isFinite(ind.periode) && ind.periode > 0 ? ind.periode : 12;
+      if (!calme()) lampe.theta = C.avancerPhase(lampe.theta, dt, periode);
+      bouge = true;
+    }
+    return bouge;
+  }
+
+  // Two heads moving on their own swing in opposite directions; otherwise they come back
+  // together. True while they move.
+  function avancerDeuxTetes(lampe, ind, dt) {
+    if (C.bougeSeule(lampe.sil, ind)) {
+      lampe.theta = C.avancerPhase(lampe.theta, dt, C.PERIODE_BALANCE);
+      lampe.balance = C.balance(lampe.theta);
+      return true;
+    }
+    lampe.balance = C.suivre(lampe.balance, 0, dt, C.LISSAGE.pointage, etat.sauter);
+    return Math.abs(lampe.balance) > C.ECART_BOUGE;
   }
 
   // A glide of the camera: eased from its first image; at its end the camera counts as
@@ -423,11 +447,10 @@ export async function creerSalle(toile, calque, options = {}) {
     etat.halos = n.halos;
   }
 
-  // The heads turn to the lamp's shown pan and tilt; a lamp with arms turns its base with the
-  // pan, and its arms replay their dance or follow the tilt.
+  // The heads turn to the lamp's shown pan and tilt (two heads apart by their swing); a lamp
+  // with arms turns its base by its shown turn, and its arms replay their dance or follow the tilt.
   function orienterCorps(corps, l, ind) {
     if (corps.sil === 'araignee') {
-      l.tour = (l.x - 0.5) * 4.6;
       if (!l.bras) l.bras = [];
       for (let i = 0; i < corps.sorties.length; i++) {
         l.bras[i] = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur, l.y) : l.y;

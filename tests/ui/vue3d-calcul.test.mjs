@@ -117,6 +117,69 @@ test('dances, movement periods and arm directions', () => {
   assert.ok(d[1] < -0.99);
 });
 
+test('the base of a lamp with arms turns with the pan on its own, slower time', () => {
+  for (const [x, tour] of [[0, -2.3], [0.5, 0], [1, 2.3], [1.4, 2.3], [NaN, 0], [undefined, 0]]) {
+    pres(C.tourDuPied(x), tour, 1e-9);
+  }
+  // A fifth of a second closes all but e^-1 of the gap; a skip takes the target at once; a
+  // value within 1e-5 of its target snaps to it.
+  pres(C.suivre(0, 2.3, 0.2, C.LISSAGE.pied), 2.3 * (1 - Math.exp(-1)), 1e-9);
+  pres(C.suivre(0, 2.3, 0.2, C.LISSAGE.pointage), 2.3 * (1 - Math.exp(-1.4)), 1e-9);
+  assert.equal(C.suivre(0, 2.3, 0.01, C.LISSAGE.pied, true), 2.3);
+  assert.equal(C.suivre(1 - 2e-5, 1, 0.2, C.LISSAGE.pied), 1);
+  assert.ok(C.suivre(1 - 2e-5, 1, 0.05, C.LISSAGE.pied) < 1);
+  assert.equal(C.suivre(0.4, 1, 0, C.LISSAGE.pied), 0.4);
+});
+
+test('two heads moving on their own swing once every 4 s; a dance or a swing keeps the images coming', () => {
+  // 10 images of 0.1 s: a quarter turn, the heads a quarter of the plan apart each way.
+  let theta = 0;
+  for (let k = 0; k < 10; k++) theta = C.avancerPhase(theta, 0.1, C.PERIODE_BALANCE);
+  pres(theta, Math.PI / 2, 1e-9);
+  pres(C.balance(theta), 0.25, 1e-9);
+  pres(C.balance(C.avancerPhase(theta, 2, C.PERIODE_BALANCE)), -0.25, 1e-9);
+  pres(C.avancerPhase(Math.PI, 4, C.PERIODE_BALANCE), Math.PI, 1e-9);
+  for (const [theta0, dt, periode] of [[1, 0, 4], [1, 0.1, 0], [1, -0.1, 4]]) {
+    assert.equal(C.avancerPhase(theta0, dt, periode), theta0);
+  }
+  assert.equal(C.avancerPhase(undefined, 0, 4), 0);
+  assert.equal(C.balance(NaN), 0);
+  const cas = [
+    ['deuxTetes', { auto: true }, true],
+    ['deuxTetes', { auto: false, danse: 'vague' }, false],
+    ['deuxTetes', undefined, false],
+    ['araignee', { danse: 'ciseaux' }, true],
+    ['araignee', { danse: null, auto: true }, false],
+    ['lyre', { auto: true, danse: 'vague' }, false],
+  ];
+  for (const [sil, ind, seule] of cas) assert.equal(C.bougeSeule(sil, ind), seule, `${sil} ${JSON.stringify(ind)}`);
+});
+
+test('a lamp keeps its shown state through a list change only with the same silhouette, zones and arms', () => {
+  const traits = (l) => C.traitsDeLampe(l);
+  assert.deepEqual(traits({ forme: 'barre', zones: 6.7 }), { sil: 'barre', nz: 6, nb: 0 });
+  assert.deepEqual(traits({ forme: 'barre' }), { sil: 'barre', nz: 1, nb: 0 });
+  assert.deepEqual(traits({ forme: 'multiBras' }), { sil: 'araignee', nz: 0, nb: 4 });
+  assert.deepEqual(traits({ bras: 6, zones: 1 }), { sil: 'araignee', nz: 0, nb: 6 });
+  assert.deepEqual(traits({ forme: 'lyre', zones: 1, bras: 0 }), { sil: 'lyre', nz: 0, nb: 0 });
+  const cas = [
+    // before, after, kept
+    [{ forme: 'barre', zones: 4 }, { forme: 'barre', zones: 4 }, true],
+    [{ forme: 'barre', zones: 4 }, { forme: 'barre', zones: 8 }, false],
+    [{ forme: 'multiBras', bras: 4 }, { forme: 'multiBras' }, true],
+    [{ forme: 'multiBras', bras: 4 }, { forme: 'multiBras', bras: 6 }, false],
+    [{ forme: 'lyre', zones: 1 }, { forme: 'lyre', zones: 0 }, true],
+    [{ forme: 'lyre' }, { forme: 'projecteur', pointe: true }, true],
+    [{ forme: 'lyre' }, { forme: 'projecteur' }, false],
+  ];
+  for (const [avant, apres, garde] of cas) {
+    assert.equal(C.memesTraits(traits(avant), traits(apres)), garde, `${JSON.stringify(avant)} → ${JSON.stringify(apres)}`);
+  }
+  assert.equal(C.memesTraits(undefined, traits({})), false);
+  // The body's silhouette decides when it is given.
+  assert.deepEqual(C.traitsDeLampe({ zones: 3 }, 'projecteur'), { sil: 'projecteur', nz: 0, nb: 0 });
+});
+
 test('the camera frames the portal and keeps within its bounds', () => {
   pres(C.cadrer(16 / 9), 11.60, 0.01);
   pres(C.cadrer(4 / 3), 15.46, 0.01);

@@ -148,6 +148,28 @@ test('a further copy of a pointed lamp aims parallel to the first, a fixed one b
   assert.equal(g.cle, 'p~2');
 });
 
+test('two heads swing apart in opposite directions; the arms turn with the base', () => {
+  const [deux, araignee] = corps([{ id: 'd', forme: 'doubleTete', pointe: true, x: 0.5, y: 0.3 },
+    { id: 'a', forme: 'multiBras', bras: 6, x: 0.3, y: 0.3 }]);
+  const vers = (balance) => {
+    deux.orienter({ x: 0.5, y: 0.5, balance });
+    return deux.sorties.map((s) => s.direction[0]);
+  };
+  const [gauche, droite] = vers(0);
+  for (const [balance, sens] of [[0.25, 1], [-0.25, -1]]) {
+    const [g, d] = vers(balance);
+    assert.ok(sens * (g - gauche) < -0.05 && sens * (d - droite) > 0.05, `balance ${balance}: ${g}, ${d}`);
+  }
+  // Hanging under the truss, a turn of the base turns every arm's beam by as much about the vertical.
+  assert.equal(araignee.sorties.length, 6);
+  const azimuts = (tour) => {
+    araignee.orienter({ x: 0.5, y: 0.5, tour, bras: [] });
+    return araignee.sorties.map((s) => Math.atan2(s.direction[2], s.direction[0]));
+  };
+  const avant = azimuts(0);
+  azimuts(0.7).forEach((a, i) => pres(Math.cos(a - avant[i]), Math.cos(0.7), 1e-6));
+});
+
 test('simple bodies drop their yoke arms, nose, back, collar and arm tubes', () => {
   const liste = ['projecteur', 'lyre', 'doubleTete', 'multiBras', 'barre', 'autre']
     .map((forme, i) => ({ id: `l${i}`, forme, pointe: forme === 'lyre', x: 0.2 + i * 0.1, y: 0.3 }));
