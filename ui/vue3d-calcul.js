@@ -180,13 +180,16 @@ export function tubesDuPont() {
 }
 
 // Where a lamp points: the convention of the lamp panel's pad, not the real geometry.
+// How far along X the pan of a lamp that can be pointed sweeps its target, end to end (m).
+export const ETENDUE_PAN = 9.5;
+
 export function viser(lampe, pose, x, y, sortie) {
   const X0 = pose && pose.position ? pose.position[0] : 0;
   const bande = pose ? pose.bande : '';
   if (lampe && lampe.pointe === true) {
     const px = fini(x) ? x : 0.5;
     const py = fini(y) ? y : 0.5;
-    return vecteur(sortie, 0.45 * X0 + (px - 0.5) * 9.5, bande === 'sol' ? 5.5 : 0, 1.2 + (py - 0.5) * 8.5);
+    return vecteur(sortie, 0.45 * X0 + (px - 0.5) * ETENDUE_PAN, bande === 'sol' ? 5.5 : 0, 1.2 + (py - 0.5) * 8.5);
   }
   switch (bande) {
     case 'tour': return vecteur(sortie, 0.3 * X0, 0, 1.5);

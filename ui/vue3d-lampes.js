@@ -188,10 +188,14 @@ export function fabriquerLampe(A, l, place, simple) {
   const teteOrientable = (t, s, avance, suit, decalage = 0) => {
     const local = t.position.clone();
     const dl = new THREE.Vector3();
+    // A lamp that cannot be pointed keeps its place's fixed target, which ignores the pan: its
+    // heads' swing then moves that target sideways by as much as the same pan would.
+    const glisse = lampe.pointe === true ? 0 : C.ETENDUE_PAN;
     const orienter = (m, balance = 0) => {
       point.copy(local);
       groupe.localToWorld(point);
-      dl.copy(viserDepuis(m.x + decalage * balance, m.y, decalage * 0.35));
+      const ecart = decalage * balance;
+      dl.copy(viserDepuis(m.x + ecart, m.y, decalage * 0.35 + ecart * glisse));
       t.quaternion.setFromUnitVectors(BAS, dl);
       poser(s, local, dl, avance);
     };

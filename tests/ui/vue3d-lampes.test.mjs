@@ -148,18 +148,21 @@ test('a further copy of a pointed lamp aims parallel to the first, a fixed one b
   assert.equal(g.cle, 'p~2');
 });
 
-test('two heads swing apart in opposite directions; the arms turn with the base', () => {
-  const [deux, araignee] = corps([{ id: 'd', forme: 'doubleTete', pointe: true, x: 0.5, y: 0.3 },
-    { id: 'a', forme: 'multiBras', bras: 6, x: 0.3, y: 0.3 }]);
-  const vers = (balance) => {
-    deux.orienter({ x: 0.5, y: 0.5, balance });
-    return deux.sorties.map((s) => s.direction[0]);
-  };
-  const [gauche, droite] = vers(0);
-  for (const [balance, sens] of [[0.25, 1], [-0.25, -1]]) {
-    const [g, d] = vers(balance);
-    assert.ok(sens * (g - gauche) < -0.05 && sens * (d - droite) > 0.05, `balance ${balance}: ${g}, ${d}`);
+test('two heads swing apart in opposite directions, pointed or not; the arms turn with the base', () => {
+  // A lamp that moves on its own often cannot be pointed: its swing shows all the same.
+  for (const pointe of [true, false]) {
+    const [deux] = corps([{ id: 'd', forme: 'doubleTete', pointe, x: 0.5, y: 0.3 }]);
+    const vers = (balance) => {
+      deux.orienter({ x: 0.5, y: 0.5, balance });
+      return deux.sorties.map((s) => s.direction[0]);
+    };
+    const [gauche, droite] = vers(0);
+    for (const [balance, sens] of [[0.25, 1], [-0.25, -1]]) {
+      const [g, d] = vers(balance);
+      assert.ok(sens * (g - gauche) < -0.05 && sens * (d - droite) > 0.05, `pointe ${pointe}, balance ${balance}: ${g}, ${d}`);
+    }
   }
+  const [araignee] = corps([{ id: 'a', forme: 'multiBras', bras: 6, x: 0.3, y: 0.3 }]);
   // Hanging under the truss, a turn of the base turns every arm's beam by as much about the vertical.
   assert.equal(araignee.sorties.length, 6);
   const azimuts = (tour) => {
