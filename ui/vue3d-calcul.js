@@ -319,6 +319,12 @@ export function bougeSeule(sil, ind) {
   return (sil === 'araignee' && !!ind.danse) || (sil === 'deuxTetes' && ind.auto === true);
 }
 
+// The period of a replayed dance, in seconds: the one given when it is a real number above
+// half a second, else 10 s.
+export function periodeDeDanse(periode) {
+  return Number.isFinite(periode) && periode > 0.5 ? periode : 10;
+}
+
 // The base of a lamp with arms turns with its pan: the whole plan's width is 4.6 radians.
 export function tourDuPied(x) {
   return ((fini(x) ? borner(x) : 0.5) - 0.5) * 4.6;

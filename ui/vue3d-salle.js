@@ -347,15 +347,21 @@ export async function creerSalle(toile, calque, options = {}) {
 
   // The base of a lamp with arms follows its pan's target on its own, slower time; its arms'
   // dance is replayed from its kind, period and amplitude (the overview gives only the arms'
-  // average); one phase per lamp. True while it moves.
+  // average), one phase per lamp; without a dance each arm follows the shown tilt. True while
+  // it moves.
   function avancerBras(lampe, ind, dt) {
     const cible = C.tourDuPied(lampe.cx);
     lampe.tour = C.suivre(lampe.tour, cible, dt, C.LISSAGE.pied, etat.sauter);
     let bouge = Math.abs(lampe.tour - cible) > C.ECART_BOUGE;
+    if (!lampe.bras) lampe.bras = Array(lampe.nb).fill(0.5);
     if (C.bougeSeule(lampe.sil, ind)) {
-      const periode = Number.isFinite(ind.periode) && ind.periode > 0 ? ind.periode : 12;
-      if (!calme()) lampe.theta = C.avancerPhase(lampe.theta, dt, periode);
-      bouge = true;
+      if (!calme()) lampe.theta = C.avancerPhase(lampe.theta, dt, C.periodeDeDanse(ind.periode));
+      for (let i = 0; i < lampe.nb; i++) lampe.bras[i] = C.danse(ind.danse, i, lampe.theta || 0, ind.ampleur, lampe.y);
+      return true;
+    }
+    for (let i = 0; i < lampe.nb; i++) {
+      lampe.bras[i] = C.suivre(lampe.bras[i], lampe.y, dt, C.LISSAGE.pointage, etat.sauter);
+      if (Math.abs(lampe.bras[i] - lampe.y) > C.ECART_BOUGE) bouge = true;
     }
     return bouge;
   }
@@ -437,26 +443,13 @@ export async function creerSalle(toile, calque, options = {}) {
         continue;
       }
       const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
-      const ind = indices[l.id];
-      orienterCorps(c.body, l, ind);
+      c.body.orienter(l);
       for (const s of c.body.sorties) L.faisceau(s.origine, s.direction, l.m.r * k, l.m.v * k, l.m.b * k, genre, c.complet);
     }
     const n = L.fin();
     etat.faisceaux = n.faisceaux;
     etat.taches = n.taches;
     etat.halos = n.halos;
-  }
-
-  // The heads turn to the lamp's shown pan and tilt (two heads apart by their swing); a lamp
-  // with arms turns its base by its shown turn, and its arms replay their dance or follow the tilt.
-  function orienterCorps(corps, l, ind) {
-    if (corps.sil === 'araignee') {
-      if (!l.bras) l.bras = [];
-      for (let i = 0; i < corps.sorties.length; i++) {
-        l.bras[i] = ind && ind.danse ? C.danse(ind.danse, i, l.theta || 0, ind.ampleur, l.y) : l.y;
-      }
-    }
-    corps.orienter(l);
   }
 
   // The names, one per copy: the chosen lamp's copies first, then from the nearest to the

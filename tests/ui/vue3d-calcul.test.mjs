@@ -129,6 +129,10 @@ test('the base of a lamp with arms turns with the pan on its own, slower time', 
   assert.equal(C.suivre(1 - 2e-5, 1, 0.2, C.LISSAGE.pied), 1);
   assert.ok(C.suivre(1 - 2e-5, 1, 0.05, C.LISSAGE.pied) < 1);
   assert.equal(C.suivre(0.4, 1, 0, C.LISSAGE.pied), 0.4);
+  // A dance's period: the one given above half a second, else 10 s.
+  for (const [donnee, periode] of [[4, 4], [0.6, 0.6], [0.5, 10], [0.2, 10], [0, 10], [-3, 10], [NaN, 10], [Infinity, 10], [undefined, 10], ['4', 10]]) {
+    assert.equal(C.periodeDeDanse(donnee), periode, String(donnee));
+  }
 });
 
 test('two heads moving on their own swing once every 4 s; a dance or a swing keeps the images coming', () => {
