@@ -263,10 +263,17 @@ test("holding ArrowRight moves the block in one undo entry, with at most ten tri
   const avant = (await etat()).pistes.find((p) => p.cle === "face").blocs[0].debut;
   const historique = await session.executer("return historique.length;");
   await viderAppels();
+  // When each repeat of the key reached the page: a burst ends 400 ms after the last arrow, so
+  // on a machine too loaded to deliver the repeats in time a gap that long may end one.
+  await session.executer(`window.__fleches = [];
+    window.addEventListener('keydown', (e) => { if (e.key === 'ArrowRight') window.__fleches.push(performance.now()); }, true);`);
   commande("xdotool", ["keydown", "Right", "sleep", "2", "keyup", "Right"]);
-  await jusqua(async () => (await session.executer("return historique.length;")) === historique + 1, "no undo entry", 5000);
+  await jusqua(async () => (await session.executer("return historique.length;")) >= historique + 1, "no undo entry", 5000);
   await new Promise((r) => setTimeout(r, 800));
-  assert.equal(await session.executer("return historique.length;"), historique + 1, "one undo entry only");
+  const fleches = await session.executer("return window.__fleches;");
+  const coupures = fleches.slice(1).filter((t, i) => t - fleches[i] >= 400).length;
+  const entrees = (await session.executer("return historique.length;")) - historique;
+  assert.ok(entrees >= 1 && entrees <= 1 + coupures, `one undo entry only: ${entrees} for ${fleches.length} arrows with ${coupures} gaps of 400 ms`);
   const essais = await appels("essayer_acte");
   assert.ok(essais.length >= 5, `${essais.length} trials`);
   for (let i = 1; i < essais.length; i += 1) {
