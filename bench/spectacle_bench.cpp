@@ -1,8 +1,8 @@
-// Acts against their budgets: (a) the act list of 200 acts of 500 cue marks each; (b) a saved
-// change of an act of 64 lanes and 4000 blocks (goal under 100 ms); (c) preparing the frames of
-// a one-hour frame file at 30 steps a second, with the peak memory of a process that does only
-// that; (d) the longest hold of the engine lock by a trial, a saved change, a play or pause and
-// an opening, as a share of the 33 ms output cycle (p99 and max; goal under 1 %).
+// Acts against their budgets: the act list of 200 acts of 500 cue marks each; a saved change
+// of an act of 64 lanes and 4000 blocks (goal under 100 ms); preparing the frames of a one-hour
+// frame file at 30 steps a second, with the peak memory of a process that does only that; the
+// longest hold of the engine lock by a trial, a saved change, a play or pause and an opening,
+// as a ratio of the 33 ms output cycle (p99 and max; goal under 1 %).
 //
 // Musics play on an output that mixes nothing (no sound server is needed): only the locks and
 // the files are measured.
@@ -173,9 +173,9 @@ void mesurer_verrou(benchmark::State& state, appli::Appli& appli, F operation) {
       attentes.push_back(g.relever());
     }
   }
-  const bench::RatiosDuCycle parts = bench::ratios_du_cycle(std::move(attentes));
-  state.counters["p99_ratio_du_cycle"] = parts.p99;
-  state.counters["max_ratio_du_cycle"] = parts.max;
+  const bench::RatiosDuCycle ratios = bench::ratios_du_cycle(std::move(attentes));
+  state.counters["p99_ratio_du_cycle"] = ratios.p99;
+  state.counters["max_ratio_du_cycle"] = ratios.max;
 }
 
 struct Scene {

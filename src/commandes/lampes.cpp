@@ -29,7 +29,6 @@ using appli::Appel;
 using appli::Resultat;
 using appli::repondre;
 
-
 // A command's value is read as a value tree: of two equal keys the last one counts.
 moteur::Scene lire_scene_recue(const json::Valeur& v) { return moteur::lire_scene(json::comme_arbre(v)); }
 moteur::Allure lire_allure_recue(const json::Valeur& v) { return moteur::lire_allure(json::comme_arbre(v)); }

@@ -25,7 +25,6 @@ using appli::Mode;
 using appli::Resultat;
 using appli::repondre;
 
-
 Resultat repondre(std::variant<ActeOuvert, std::string> r) {
   if (auto* refus = std::get_if<std::string>(&r)) return Resultat::refus(std::move(*refus));
   return Resultat::ecrit(repondre_acte_ouvert(std::get<ActeOuvert>(r)));

@@ -33,7 +33,6 @@ void ecrire_texte_ou_nul(json::EcrivainCompact& e, const std::optional<std::stri
     e.nul();
 }
 
-
 Resultat etat(Appel& appel) { return Resultat::ecrit(ecrire_etat_telecommande(etat_de(appel).etat())); }
 
 Resultat code(Appel& appel) {
