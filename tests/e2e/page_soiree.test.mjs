@@ -13,11 +13,11 @@ import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
 import {
-  allerA, attendreFenetre, attendreFermee, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, fr,
+  allerA, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, fr,
   messagesVus, photographier,
 } from "./ecran.mjs";
 import { commande, construction, fenetreDe, jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
 
 let programme;
 let boitier;
@@ -62,13 +62,7 @@ before(async () => {
   for (const d of ["dialogue", "depot"]) mkdirSync(path.join(dehors, d), { recursive: true });
   [["dialogue", "Alpha.wav", 900], ["dialogue", "Bravo.wav", 1200], ["dialogue", "Charlie.wav", 1500],
     ["depot", "Delta.wav", 1800], ["depot", "Echo.wav", 2100]].forEach(([d, n, f]) => musique(path.join(dehors, d, n), f));
-  pulse = await demarrerPulsePret(essai.racine);
-  essai.env.PULSE_SERVER = pulse.serveur;
-  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
-  session = programme.session;
-  await session.delaiScripts(120000);
-  await attendreEcran(session);
-  await ecouterMessages(session);
+  ({ pulse, programme, boitier, session } = await ouvrirPageAvecSon(essai, 120000));
   micro = enregistrer(pulse);
   // Every command is recorded; `__retenir[nom]` holds its answers until that promise settles,
   // `__faux[nom]` answers in place of the shell.

@@ -13,11 +13,11 @@ import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
 import {
-  allerA, attendreFenetre, attendreFermee, attendreEcran, attendreMessage, cliquer, cliquerBouton, ecouterMessages, fr, messagesVus,
+  allerA, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, fr, messagesVus,
   texte,
 } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
 import { appairer, attendreServeur, telephone } from "./telephone.mjs";
 
 const BAL = "soiree-1700000100";
@@ -70,13 +70,7 @@ before(async () => {
   poserSoiree(FETE, "Fête du village", [
     ["morceau-1700000201", "Valse", "Un.wav", false], ["morceau-1700000202", "Polka", "Deux.wav", false],
     ["morceau-1700000203", "Java", "Trois.wav", false]]);
-  pulse = await demarrerPulsePret(essai.racine);
-  essai.env.PULSE_SERVER = pulse.serveur;
-  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
-  session = programme.session;
-  await session.delaiScripts(120000);
-  await attendreEcran(session);
-  await ecouterMessages(session);
+  ({ pulse, programme, boitier, session } = await ouvrirPageAvecSon(essai, 120000));
   // Every command of the page is recorded.
   await session.executer(`
     window.__appels = [];

@@ -10,10 +10,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { attendreFenetre, allerA, cliquer, cliquerBouton, ecouterMessages, attendreEcran, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
+import { attendreFenetre, allerA, cliquer, cliquerBouton, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
-import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
 
 const FACE = 1; // "Face jardin", three channels red, green, blue
 const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
@@ -40,14 +40,8 @@ before(async () => {
   execFileSync("sox", ["-n", "-r", "44100", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
     "0.015", "pad", "0", "0.48"]);
   execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", "59"]);
-  pulse = await demarrerPulsePret(essai.racine);
-  essai.env.PULSE_SERVER = pulse.serveur;
-  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
-  session = programme.session;
   // Scripts of a few hundred changes run longer than the driver's default 30 s.
-  await session.delaiScripts(300000);
-  await attendreEcran(session);
-  await ecouterMessages(session);
+  ({ pulse, programme, boitier, session } = await ouvrirPageAvecSon(essai, 300000));
   // Every command the page sends is recorded with its arguments, its start and its end.
   await session.executer(`
     window.__appels = [];

@@ -6,6 +6,7 @@ import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, wri
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { attendreEcran, ecouterMessages } from "./ecran.mjs";
 import { Programme, dossierEssai, jusqua } from "./programme.mjs";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
@@ -185,4 +186,17 @@ export async function demarrerPulsePret(racine) {
     return true;
   }, "the sound server did not start", 10000);
   return pulse;
+}
+
+// A page's test room: the program on the tests' sound server, the pty box plugged in, the
+// page drawn and its messages recorded; `delai`, how long a script may run in the page (ms).
+export async function ouvrirPageAvecSon(essai, delai) {
+  const pulse = await demarrerPulsePret(essai.racine);
+  essai.env.PULSE_SERVER = pulse.serveur;
+  const { programme, boitier } = await ouvrirAvecBoitier(essai);
+  const session = programme.session;
+  await session.delaiScripts(delai);
+  await attendreEcran(session);
+  await ecouterMessages(session);
+  return { pulse, programme, boitier, session };
 }
