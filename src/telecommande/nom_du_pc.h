@@ -5,12 +5,10 @@
 
 namespace telecommande {
 
-// `computername` when given and valid UTF-8 (an empty value stays empty); else the host name
-// when there is a valid one; else "PC".
-std::string choisir_nom_du_pc(const std::optional<std::string>& computername,
-                              const std::optional<std::string>& nom_hote);
+// `computername` when given and valid UTF-8 (an empty value stays empty); else "PC".
+std::string choisir_nom_du_pc(const std::optional<std::string>& computername);
 
-// The same from the environment variable COMPUTERNAME and the system's host name.
+// The same from the environment variable COMPUTERNAME.
 std::string nom_du_pc();
 
 }  // namespace telecommande

@@ -1,6 +1,8 @@
 // The phone remote over a real room: the documents `tout` and `etat` (golden texts), the link's
 // operations with the events the screen receives, the settings commands through the program's
 // dispatcher, and the order router over the registered state and link.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "../donnees/aide_dossier.h"
@@ -251,12 +253,23 @@ TEST(SoireeDemandee, LectureDesIds) {
   }
 }
 
-TEST(NomDuPc, VariableHoteOuPC) {
-  EXPECT_EQ(choisir_nom_du_pc(std::string("SALLE"), std::string("hote")), "SALLE");
-  EXPECT_EQ(choisir_nom_du_pc(std::string(""), std::string("hote")), "");
-  EXPECT_EQ(choisir_nom_du_pc(std::string("\xff"), std::string("hote")), "hote");
-  EXPECT_EQ(choisir_nom_du_pc(std::nullopt, std::string("hote")), "hote");
-  EXPECT_EQ(choisir_nom_du_pc(std::nullopt, std::nullopt), "PC");
+TEST(NomDuPc, VariableOuPC) {
+  // The host name never stands in: without a usable COMPUTERNAME the phones see "PC".
+  EXPECT_EQ(choisir_nom_du_pc(std::string("SALLE")), "SALLE");
+  EXPECT_EQ(choisir_nom_du_pc(std::string("Salle des fêtes")), "Salle des fêtes");
+  EXPECT_EQ(choisir_nom_du_pc(std::string("")), "");
+  EXPECT_EQ(choisir_nom_du_pc(std::string("\xff")), "PC");
+  EXPECT_EQ(choisir_nom_du_pc(std::nullopt), "PC");
+  const char* avant = std::getenv("COMPUTERNAME");
+  const std::optional<std::string> garde = avant ? std::optional<std::string>(avant) : std::nullopt;
+  ::unsetenv("COMPUTERNAME");
+  EXPECT_EQ(nom_du_pc(), "PC");
+  ::setenv("COMPUTERNAME", "BAL", 1);
+  EXPECT_EQ(nom_du_pc(), "BAL");
+  if (garde)
+    ::setenv("COMPUTERNAME", garde->c_str(), 1);
+  else
+    ::unsetenv("COMPUTERNAME");
 }
 
 TEST_F(Telecommande_, CommandesDesReglages) {
