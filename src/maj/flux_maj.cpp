@@ -1,10 +1,9 @@
 // Reading the update feed's answer.
 #include "maj/flux_maj.h"
 
-#include <algorithm>
-
 #include "commun/json/lecture.h"
 #include "commun/json/valeur.h"
+#include "commun/texte.h"
 #include "maj/erreur_maj.h"
 
 namespace maj {
@@ -69,11 +68,8 @@ std::optional<Publication> lire_flux(long statut, std::string_view corps, const 
 }
 
 std::optional<std::string> notes_a_montrer(const std::optional<std::string>& notes) {
-  if (!notes) return std::nullopt;
-  const bool vide = std::all_of(notes->begin(), notes->end(), [](unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  });
-  if (vide) return std::nullopt;
+  // Unicode white space counts as blank too (no-break and ideographic spaces included).
+  if (!notes || commun::rogner_espaces(*notes).empty()) return std::nullopt;
   return notes;
 }
 

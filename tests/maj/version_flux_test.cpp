@@ -67,6 +67,9 @@ TEST(Flux, notes_et_date) {
   EXPECT_EQ(notes_a_montrer(p->notes), "  Du neuf\n");
   EXPECT_EQ(p->date, "2025-01-02T03:04:05Z");
   EXPECT_EQ(notes_a_montrer(std::string(" \n\t\r\n ")), std::nullopt);
+  // Blanks beyond ASCII are blanks too; text among them is answered untrimmed.
+  EXPECT_EQ(notes_a_montrer(std::string("\u00a0\u3000\u2028 \u202f")), std::nullopt);
+  EXPECT_EQ(notes_a_montrer(std::string("\u00a0Nouveau\u3000")), "\u00a0Nouveau\u3000");
   EXPECT_EQ(notes_a_montrer(std::string()), std::nullopt);
   EXPECT_EQ(notes_a_montrer(std::nullopt), std::nullopt);
 }
