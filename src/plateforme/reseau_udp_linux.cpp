@@ -174,8 +174,9 @@ std::optional<std::string> adresse_locale() {
   const int fd = socket_sonde();
   if (fd < 0) return std::nullopt;
   std::optional<std::string> resultat;
-  // Any routable public address serves: connecting a UDP socket sends nothing.
-  if (const auto locale = adresse_vers(fd, 0x08080808, 53)) {
+  // Any routable public address serves, on the web's port 80: connecting a UDP socket sends
+  // nothing.
+  if (const auto locale = adresse_vers(fd, 0x08080808, 80)) {
     const std::uint32_t a = ntohl(locale->sin_addr.s_addr);
     if (a != 0 && (a >> 24) != 127) resultat = texte_ipv4(*locale);
   }

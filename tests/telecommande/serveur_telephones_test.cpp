@@ -277,6 +277,17 @@ TEST_F(Adresses, LeTunnelEstTrouveDerriereLaRouteParDefaut) {
   EXPECT_EQ(plateforme::chercher_tunnel(), "10.77.3.2");
 }
 
+TEST_F(Adresses, LAdresseLocaleEstCelleDuCheminVersLePort80) {
+  // A rule that routes the web's port 80 another way than the rest: the local address is the
+  // one of the way to port 80.
+  lien("lan", "192.168.1.5/24");
+  ip("route add default via 192.168.1.1");
+  lien("web", "172.20.0.5/24");
+  ip("route add default via 172.20.0.1 table 80");
+  ip("rule add ipproto udp dport 80 table 80");
+  EXPECT_EQ(plateforme::adresse_locale(), "172.20.0.5");
+}
+
 TEST_F(Adresses, SeulementLeReseauDuTunnel) {
   lien("tun", "10.77.0.9/16");
   ip("route add default via 10.77.0.1");
