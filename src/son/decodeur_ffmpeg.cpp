@@ -190,7 +190,7 @@ class DecodeurFfmpeg final : public SourceEchantillons {
   bool premier_bloc() {
     trame_ = ffmpeg().av_frame_alloc();
     if (trame_ == nullptr) return false;
-    return decoder_paquet();
+    return decoder_paquet() || pcm_sans_echantillon();
   }
 
   std::optional<std::int16_t> echantillon_suivant() override {
@@ -217,6 +217,10 @@ class DecodeurFfmpeg final : public SourceEchantillons {
 
  private:
   bool decoder_paquet();
+  // A raw PCM track of the general decoder that ends before its first sample (a WAV whose
+  // data chunk is empty) is a music of no sample, not a damaged file: it opens, already at
+  // its end, with the rate and channels of its header.
+  bool pcm_sans_echantillon();
   // Reads and decodes until one frame of the track comes out: 0, the end (AVERROR_EOF), or the
   // first failure (any other code). Failures count against the bad-packet rule in
   // `decoder_paquet`; a jump gives up on the first.
@@ -310,6 +314,17 @@ bool DecodeurFfmpeg::decoder_paquet() {
     if (mauvais == 3) return false;  // the fourth failure in a row ends the music
     ++mauvais;
   }
+}
+
+bool DecodeurFfmpeg::pcm_sans_echantillon() {
+  const AVCodecParameters* p = lecteur_->format->streams[lecteur_->piste]->codecpar;
+  if (sorte_ != SorteDecodeur::General || p->codec_id < AV_CODEC_ID_PCM_S16LE ||
+      p->codec_id >= AV_CODEC_ID_ADPCM_IMA_QT)
+    return false;
+  if (p->sample_rate > 0) frequence_ = static_cast<std::uint32_t>(p->sample_rate);
+  if (p->ch_layout.nb_channels > 0 && p->ch_layout.nb_channels <= 65535)
+    canaux_ = static_cast<std::uint16_t>(p->ch_layout.nb_channels);
+  return true;
 }
 
 bool DecodeurFfmpeg::convertir(AVFrame* f) {

@@ -6,7 +6,8 @@
 //    "décodeur en échec".
 //  - `General` (the audio output's general decoder, for MP3, WAV and the rest): FFmpeg's
 //    choices (stream information read, best audio stream), a reader buffer of 8192 bytes;
-//    the same packet rule; FFmpeg's texts for its failures.
+//    the same packet rule; FFmpeg's texts for its failures; a PCM track without any sample
+//    (a WAV whose data chunk is empty) opens as a music already at its end.
 // Both: gapless (FFmpeg trims the encoder's lead-in and tail it knows of), each decoded frame
 // turned by swresample into interleaved signed 16-bit samples at the frame's own rate and
 // channels. Jumps: a target at or past the length lands 1 ms before it; a jump to 0 opens the

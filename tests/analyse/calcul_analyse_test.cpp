@@ -147,6 +147,18 @@ TEST(CalculerAnalyse, SansEchantillonEtSilence) {
   EXPECT_EQ(r.analyse().cretes, std::vector<std::uint8_t>(150, 0));
   EXPECT_TRUE(r.analyse().temps.empty());
   EXPECT_TRUE(fs::exists(d.chemin() / "silence.wav.analyse"));
+
+  // A WAV whose data chunk is empty is a music of no sample, not an unreadable one: length 0,
+  // three empty lists, one progress report at the end, cached like any other.
+  const fs::path vide = d.chemin() / "vide.wav";
+  ASSERT_TRUE(executer("sox -D -r 44100 -n -c 2 -b 16 " + guillemets(vide.string()) + " trim 0 0"));
+  const Resultat sans = analyser(vide);
+  ASSERT_TRUE(sans.reussi()) << sans.texte();
+  EXPECT_EQ(sans.rapports, 1);
+  const std::string attendu = R"({"format":1,"taille":44,"empreinte":")" + sans.analyse().empreinte +
+                              R"(","duree":0.0,"pas":0.02,"cretes":[],"temps":[],"forces":[]})";
+  EXPECT_EQ(analyse::ecrire_analyse(sans.analyse()), attendu);
+  EXPECT_EQ(contenu(d.chemin() / "vide.wav.analyse"), attendu);
 }
 
 // A source that throws leaves the analysis lock usable; nothing is cached.
