@@ -48,7 +48,7 @@ ArgumentsEcoute lire_arguments(const appli::Arguments& a) {
   return r;
 }
 
-// The request and the kept lamps, or the first refusal (4.3, 4.4).
+// The request and the kept lamps, or the first refusal (the request's, then the lamps').
 std::variant<std::pair<son::DemandeEcoute, std::vector<std::string>>, std::string> preparer(appli::Appli& appli,
                                                                                            const ArgumentsEcoute& a) {
   auto demande = son::lire_demande_ecoute(a.entree, a.micro, a.retard, a.sensibilite);
