@@ -26,8 +26,8 @@ std::chrono::steady_clock::time_point dans(double secondes) {
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secondes));
 }
 
-// The five arguments of `ecoute_debut` and `ecoute_regler` (4.1): `retard` a number or 0,
-// `sensibilite` a number or none.
+// The five arguments of `ecoute_debut` and `ecoute_regler`: `retard` (required) a number or 0,
+// `sensibilite` (which may be left out, like `micro`) a number or none.
 struct ArgumentsEcoute {
   std::string entree;
   std::optional<std::string> micro;
@@ -43,12 +43,12 @@ ArgumentsEcoute lire_arguments(const appli::Arguments& a) {
   r.lampes = a.textes("lampes");
   const json::Valeur& retard = a.valeur("retard");
   if (retard.est_nombre()) r.retard = retard.nombre();
-  const json::Valeur& sensibilite = a.valeur("sensibilite");
-  if (sensibilite.est_nombre()) r.sensibilite = sensibilite.nombre();
+  const json::Valeur* sensibilite = a.valeur_optionnelle("sensibilite");
+  if (sensibilite != nullptr && sensibilite->est_nombre()) r.sensibilite = sensibilite->nombre();
   return r;
 }
 
-// The request and the kept lamps, or the first refusal (4.3, 4.4).
+// The request and the kept lamps, or the first refusal (the request's, then the lamps').
 std::variant<std::pair<son::DemandeEcoute, std::vector<std::string>>, std::string> preparer(appli::Appli& appli,
                                                                                            const ArgumentsEcoute& a) {
   auto demande = son::lire_demande_ecoute(a.entree, a.micro, a.retard, a.sensibilite);

@@ -1,5 +1,5 @@
-// The sound capture facility on PulseAudio (or PipeWire's PulseAudio service), for Part
-// 6.117, on the one connection that the audio output opened (`SystemeAudioPulse`). Outputs are
+// The sound capture facility on PulseAudio (or PipeWire's PulseAudio service), for the
+// listening thread, on the one connection that the audio output opened (`SystemeAudioPulse`). Outputs are
 // sinks, captured through their monitor source; microphones are the sources that are not
 // monitors; the defaults come from the server; a device's identifier is "sink:<name>" or
 // "source:<name>", its shown name the description.

@@ -87,7 +87,7 @@ void SortieAudioPulse::liberer_flux() {
   mixeur_.flux_arrete();
 }
 
-// Step 1: the server's default sink, then the list of sinks.
+// The opening, first: the server's default sink, then the list of sinks.
 void SortieAudioPulse::commencer() {
   liberer_flux();
   dernier_essai_ = std::chrono::steady_clock::now();
@@ -139,7 +139,7 @@ void SortieAudioPulse::recu_puits(pa_context*, const pa_sink_info* i, int fin, v
   s->essayer(0);
 }
 
-// Step 2: a stream on candidate `indice`, at its rate and channels.
+// Then a stream on candidate `indice`, at its rate and channels.
 void SortieAudioPulse::essayer(std::size_t indice) {
   if (flux_ != nullptr) {
     pa_stream_set_state_callback(flux_, nullptr, nullptr);

@@ -89,8 +89,8 @@ RappelDonnees recevoir_son(EnvoiEcoute envoi, std::shared_ptr<std::atomic<std::u
 // The error callback of a stream numbered `numero`: sends `Perdu`.
 RappelErreur signaler_perte(EnvoiEcoute envoi, std::uint64_t numero);
 
-// The refusal sentence of a microphone the system does not let Orvanel use (Linux wording of
-// the Part's "Windows ne laisse pas…" sentence).
+// The refusal sentence of a microphone the system does not let Orvanel use (the privacy and
+// sound settings of a Linux desktop).
 inline constexpr std::string_view texte_micro_refuse =
     "Le système ne laisse pas Orvanel se servir du micro. Ouvrez les réglages de confidentialité "
     "ou de son du bureau et autorisez Orvanel à utiliser le micro.";

@@ -1,6 +1,6 @@
 // The two decoders on FFmpeg, over an open file read through a custom
 // AVIOContext (no name, no format hint: the bytes decide):
-//  - `Musique` (the Part's `DecodeurMusique`, for MP4 and FLAC): the first audio track whose
+//  - `Musique` (the music decoder, for MP4 and FLAC): the first audio track whose
 //    codec is known; its length only when the track declares it; at most 3 undecodable
 //    packets in a row skipped; "aucune piste de son", "aucun son dans ce fichier",
 //    "décodeur en échec".

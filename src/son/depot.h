@@ -41,12 +41,12 @@ inline constexpr auto duree_depot = std::chrono::seconds(120);
 void parcourir_depot(const std::filesystem::path& chemin, int profondeur, std::vector<std::filesystem::path>& musiques,
                      std::vector<std::string>& refusees);
 
-// Steps 2.2 and 2.3: musics sorted by lower-case file name then by path, duplicates dropped,
+// The sort of a drop: musics sorted by lower-case file name then by path, duplicates dropped,
 // 300 kept; refused names sorted by lower case, duplicates right after their twin dropped,
 // 300 kept.
 void trier_depot(std::vector<std::filesystem::path>& musiques, std::vector<std::string>& refusees);
 
-// Receives a drop (steps 1 to 7): walks and sorts it, takes the next number from `compteur`,
+// Receives a drop: walks and sorts it, takes the next number from `compteur`,
 // puts it in `emplacement` at `maintenant`, and answers the payload to announce. The point is
 // divided by `echelle` (the window's scale factor); a result that is not finite is null.
 Depot recevoir_depot(const std::vector<std::filesystem::path>& chemins, double x, double y, double echelle,

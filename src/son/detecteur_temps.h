@@ -40,7 +40,7 @@ inline constexpr std::size_t pas_historique = 43;      // hops kept (about 1 s)
 inline constexpr std::uint64_t pas_rodage = 20;        // hops before the first possible beat
 inline constexpr double deux_pi_250 = 1570.7963267948965;  // 2π·250 Hz
 
-// Fields in the Part's order. The caller may replace `ecarts`, `rapport` and `plancher`
+// The caller may replace `ecarts`, `rapport` and `plancher`
 // between two samples; history and counters stay.
 struct DetecteurTemps {
   std::optional<std::uint64_t> dernier_temps_fort;  // `echantillons_vus` at the end of the last beat's hop
@@ -64,7 +64,7 @@ struct DetecteurTemps {
 // clamped to 1..10.
 int sensibilite_bornee(std::optional<double> sensibilite);
 
-// The thresholds of a sensitivity: b from the Part's table, ecarts 1.5·b, rapport 1 + 0.3·b,
+// The thresholds of a sensitivity: b from the sensitivity table, ecarts 1.5·b, rapport 1 + 0.3·b,
 // plancher_relatif b².
 ParametresDetecteur parametres_detecteur(std::optional<double> sensibilite);
 

@@ -32,7 +32,7 @@ std::string_view texte_abandon(Entree entree) {
   return entree == Entree::micro ? texte_abandon_micro : texte_abandon_sortie;
 }
 
-// Step 5: the beats due; step 6: a keep-alive when none fired for 1 s. The signs to send.
+// What a loop turn sends: the beats due, or a keep-alive when none fired for 1 s.
 struct Signe {
   bool temps_fort;
   double force;

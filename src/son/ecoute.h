@@ -59,7 +59,7 @@ struct ContexteEcoute {
   EtatPublie etat_publie;
   std::shared_ptr<std::atomic<std::uint64_t>> en_vol = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::uint64_t numero_flux = 0;
-  // The services the Part leaves to the platform: the capture facility, the monotonic
+  // The platform's services: the capture facility, the monotonic
   // clock, and the standard error output (one line per lost stream).
   std::shared_ptr<Capture> capture;
   Horloge horloge;
@@ -95,7 +95,7 @@ inline constexpr std::string_view debut_ligne_perte = "Orvanel, écoute perdue :
 void boucle_ecoute(ContexteEcoute& contexte, ReceptionEcoute& reception);
 // One order; false ends the thread (only `Quitter`).
 bool traiter_ordre_ecoute(ContexteEcoute& contexte, OrdreEcoute ordre);
-// Steps 4 to 10 of a loop turn while listening: due beats and keep-alive, reopening, watching
+// The rest of a loop turn while listening: due beats and keep-alive, reopening, watching
 // the stream, publishing.
 void veiller_ecoute(ContexteEcoute& contexte);
 

@@ -1,4 +1,4 @@
-// The import job, in the Part's order: refuse, check, copy, report.
+// The import job, file by file: refuse, check, copy, report.
 #include "son/import_musiques.h"
 
 #include "son/dossier_musiques.h"

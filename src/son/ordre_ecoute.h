@@ -1,4 +1,4 @@
-// The orders of the listening thread "ecoute-son", in the Part's order: the
+// The orders of the listening thread "ecoute-son": the
 // rhythm commands', the exit handler's, and the capture callbacks' blocks and failures.
 // Moments are seconds on the monotonic clock (the listening thread's `Horloge`).
 #pragma once

@@ -98,6 +98,20 @@ TEST_F(Ecoute, RefusDesArgumentsEtDeLaSalle) {
   EXPECT_EQ(capture->flux.size(), 0u);
 }
 
+// `micro` and `sensibilite` may be left out (no microphone named, the usual sensitivity);
+// `retard` may not.
+TEST_F(Ecoute, MicroEtSensibiliteFacultatifs) {
+  const Json sans_facultatifs{{"entree", "sortie"}, {"lampes", {"a"}}, {"retard", 0}};
+  Reponse r = salle.appeler_attendu("ecoute_debut", sans_facultatifs);
+  ASSERT_TRUE(r.succes) << r.texte;
+  EXPECT_EQ(r.texte, "null");
+  EXPECT_EQ(rythme()->lampes, (std::set<std::string>{"a"}));
+  r = salle.appeler_attendu("ecoute_regler", Json{{"entree", "sortie"}, {"lampes", {"b"}}, {"retard", 0}});
+  ASSERT_TRUE(r.succes) << r.texte;
+  EXPECT_EQ(r.texte, "true");
+  EXPECT_EQ(rythme()->lampes, (std::set<std::string>{"b"}));
+}
+
 TEST_F(Ecoute, ActeOuSoireeGardeLesLampes) {
   salle.ouvrir_acte({10, false, true});
   EXPECT_EQ(salle.appeler_attendu("ecoute_debut", args("sortie")).texte,
