@@ -253,7 +253,15 @@
       ecran('message')(refus);
       return;
     }
-    if (!panneau || !document.contains(panneau)) construirePanneau();
+    if (!panneau || !document.contains(panneau)) {
+      try {
+        construirePanneau();
+      } catch (e) {
+        console.error('Vue 3D :', e);
+        versPlanAvec(T.echec, 'erreur');
+        return;
+      }
+    }
     if (!ecouteRedim && dansCoquille()) {
       ecouteRedim = true;
       Promise.resolve(fenetreShell().onResized(gardee(redimensionnee))).catch(() => {});

@@ -19,6 +19,7 @@ import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitie
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
+const ECHEC = "La vue 3D n’a pas pu s’ouvrir. Le plan reste disponible.";
 const LENTE = "La vue 3D ralentissait l’écran : le plan a repris sa place. Vos lampes, elles, n’ont pas été gênées.";
 const BLEU = [0, 0, 255, 0];
 const ROUGE = [255, 0, 0, 0];
@@ -95,6 +96,22 @@ after(async () => {
   boitier?.arreter();
   await programme?.fermer();
   pulse?.processus.kill("SIGTERM");
+});
+
+test("without the Plan screen's section the view cannot open and says so", async (t) => {
+  // Probed as the view does, so that a machine without WebGL 2 keeps no refusal from here.
+  const gl = await session.executer(`const g = document.createElement("canvas").getContext("webgl2",
+    { failIfMajorPerformanceCaveat: true }); if (g && g.getExtension("WEBGL_lose_context"))
+    g.getExtension("WEBGL_lose_context").loseContext(); return !!g;`);
+  if (!gl) return t.skip("no WebGL 2 here: the view refuses before making its panel");
+  await allerA(session, "plan");
+  await session.executer(`const plan = document.getElementById("plan"); plan.id = "plan-ailleurs";
+    try { document.querySelector(".vue3d-choix button:nth-child(2)").click(); } finally { plan.id = "plan"; }`);
+  await jusqua(async () => (await messagesVus(session)).includes(fr(ECHEC)), "no failure message", 10000);
+  const e = await etat3d();
+  assert.equal(e.mode, "plan");
+  assert.equal(e.charge, false);
+  assert.equal(await session.executer("return document.body.hasAttribute('data-vue3d');"), false);
 });
 
 test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) => {
