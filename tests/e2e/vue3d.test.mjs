@@ -180,6 +180,9 @@ test("the lit room at 1024 × 620 and 1280 × 760, from the whole view and from 
   // The window stays at 1280 × 760 for the tests that follow.
   for (const [largeur, hauteur] of [[1024, 620], [1280, 760]]) {
     await tailleFenetre(programme, largeur, hauteur);
+    // On the Plan screen in 3-D the dock's help gives its room to the rehearsal's button on a narrow window.
+    const aide = await session.executer("return getComputedStyle(document.querySelector('.dock-aide')).display;");
+    assert.equal(aide === "none", largeur <= 1180, `the dock's help at ${largeur}: ${aide}`);
     for (const [rang, vue, elevation] of [[0, "ensemble", 13], [2, "dessus", 86]]) {
       await cliquerVue3d(".vue3d-vues button", rang);
       await jusqua(async () => (await etat3d()).vue.elevation === elevation &&
