@@ -234,6 +234,7 @@ function boutonNoir(eteint) {
   noirEteint = eteint;
   const b = document.getElementById('noir');
   b.classList.toggle('rallumer', eteint);
+  b.dataset.eteint = String(eteint);
   poserTexte(document.getElementById('noir-nom'), eteint ? 'Rallumer' : 'Tout éteindre');
   b.title = typo(eteint ? 'La salle se rallume comme elle était' : 'Toute la salle dans le noir, sans rien dérégler');
 }

@@ -286,7 +286,7 @@ function listeTelephones(e, rendre) {
   const telephones = Array.isArray(e.telephones) ? e.telephones : [];
   if (!telephones.length) return el('p', { classe: 'aide', texte: 'Aucun téléphone pour l’instant.' });
   return el('div', { classe: 'liste-telephones' }, telephones.map((t) => el('div', { classe: 'ligne-reglages' }, icone('telephone'),
-    el('span', { classe: 'ligne-noms', texteBrut: t.nom + ', ajouté le ' + jourAjoutTelephone(t.ajoute) }),
+    el('span', { classe: 'ligne-noms', texte: t.nom + ', ajouté le ' + jourAjoutTelephone(t.ajoute) }),
     el('div', { classe: 'actions-liste' },
       bouton('Renommer', {
         classe: 'bouton petit', icone: 'crayon', title: 'Donner un nom à ce téléphone',

@@ -38,8 +38,8 @@ const RepetitionCalcul = (() => {
     for (const a of Array.isArray(actes) ? actes : []) {
       if (!objet(a) || typeof a.id !== 'string') continue;
       if (a.id.startsWith(MORCEAU)) g.morceaux.push(a);
-      else if (a.aLaMain === true) g.siens.push(a);
-      else g.prepares.push(a);
+      else if (a.aLaMain === false || a.aLaMain === undefined) g.prepares.push(a);
+      else g.siens.push(a);
     }
     return g;
   }
@@ -55,13 +55,14 @@ const RepetitionCalcul = (() => {
     return 'Lecture';
   }
 
-  // The one note to show, as a key of the window's texts or the error itself; null for none.
+  // The one note to show: the error text itself when one is given, else the key of the
+  // window's text ('coupee', 'muette' or 'finie'); null for none.
   function note(vue, erreur) {
-    if (typeof erreur === 'string' && erreur !== '') return { texte: erreur, sorte: 'erreur' };
+    if (typeof erreur === 'string' && erreur !== '') return erreur;
     const v = objet(vue) ? vue : {};
-    if (v.coupee === true) return { cle: 'coupee' };
-    if (v.muette === true) return { cle: 'muette' };
-    if (spectacleDe(v).finie === true) return { cle: 'finie' };
+    if (v.coupee === true) return 'coupee';
+    if (v.muette === true) return 'muette';
+    if (spectacleDe(v).finie === true) return 'finie';
     return null;
   }
 

@@ -323,7 +323,7 @@
     ecrire('lecture', P.lecture, mot);
     P.lecture.classList.toggle('en-pause', s.joue !== true);
     const n = R.note(vue, note ? note.texte : null);
-    const texte = n ? (n.texte !== undefined ? n.texte : T[n.cle]) : '';
+    const texte = n === null ? '' : note && n === note.texte ? n : T[n];
     ecrire('note', P.note, texte ? typo(texte) : '');
     P.note.hidden = !texte;
     P.note.classList.toggle('erreur', !!(note && note.sorte === 'erreur'));

@@ -253,7 +253,15 @@
       ecran('message')(refus);
       return;
     }
-    if (!panneau || !document.contains(panneau)) construirePanneau();
+    if (!panneau || !document.contains(panneau)) {
+      try {
+        construirePanneau();
+      } catch (e) {
+        console.error('Vue 3D :', e);
+        versPlanAvec(T.echec, 'erreur');
+        return;
+      }
+    }
     if (!ecouteRedim && dansCoquille()) {
       ecouteRedim = true;
       Promise.resolve(fenetreShell().onResized(gardee(redimensionnee))).catch(() => {});
@@ -646,15 +654,22 @@
           console.error('Vue 3D : la fenêtre ne passe pas en plein écran, la vue la remplit.');
         }
       }
-      try {
-        if (P.cadre.requestFullscreen) {
+      if (P.cadre.requestFullscreen && plein.voulu && mode === '3d') {
+        try {
           await Promise.race([P.cadre.requestFullscreen({ navigationUI: 'hide' }),
             new Promise((_, non) => setTimeout(() => non(new Error('délai')), 1500))]);
-        } else {
-          throw new Error('sans plein écran');
+        } catch (e) {
+          console.error('Vue 3D : plein écran refusé, la vue remplit la fenêtre.');
         }
-      } catch (e) {
-        if (plein.voulu && mode === '3d') {
+      }
+      plein.demande = false;
+      if (plein.voulu && mode === '3d') {
+        if (document.fullscreenElement && document.fullscreenElement === P.cadre) {
+          if (plein.etat !== 'ecran') {
+            plein.etat = 'ecran';
+            marquerPlein();
+          }
+        } else if (!plein.etat) {
           plein.etat = 'fenetre';
           marquerPlein();
         }
@@ -704,7 +719,8 @@
       const choixOuvert = P.cadre.querySelector('.repetition-choix:not([hidden])');
       const actif = document.activeElement;
       const focus = actif && actif !== P.cadre && P.cadre.contains(actif) && actif.matches(':focus-visible');
-      const survol = P.cadre.querySelector('.repetition:hover, .repetition-lancer:hover, .vue3d-brume:hover');
+      const survol = P.cadre.querySelector('.repetition:hover, .repetition-lancer:hover, .vue3d-vues:hover, '
+        + '.vue3d-plus:hover, .vue3d-noir:hover, .vue3d-brume:hover');
       if (choixOuvert || focus || survol) {
         plein.minuteur = setTimeout(gardee(calmer), CALME_APRES);
         return;

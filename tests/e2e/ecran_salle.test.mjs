@@ -189,12 +189,16 @@ test("the blackout button darkens the frame sent and lights the room again", asy
   await boitier.attendre(sombre, "the dark frame", { depuis: noir });
   await jusqua(async () => (await texte("#noir-nom")) === "Rallumer" &&
     session.executer("return dernierApercu.eteint === true;"), "the button and the poll never showed the blackout");
+  // The button says its state in its data too, as the 3-D view's copy of it reads it.
+  await jusqua(() => session.executer("return document.getElementById('noir').dataset.eteint === 'true';"),
+    "the blackout button's data does not say the room is dark");
 
   const rallume = performance.now();
   await appuyer("#noir");
   await boitier.attendre((c) => aux(c, PAR, [255, 0, 0, 255, 0]) && aux(c, FACE, AMBRE),
     "the room lit again", { depuis: rallume });
   await jusqua(async () => (await texte("#noir-nom")) === "Tout éteindre", "the button never showed the lit form");
+  assert.equal(await session.executer("return document.getElementById('noir').dataset.eteint;"), "false");
 });
 
 // The modal window's title, text and buttons, or null when it is hidden.

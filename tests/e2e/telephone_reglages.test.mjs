@@ -67,6 +67,16 @@ test("the section lists the paired phones and makes a code that counts down", as
 test("a phone is renamed and another removed", async () => {
   await rubrique(session, "Téléphone");
   await jusqua(async () => (await lignes()).length === 2, "the two phones are not listed");
+  // A name is shown with the screen's typography and kept as it was typed.
+  await cliquer(session, `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//span[starts-with(.,'Tablette')]]${xBouton("Renommer")}`,
+    "« Renommer » of the tablet");
+  await attendreFenetre(session, "Renommer le téléphone");
+  await remplir(session, `${FENETRE}//input`, "Tablette d'Anne : régie");
+  await cliquerBouton(session, "Renommer", FENETRE);
+  await attendreFermee(session);
+  await jusqua(async () => (await lignes())[1] === "Tablette d\u2019Anne\u00a0: régie, ajouté le 14/12/2026",
+    "the new name is not shown with its typography");
+  assert.equal(fichier().telephones[1].nom, "Tablette d'Anne : régie");
   await cliquer(session, `${REGLAGES}//div[contains(@class,'ligne-reglages')][.//span[starts-with(.,'Tablette')]]${xBouton("Renommer")}`,
     "« Renommer » of the tablet");
   await attendreFenetre(session, "Renommer le téléphone");

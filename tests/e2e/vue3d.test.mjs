@@ -15,10 +15,12 @@ import { setTimeout as attendre } from "node:timers/promises";
 
 import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, ouvrirVue3d, photographier, tailleFenetre } from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
+import { Session } from "./webdriver.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
+const ECHEC = "La vue 3D n’a pas pu s’ouvrir. Le plan reste disponible.";
 const LENTE = "La vue 3D ralentissait l’écran : le plan a repris sa place. Vos lampes, elles, n’ont pas été gênées.";
 const BLEU = [0, 0, 255, 0];
 const ROUGE = [255, 0, 0, 0];
@@ -97,6 +99,22 @@ after(async () => {
   pulse?.processus.kill("SIGTERM");
 });
 
+test("without the Plan screen's section the view cannot open and says so", async (t) => {
+  // Probed as the view does, so that a machine without WebGL 2 keeps no refusal from here.
+  const gl = await session.executer(`const g = document.createElement("canvas").getContext("webgl2",
+    { failIfMajorPerformanceCaveat: true }); if (g && g.getExtension("WEBGL_lose_context"))
+    g.getExtension("WEBGL_lose_context").loseContext(); return !!g;`);
+  if (!gl) return t.skip("no WebGL 2 here: the view refuses before making its panel");
+  await allerA(session, "plan");
+  await session.executer(`const plan = document.getElementById("plan"); plan.id = "plan-ailleurs";
+    try { document.querySelector(".vue3d-choix button:nth-child(2)").click(); } finally { plan.id = "plan"; }`);
+  await jusqua(async () => (await messagesVus(session)).includes(fr(ECHEC)), "no failure message", 10000);
+  const e = await etat3d();
+  assert.equal(e.mode, "plan");
+  assert.equal(e.charge, false);
+  assert.equal(await session.executer("return document.body.hasAttribute('data-vue3d');"), false);
+});
+
 test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) => {
   await invoke("appliquer", { scene: scene(BLEU), fondu: 0 });
   const e = await ouvrirVue3d(session);
@@ -162,6 +180,9 @@ test("the lit room at 1024 × 620 and 1280 × 760, from the whole view and from 
   // The window stays at 1280 × 760 for the tests that follow.
   for (const [largeur, hauteur] of [[1024, 620], [1280, 760]]) {
     await tailleFenetre(programme, largeur, hauteur);
+    // On the Plan screen in 3-D the dock's help gives its room to the rehearsal's button on a narrow window.
+    const aide = await session.executer("return getComputedStyle(document.querySelector('.dock-aide')).display;");
+    assert.equal(aide === "none", largeur <= 1180, `the dock's help at ${largeur}: ${aide}`);
     for (const [rang, vue, elevation] of [[0, "ensemble", 13], [2, "dessus", 86]]) {
       await cliquerVue3d(".vue3d-vues button", rang);
       await jusqua(async () => (await etat3d()).vue.elevation === elevation &&
@@ -235,6 +256,45 @@ test("full screen covers the window, Escape gives it back, another screen leaves
   await jusqua(async () => (await etat3d()).plein === null, "another screen kept full screen", 30000);
   assert.equal((await etat3d()).pleinFenetre, false);
   await allerA(session, "plan");
+});
+
+test("full screen refused by the window fills it; a pointer resting on the controls keeps them", async (t) => {
+  if (!webgl) return t.skip("no WebGL 2 here: the 3-D view stays on the plan");
+  await jusqua(async () => (await etat3d()).mode === "3d", "the 3-D view is not shown");
+  await session.executer(`window.__lignes = [];
+    const ecrire = console.error;
+    console.error = (...a) => { window.__lignes.push(a.join(" ")); return ecrire.apply(console, a); };
+    const vraie = fenetreCoquille;
+    window.__vraieFenetre = vraie;
+    window.fenetreCoquille = () => ({ ...vraie(), setFullscreen: () => Promise.reject(new Error("refusé")) });
+    document.querySelector(".vue3d-cadre").requestFullscreen = () => Promise.reject(new Error("refusé"));`);
+  try {
+    await session.executer(`document.querySelector(".vue3d-plein").click();`);
+    await jusqua(async () => {
+      const lignes = await session.executer("return window.__lignes;");
+      return lignes.includes("Vue 3D : plein écran refusé, la vue remplit la fenêtre.") ? lignes : null;
+    }, "the browser's refusal was not written to the console", 10000);
+    const lignes = await session.executer("return window.__lignes;");
+    assert.ok(lignes.includes("Vue 3D : la fenêtre ne passe pas en plein écran, la vue la remplit."), JSON.stringify(lignes));
+    const e = await etat3d();
+    assert.equal(e.plein, "fenetre");
+    assert.equal(e.pleinFenetre, false);
+    // Resting on the views keeps the controls past 3 s; elsewhere they fade.
+    const vues = await session.element(".vue3d-vues button");
+    await session.actionsSouris([{ type: "pointerMove", duration: 0, origin: Session.reference(vues), x: 0, y: 0 }]);
+    await attendre(4500);
+    assert.equal(await session.executer("return document.querySelector('.vue3d-cadre').classList.contains('calme');"),
+      false, "the controls faded under the pointer");
+    const toile = await session.element(".vue3d-toile");
+    await session.actionsSouris([{ type: "pointerMove", duration: 0, origin: Session.reference(toile), x: 0, y: 0 }]);
+    await jusqua(() => session.executer("return document.querySelector('.vue3d-cadre').classList.contains('calme');"),
+      "the controls never faded", 15000);
+  } finally {
+    await session.executer(`window.fenetreCoquille = window.__vraieFenetre;
+      delete document.querySelector(".vue3d-cadre").requestFullscreen;
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+  }
+  await jusqua(async () => (await etat3d()).plein === null, "Escape did not leave the fallback", 30000);
 });
 
 test("a rehearsal plays on the PC and in the 3-D room, never at the box", async (t) => {

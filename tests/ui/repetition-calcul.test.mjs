@@ -40,6 +40,12 @@ test('groupes sorts acts by kind and keeps their order', () => {
   assert.deepEqual(g.siens.map((a) => a.id), ['perso-2', 'perso-1']);
   assert.deepEqual(g.prepares.map((a) => a.id), ['a', 'b']);
   assert.deepEqual(R.groupes(undefined), { prepares: [], siens: [], morceaux: [] });
+  // Only an act whose aLaMain is false or absent is a prepared one; any other value is the user's.
+  for (const [aLaMain, groupe] of [[false, 'prepares'], [undefined, 'prepares'], [true, 'siens'], [1, 'siens'],
+    ['oui', 'siens'], [null, 'siens']]) {
+    const h = R.groupes([{ id: 'x', aLaMain }]);
+    assert.deepEqual(h[groupe].map((a) => a.id), ['x'], String(aLaMain));
+  }
 });
 
 test('the big button says what a click will do', () => {
@@ -51,10 +57,18 @@ test('the big button says what a click will do', () => {
 
 test('notes come in their order of importance', () => {
   const tout = { coupee: true, muette: true, spectacle: { finie: true } };
-  assert.deepEqual(R.note(tout, 'refusé'), { texte: 'refusé', sorte: 'erreur' });
-  assert.deepEqual(R.note(tout), { cle: 'coupee' });
-  assert.deepEqual(R.note({ muette: true, spectacle: { finie: true } }), { cle: 'muette' });
-  assert.deepEqual(R.note({ spectacle: { finie: true } }), { cle: 'finie' });
+  for (const [vue, erreur, attendu] of [
+    [tout, 'refusé', 'refusé'],
+    [{}, 'refusé', 'refusé'],
+    [tout, '', 'coupee'],
+    [tout, null, 'coupee'],
+    [tout, undefined, 'coupee'],
+    [{ muette: true, spectacle: { finie: true } }, null, 'muette'],
+    [{ spectacle: { finie: true } }, null, 'finie'],
+    [{ coupee: 1, muette: 'oui', spectacle: { finie: 1 } }, null, null],
+  ]) {
+    assert.equal(R.note(vue, erreur), attendu, JSON.stringify([vue, erreur]));
+  }
   assert.equal(R.note({ spectacle: {} }), null);
   assert.equal(R.note(undefined), null);
 });
