@@ -2,7 +2,7 @@
 // "musiques-deposees" payload, and where a hover or a drop goes given the screen shown, an
 // open window holding work and whether evenings can take musics. No page element, no bridge.
 
-const TEXTES_DEPOT = Object.freeze({
+const TEXTES = Object.freeze({
   voile: 'Lâchez la musique ici : Orvanel en fera un acte.',
   plusieursTitre: 'Plusieurs musiques',
   plusieurs: (n) => 'Vous avez déposé ' + n + ' musiques. Pour les passer l’une après l’autre, chacune avec ses feltanes, préparez une soirée.',

@@ -21,7 +21,7 @@ function remplirVoileDepot() {
   const voile = voileDepot();
   if (!voile) return;
   voile.classList.add('depot-voile');
-  voile.replaceChildren(el('div', { classe: 'depot-voile-texte' }, icone('spectacle'), el('p', { texte: TEXTES_DEPOT.voile })));
+  voile.replaceChildren(el('div', { classe: 'depot-voile-texte' }, icone('spectacle'), el('p', { texte: TEXTES.voile })));
 }
 
 function finSurvolSoiree() {
@@ -48,9 +48,9 @@ function copierDeposees(depot) {
 }
 
 function proposerSoiree(charge, n) {
-  fenetre(TEXTES_DEPOT.plusieursTitre, el('p', { texte: TEXTES_DEPOT.plusieurs(n) }), [
-    { texte: TEXTES_DEPOT.annuler },
-    { texte: TEXTES_DEPOT.preparer, principal: true, action: () => { Soiree.preparerAvecDepot(charge); } },
+  fenetre(TEXTES.plusieursTitre, el('p', { texte: TEXTES.plusieurs(n) }), [
+    { texte: TEXTES.annuler },
+    { texte: TEXTES.preparer, principal: true, action: () => { Soiree.preparerAvecDepot(charge); } },
   ]);
 }
 
@@ -59,10 +59,10 @@ function recevoirDepot(charge) {
   const { action, musiques, refusees } = routageDepot(charge, vueCourante(), fenetreTenace(), soireesDisponibles());
   switch (action) {
     case 'soiree': Soiree.recevoirDepot(charge); break;
-    case 'tenace': message(TEXTES_DEPOT.tenace); break;
-    case 'ailleurs': message(TEXTES_DEPOT.ailleurs); break;
+    case 'tenace': message(TEXTES.tenace); break;
+    case 'ailleurs': message(TEXTES.ailleurs); break;
     case 'refusees': message(SynchroCalcul.texteRefusees(refusees), 'erreur'); break;
-    case 'plusieursSansSoiree': message(TEXTES_DEPOT.plusieursSansSoiree); break;
+    case 'plusieursSansSoiree': message(TEXTES.plusieursSansSoiree); break;
     case 'plusieurs': proposerSoiree(charge, musiques.length); break;
     case 'une': {
       const copie = copierDeposees(charge.depot);

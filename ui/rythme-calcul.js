@@ -87,9 +87,16 @@ function objetRythme(v) {
   return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
 }
 
+// The document in memory, for the calls that name no document.
+function documentRythme() {
+  return typeof D !== 'undefined' && objetRythme(D) ? D : {};
+}
+
 // The document's listening choice, created when missing and put right in place (the
-// document may come from an older copy): the rules of the shell's reading.
+// document may come from an older copy): the rules of the shell's reading. Called with no
+// argument, it is the choice of the document in memory.
 function choixRythme(donnees) {
+  if (arguments.length === 0) donnees = documentRythme();
   if (!objetRythme(donnees.rythme)) donnees.rythme = {};
   const c = donnees.rythme;
   if (c.entree !== 'sortie' && c.entree !== 'micro') c.entree = RYTHME_DEPART.entree;
@@ -116,14 +123,17 @@ function microPris(micros, nom) {
 }
 
 // The ids of the lamps that follow the rhythm, in the document's order: a lamp added later
-// follows it by default.
+// follows it by default. Called with no argument: the lamps and choice of the document.
 function lampesAuRythme(lampes, choix) {
+  if (arguments.length === 0) return lampesAuRythme(documentRythme().lampes, choixRythme());
   const sans = new Set(choix.sans);
   return (Array.isArray(lampes) ? lampes : []).filter((l) => objetRythme(l) && !sans.has(l.id)).map((l) => l.id);
 }
 
-// The arguments of `ecoute_debut` and `ecoute_regler`, always complete.
+// The arguments of `ecoute_debut` and `ecoute_regler`, always complete; with no argument,
+// those of the document in memory.
 function demandeRythme(lampes, choix) {
+  if (arguments.length === 0) return demandeRythme(documentRythme().lampes, choixRythme());
   return {
     entree: choix.entree,
     micro: choix.entree === 'micro' && choix.micro !== '' ? choix.micro : null,

@@ -189,3 +189,5 @@ const SoireeCalcul = (() => {
     enCours, morceau, soiree, dureeTotale,
   };
 })();
+
+if (typeof module !== 'undefined' && module.exports) module.exports = SoireeCalcul;

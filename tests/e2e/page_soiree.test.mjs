@@ -158,6 +158,18 @@ test("the welcome, then « Créer une soirée » writes soirees/soiree-<s>.json 
     "the welcome did not show its button");
   assert.equal(await session.executer("return document.getElementById('titre-vue').textContent;"), "Soirée");
   await photographier(session, "soiree-accueil-1280.png");
+  // Files hovering with no evening shown: the music drop's own veil, over the whole page.
+  const voiles = await session.executer(`Soiree.survol(null);
+    const vu = (e) => { const s = getComputedStyle(e); const t = getComputedStyle(e.querySelector('.depot-voile-texte'));
+      return { fond: s.backgroundColor, bord: s.borderTopStyle, z: s.zIndex, marge: s.top,
+        boite: [t.paddingLeft, t.paddingTop, t.rowGap, t.fontWeight, t.fontSize] }; };
+    const soiree = document.querySelector('#soiree .depot-voile');
+    const r = { montre: !soiree.hidden, texte: soiree.innerText.trim(), soiree: vu(soiree), spectacle: vu(document.getElementById('depot-voile')) };
+    Soiree.finSurvol();
+    return r;`);
+  assert.equal(voiles.montre, true);
+  assert.equal(voiles.texte, fr("Lâchez vos musiques ici : Orvanel en fera une soirée."));
+  assert.deepEqual(voiles.soiree, voiles.spectacle);
   await cliquerBouton(session, "Créer une soirée", "//div[contains(@class,'soiree-accueil')]");
   await attendreFenetre(session, "Créer une soirée");
   assert.equal(await session.executer("return document.querySelector('#fenetre input').value;"), nomDuJour());

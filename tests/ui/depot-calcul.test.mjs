@@ -73,3 +73,19 @@ test('a drop is routed by screen, busy window, evenings and the number of musics
   assert.deepEqual([...r.refusees], ['x.wma']);
 });
 
+
+test('the drop texts are offered under the name TEXTES, each word for word', () => {
+  const TEXTES = nom('TEXTES');
+  const cas = [
+    ['voile', 'Lâchez la musique ici : Orvanel en fera un acte.'],
+    ['plusieursTitre', 'Plusieurs musiques'],
+    ['preparer', 'Préparer une soirée'],
+    ['annuler', 'Annuler'],
+    ['plusieursSansSoiree', 'Créez un acte par musique, ou attendez l’écran Soirée.'],
+    ['ailleurs', 'Déposez vos musiques sur l’écran Spectacle ou sur l’écran Soirée.'],
+    ['tenace', 'Enregistrez ou annulez d’abord la fenêtre ouverte : ce que vous y avez saisi serait perdu.'],
+  ];
+  for (const [cle, texte] of cas) assert.equal(TEXTES[cle], texte, cle);
+  assert.equal(TEXTES.plusieurs(2),
+    'Vous avez déposé 2 musiques. Pour les passer l’une après l’autre, chacune avec ses feltanes, préparez une soirée.');
+});

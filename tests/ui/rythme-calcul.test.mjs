@@ -31,6 +31,25 @@ test('the document’s choice is put right in place, with the shell’s bounds',
   assert.equal(D.rythme.inconnu, 1, 'a key of a newer version stays');
 });
 
+test('called with no argument, the choice, the lamps and the request are those of the document in memory', () => {
+  const choixRythme = nom('choixRythme');
+  const lampesAuRythme = nom('lampesAuRythme');
+  const demandeRythme = nom('demandeRythme');
+  globalThis.D = { lampes: [{ id: 'a' }, { id: 'b' }, { id: 'c' }], rythme: { entree: 'Micro', sans: ['b'], retard: 405, sensibilite: 7.6 } };
+  try {
+    const c = choixRythme();
+    assert.equal(globalThis.D.rythme, c, 'put right in the document itself');
+    assert.deepEqual({ ...c }, { entree: 'sortie', micro: '', sans: ['b'], retard: 400, sensibilite: 8 });
+    assert.deepEqual([...lampesAuRythme()], ['a', 'c']);
+    assert.deepEqual({ ...demandeRythme(), lampes: [...demandeRythme().lampes] },
+      { entree: 'sortie', micro: null, lampes: ['a', 'c'], retard: 400, sensibilite: 8 });
+    globalThis.D = {};
+    assert.deepEqual({ ...demandeRythme(), lampes: [] }, { entree: 'sortie', micro: null, lampes: [], retard: 0, sensibilite: 5 });
+  } finally {
+    delete globalThis.D;
+  }
+});
+
 test('the microphone the shell opens: the named one, else the usual one, a headset last', () => {
   const microPris = nom('microPris');
   const m = (n, parDefaut = false, sansFil = false) => ({ nom: n, parDefaut, sansFil });

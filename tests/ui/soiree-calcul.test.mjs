@@ -3,6 +3,7 @@
 // the copy line, and the tolerant readings of an evening and of the evening in play.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { charger } from './charger.mjs';
 
 const S = charger('soiree-calcul.js')('SoireeCalcul');
@@ -162,4 +163,14 @@ test('known length of the pieces, and evening pieces by their id', () => {
   assert.equal(S.dureeTotale('x'), 0);
   assert.deepEqual(['morceau-1', 'perso-1', 'Morceau-1', 5, null].map(S.estUnMorceau), [true, false, false, false, false]);
   assert.equal(S.MORCEAU, 'morceau-');
+});
+
+test('loaded as a module, the calculations offer exactly their names and work without a page', () => {
+  const require = createRequire(import.meta.url);
+  const M = require('../../ui/soiree-calcul.js');
+  assert.deepEqual(Object.keys(M).sort(), Object.keys(S).sort());
+  for (const nom of ['MORCEAU', 'ETATS', 'estUnMorceau', 'chrono', 'dureeTexte', 'piedTexte', 'texteEtat', 'puceEtat', 'jouable',
+    'premierJouable', 'suivantJouable', 'texteRang', 'rangSous', 'deplacer', 'memeOrdre', 'apresDe', 'nomDuJour', 'retouches',
+    'texteRetouches', 'texteCopie', 'enCours', 'morceau', 'soiree', 'dureeTotale']) assert.ok(nom in M, nom);
+  assert.equal(M.piedTexte(12, 2820), '12 morceaux · 47 min');
 });
