@@ -1,6 +1,9 @@
 // Build tool: embeds every file of the screen's folder into one generated C++ source, each
 // Brotli-compressed under its path ("/index.html"), with the policy source
 // "'sha256-<Base64>'" of every script file's uncompressed content.
+// The page's scripts are also joined, in the page's order, into one file ("/paquet.js"), and
+// the page is served loading that file alone: the page then starts in one script load instead
+// of forty. ui/index.html and the separate scripts stay the source, and stay embedded.
 //   embarquer <screen folder> <generated .cpp>
 #include <brotli/encode.h>
 #include <sodium.h>
@@ -11,6 +14,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +54,77 @@ std::vector<Fichier> lister(const fs::path& dossier) {
   std::sort(fichiers.begin(), fichiers.end(),
             [](const Fichier& a, const Fichier& b) { return a.chemin < b.chemin; });
   return fichiers;
+}
+
+// The page's scripts joined: the file that the page loads in their place, and the text that
+// separates two scripts (as tests/ui/charger.mjs joins them: a script that ends in a line
+// comment or without a semicolon cannot run into the next one).
+constexpr const char* nom_paquet = "paquet.js";
+constexpr const char* entre_scripts = "\n;\n";
+
+// The page's script tags must each be `<script src="NAME"></script>` alone on its line, NAME a
+// file of the folder (a relative path that does not start with "."), and must follow each
+// other with nothing but blank lines between: then joining them changes neither their order
+// nor what part of the page each one sees. Anything else stops the build rather than join
+// scripts wrongly.
+struct Balises {
+  std::size_t debut = 0, fin = 0;  // from the first tag's line to the end of the last one's
+  std::string retrait;             // the first tag's indentation
+  std::vector<std::string> chemins;
+};
+
+std::optional<Balises> balises_scripts(const std::string& page) {
+  static const std::regex ligne_script(R"re(^([ \t]*)<script src="([^"/:?#.][^":?#]*)"></script>[ \t]*$)re");
+  std::optional<Balises> b;
+  std::size_t debut_ligne = 0;
+  bool entre = true;  // only blank lines since the last tag
+  while (debut_ligne < page.size()) {
+    std::size_t fin_ligne = page.find('\n', debut_ligne);
+    fin_ligne = fin_ligne == std::string::npos ? page.size() : fin_ligne + 1;
+    std::string ligne = page.substr(debut_ligne, fin_ligne - debut_ligne);
+    if (!ligne.empty() && ligne.back() == '\n') ligne.pop_back();
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    std::smatch m;
+    const bool blanche = ligne.find_first_not_of(" \t") == std::string::npos;
+    if (std::regex_match(ligne, m, ligne_script)) {
+      if (b && !entre) throw std::runtime_error("index.html: its scripts are not together, they cannot be joined");
+      if (!b) b = Balises{debut_ligne, fin_ligne, m[1].str(), {}};
+      b->fin = fin_ligne;
+      b->chemins.push_back(m[2].str());
+      entre = true;
+    } else if (ligne.find("<script") != std::string::npos) {
+      throw std::runtime_error("index.html: a script tag other than <script src=\"NAME\"></script> on its own line");
+    } else if (!blanche) {
+      entre = false;
+    }
+    debut_ligne = fin_ligne;
+  }
+  return b;
+}
+
+// Joins the page's scripts into "/paquet.js" and serves the page loading that file alone.
+void joindre_scripts(std::vector<Fichier>& fichiers) {
+  auto trouver = [&](const std::string& chemin) {
+    return std::find_if(fichiers.begin(), fichiers.end(), [&](const Fichier& f) { return f.chemin == chemin; });
+  };
+  const auto page = trouver("/index.html");
+  if (page == fichiers.end()) return;
+  const std::optional<Balises> b = balises_scripts(page->contenu);
+  if (!b) return;
+  if (trouver(std::string("/") + nom_paquet) != fichiers.end())
+    throw std::runtime_error(std::string("the screen's folder has its own ") + nom_paquet);
+  std::string paquet;
+  for (std::size_t i = 0; i < b->chemins.size(); ++i) {
+    const auto script = trouver("/" + b->chemins[i]);
+    if (script == fichiers.end()) throw std::runtime_error("index.html loads " + b->chemins[i] + ", which is missing");
+    if (i > 0) paquet += entre_scripts;
+    paquet += script->contenu;
+  }
+  page->contenu = page->contenu.substr(0, b->debut) + b->retrait + "<script src=\"" + nom_paquet +
+                  "\"></script>\n" + page->contenu.substr(b->fin);
+  fichiers.push_back({std::string("/") + nom_paquet, std::move(paquet)});
+  std::sort(fichiers.begin(), fichiers.end(),
+            [](const Fichier& a, const Fichier& c) { return a.chemin < c.chemin; });
 }
 
 std::string compresser(const std::string& brut) {
@@ -153,7 +229,9 @@ int main(int argc, char** argv) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
     const fs::path dossier = argv[1];
     if (!fs::is_directory(dossier)) throw std::runtime_error(dossier.string() + " is not a folder");
-    ecrire(argv[2], generer(lister(dossier)));
+    std::vector<Fichier> fichiers = lister(dossier);
+    joindre_scripts(fichiers);
+    ecrire(argv[2], generer(fichiers));
   } catch (const std::exception& e) {
     std::cerr << "embarquer: " << e.what() << "\n";
     return 1;

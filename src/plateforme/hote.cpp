@@ -212,8 +212,10 @@ void HoteGtk::construire() {
   pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
   pont_->installer(vue_->contenu());
   installer_jalons_page(vue_->contenu());
-  fenetre_->montrer();
+  // The load starts the web process; it comes up while the window is shown (the view's own
+  // drawing set-up), and the page's scripts and commands are in place before it starts.
   vue_->charger(adresse_page(contexte_.fenetre));
+  fenetre_->montrer();
   commun::noter_jalon("fenetre");
   preparer();
 }

@@ -1,5 +1,6 @@
 // The screen's files as the build embedded them: every file of ui/ is there under its path,
-// decompresses to its exact bytes, and every script has its policy source.
+// decompresses to its exact bytes (the page: with its scripts loaded as one join), and every
+// script has its policy source.
 #include "plateforme/ecran_embarque.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/contexte.h"
 #include "plateforme/brotli.h"
@@ -49,13 +52,53 @@ TEST(EcranEmbarque, chaque_fichier_de_ui_a_l_identique) {
     ASSERT_EQ(f->chemin, chemin);
     const std::string contenu = lire(e.path());
     EXPECT_LT(f->brotli.size(), std::max<std::size_t>(contenu.size(), 64)) << chemin;
-    EXPECT_EQ(decompresser(*f), contenu) << chemin;
+    // The page is served loading the join of its scripts (checked below).
+    if (chemin != "/index.html") {
+      EXPECT_EQ(decompresser(*f), contenu) << chemin;
+    }
     if (chemin.ends_with(".js")) sources_attendues.insert(source_sha256(contenu));
   }
-  EXPECT_EQ(embarques.fichiers.size(), fichiers);
+  const config::FichierEmbarque* paquet = magasin.trouver("/paquet.js");
+  ASSERT_NE(paquet, nullptr);
+  sources_attendues.insert(source_sha256(*decompresser(*paquet)));
+  EXPECT_EQ(embarques.fichiers.size(), fichiers + 1);
   const std::set<std::string> sources(embarques.sources_scripts.begin(), embarques.sources_scripts.end());
   EXPECT_EQ(sources, sources_attendues);
   for (const std::string& s : sources) EXPECT_EQ(s.size(), 53u) << s;
+}
+
+// The page served loads one script, /paquet.js, where ui/index.html loads its scripts: the
+// join holds those scripts, in the page's order, separated by "\n;\n" (as tests/ui/charger.mjs
+// joins them); the rest of the page is ui/index.html byte for byte.
+TEST(EcranEmbarque, la_page_charge_ses_scripts_joints_dans_son_ordre) {
+  const std::string source = lire(dossier_ui / "index.html");
+  const std::regex balise(R"re(\n *<script src="([^"]+)"></script>)re");
+  std::vector<std::string> scripts;
+  for (auto i = std::sregex_iterator(source.begin(), source.end(), balise); i != std::sregex_iterator(); ++i)
+    scripts.push_back((*i)[1].str());
+  ASSERT_GT(scripts.size(), 30u);
+  EXPECT_EQ(scripts.front(), "icones.js");
+  EXPECT_EQ(scripts.back(), "maj.js");
+
+  std::string attendu;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    if (i > 0) attendu += "\n;\n";
+    attendu += lire(dossier_ui / scripts[i]);
+  }
+  const config::MagasinEcran magasin(fichiers_embarques());
+  const config::FichierEmbarque* paquet = magasin.trouver("/paquet.js");
+  ASSERT_NE(paquet, nullptr);
+  EXPECT_EQ(decompresser(*paquet), attendu);
+
+  // The page: the first tag names the join, the others are gone, nothing else moves.
+  const std::size_t premier = source.find("<script src=\"" + scripts.front() + "\"></script>");
+  const std::string dernier_tag = "<script src=\"" + scripts.back() + "\"></script>\n";
+  const std::size_t fin = source.find(dernier_tag) + dernier_tag.size();
+  ASSERT_NE(premier, std::string::npos);
+  const std::string page_attendue = source.substr(0, premier) + "<script src=\"paquet.js\"></script>\n" + source.substr(fin);
+  const config::FichierEmbarque* page = magasin.trouver("/index.html");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(decompresser(*page), page_attendue);
 }
 
 TEST(EcranEmbarque, la_page_et_sa_politique) {
