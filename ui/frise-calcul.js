@@ -244,7 +244,7 @@ const FriseCalcul = (() => {
   }
 
   function contenuDeTuile(tuile, base, caps, neuf, id) {
-    const dessous = { ...copie(neuf), ...copie(objet(base)) };
+    const allumee = () => allumer(objet(base), neuf);
     switch (tuile.sorte) {
       case 'ambiance':
       case 'scene': {
@@ -253,20 +253,20 @@ const FriseCalcul = (() => {
         return { reglage: { ...copie(neuf), ...copie(r) } };
       }
       case 'couleur': {
-        const r = allumer(dessous, neuf);
+        const r = allumee();
         return { reglage: uneSeuleCouleur(caps) ? r : colorer(r, tuile.couleur) };
       }
       case 'multicolore':
         if (uneSeuleCouleur(caps)) return { refus: 'uneCouleur' };
-        return { reglage: { ...allumer(dessous, neuf), effet: 'multicolore' } };
+        return { reglage: { ...allumee(), effet: 'multicolore' } };
       case 'noir':
-        return { reglage: { ...dessous, allumee: false } };
+        return { reglage: { ...copie(neuf), ...copie(objet(base)), allumee: false } };
       case 'effet':
         if (tuile.effet === 'arcEnCiel' && uneSeuleCouleur(caps)) return { refus: 'uneCouleur' };
-        return { reglage: { ...allumer(dessous, neuf), effet: tuile.effet } };
+        return { reglage: { ...allumee(), effet: tuile.effet } };
       case 'mouvement':
         if (caps && caps.pointe === false) return { refus: 'neBougePas' };
-        return { reglage: { ...allumer(dessous, neuf), mouvement: tuile.mouvement } };
+        return { reglage: { ...allumee(), mouvement: tuile.mouvement } };
       default:
         return { refus: 'inconnue' };
     }
@@ -276,7 +276,7 @@ const FriseCalcul = (() => {
     const scene = copie(objet(sceneBase));
     const nomTuile = typeof tuile.nom === 'string' ? tuile.nom : '';
     const nomme = nomBase ? nomBase + ', ' + nomTuile.toLowerCase() : nomTuile;
-    const allumeDans = (id) => allumer(scene[id] ? { ...copie(neuf), ...scene[id] } : null, neuf);
+    const allumeDans = (id) => allumer(scene[id], neuf);
     switch (tuile.sorte) {
       case 'ambiance':
       case 'scene':
