@@ -197,7 +197,12 @@ const FriseCalcul = (() => {
     const i = liste.findIndex((b) => b.cle === plan.sur);
     if (plan.sorte === 'remplace' && i >= 0) {
       const vieux = liste[i];
-      const neuf = { ...vieux, ...copie(contenu), cle: vieux.cle, debut: vieux.debut, duree: vieux.duree, arrivee: vieux.arrivee, depart: vieux.depart };
+      const neuf = { ...vieux, ...copie(contenu) };
+      // Its place and passages stay the block's own, absent ones included.
+      for (const cle of ['cle', 'debut', 'duree', 'arrivee', 'depart']) {
+        if (cle in vieux) neuf[cle] = vieux[cle];
+        else delete neuf[cle];
+      }
       for (const cle of ['id', 'boutons', 'ouvert']) if (cle in vieux) neuf[cle] = vieux[cle];
       liste[i] = neuf;
     } else {

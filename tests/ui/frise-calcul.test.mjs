@@ -209,6 +209,13 @@ test('a lit lamp keeps exactly its own settings under a tile; an unlit one start
   });
 });
 
+test('a replaced block keeps its own place and passages, absent ones included', () => {
+  const sans = [{ cle: 'b1', id: 'b1', debut: 2, duree: 3, reglage: { allumee: false } }];
+  const contenu = { cle: 'b9', id: 'b9', debut: 0, duree: 1, reglage: allume(), arrivee: 0.5, depart: 4 };
+  assert.deepStrictEqual(F.appliquerPose(sans, { sorte: 'remplace', sur: 'b1', debut: 2, duree: 3 }, contenu),
+    [{ cle: 'b1', id: 'b1', debut: 2, duree: 3, reglage: allume() }]);
+});
+
 test('what a tile lays on the whole room', () => {
   const lampes = ['a', 'b', 'c', 'd', 'e'].map((id) => ({ id, caps: { couleur: id === 'e' ? 'aucune' : 'rvb', pointe: id === 'a' } }));
   const fete = { a: allume([255, 0, 0, 0]), b: allume([0, 255, 0, 0]) };
