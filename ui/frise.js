@@ -774,7 +774,6 @@ const Frise = (() => {
       lacherPointeur(u);
     }, { once: true });
     source.addEventListener('pointercancel', () => abandonnerGeste(), { once: true });
-    brancher();
   }
 
   function bougerPointeur(ev) {
@@ -801,6 +800,7 @@ const Frise = (() => {
   function preparerGlisse() {
     const g = geste;
     if (g.sorte === 'tuile') {
+      brancher();
       g.instants = candidatsSans([]);
       e.fantome.textContent = typo(g.tuile.nom);
       e.fantome.hidden = false;
