@@ -1373,10 +1373,17 @@ const Frise = (() => {
     }
     const t = travail;
     const d = C.arrondir(t.decalage + pas);
-    for (const x of t.tenus) {
+    const refuse = t.tenus.some((x) => {
       const debut = x.debut + d;
-      if (debut < -1e-6 || debut + x.duree > L + 1e-6) return;
-      if (t.autres.get(x.piste).some((b) => debut < b.debut + b.duree - 1e-6 && debut + x.duree > b.debut + 1e-6)) return;
+      return debut < -1e-6 || debut + x.duree > L + 1e-6
+        || t.autres.get(x.piste).some((b) => debut < b.debut + b.duree - 1e-6 && debut + x.duree > b.debut + 1e-6);
+    });
+    if (refuse) {
+      // A refused step changes nothing, but the burst still ends 400 ms after the last arrow;
+      // a burst whose every step was refused has nothing to keep.
+      if (!t.appliquer) travail = null;
+      else garderApres(t);
+      return;
     }
     brancher();
     t.decalage = d;
@@ -1386,6 +1393,10 @@ const Frise = (() => {
     selection = new Set(t.tenus.map((x) => (x.piste === 'salle' ? 's' + Math.round(C.arrondir(x.debut + d) * 1000) : x.cle)));
     dessinerPistes();
     essayer();
+    garderApres(t);
+  }
+
+  function garderApres(t) {
     clearTimeout(t.minuterie);
     t.minuterie = setTimeout(() => {
       if (travail === t) garderTravail();
