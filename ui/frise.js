@@ -840,7 +840,7 @@ const Frise = (() => {
     : Math.floor(d / 60) + ' min ' + Math.floor(d % 60) + ' s');
 
   function bulle(debut, duree) {
-    e.infobulle.textContent = typo(minutesFines(debut) + ' → ' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
+    e.infobulle.textContent = typo(minutesFines(debut) + '→' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
     e.infobulle.style.left = geste.x + 14 + 'px';
     e.infobulle.style.top = geste.y - 34 + 'px';
   }
