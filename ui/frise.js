@@ -609,6 +609,7 @@ const Frise = (() => {
     lu = { position: s ? s.position || 0 : 0, quand: performance.now(), joue: !!(s && s.joue && !s.finie) };
     if (!geste && Math.abs(longueur() - longueurVue) > 0.01) {
       dessinerPistes();
+      dessinerPanneau();
       dessinerRegle(true);
     }
     poserTete(position());
