@@ -113,6 +113,7 @@ const Frise = (() => {
   function rendre(racine) {
     abandonnerGeste();
     arreterBoucle();
+    garderTravail();
     const a = acteChoisi;
     if (!a) return;
     if (!acteVu || acteVu !== a.id) {
