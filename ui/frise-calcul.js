@@ -197,7 +197,12 @@ const FriseCalcul = (() => {
     const i = liste.findIndex((b) => b.cle === plan.sur);
     if (plan.sorte === 'remplace' && i >= 0) {
       const vieux = liste[i];
-      const neuf = { ...vieux, ...copie(contenu), cle: vieux.cle, debut: vieux.debut, duree: vieux.duree, arrivee: vieux.arrivee, depart: vieux.depart };
+      const neuf = { ...vieux, ...copie(contenu) };
+      // Its place and passages stay the block's own, absent ones included.
+      for (const cle of ['cle', 'debut', 'duree', 'arrivee', 'depart']) {
+        if (cle in vieux) neuf[cle] = vieux[cle];
+        else delete neuf[cle];
+      }
       for (const cle of ['id', 'boutons', 'ouvert']) if (cle in vieux) neuf[cle] = vieux[cle];
       liste[i] = neuf;
     } else {
@@ -244,7 +249,7 @@ const FriseCalcul = (() => {
   }
 
   function contenuDeTuile(tuile, base, caps, neuf, id) {
-    const dessous = { ...copie(neuf), ...copie(objet(base)) };
+    const allumee = () => allumer(objet(base), neuf);
     switch (tuile.sorte) {
       case 'ambiance':
       case 'scene': {
@@ -253,20 +258,20 @@ const FriseCalcul = (() => {
         return { reglage: { ...copie(neuf), ...copie(r) } };
       }
       case 'couleur': {
-        const r = allumer(dessous, neuf);
+        const r = allumee();
         return { reglage: uneSeuleCouleur(caps) ? r : colorer(r, tuile.couleur) };
       }
       case 'multicolore':
         if (uneSeuleCouleur(caps)) return { refus: 'uneCouleur' };
-        return { reglage: { ...allumer(dessous, neuf), effet: 'multicolore' } };
+        return { reglage: { ...allumee(), effet: 'multicolore' } };
       case 'noir':
-        return { reglage: { ...dessous, allumee: false } };
+        return { reglage: { ...copie(neuf), ...copie(objet(base)), allumee: false } };
       case 'effet':
         if (tuile.effet === 'arcEnCiel' && uneSeuleCouleur(caps)) return { refus: 'uneCouleur' };
-        return { reglage: { ...allumer(dessous, neuf), effet: tuile.effet } };
+        return { reglage: { ...allumee(), effet: tuile.effet } };
       case 'mouvement':
         if (caps && caps.pointe === false) return { refus: 'neBougePas' };
-        return { reglage: { ...allumer(dessous, neuf), mouvement: tuile.mouvement } };
+        return { reglage: { ...allumee(), mouvement: tuile.mouvement } };
       default:
         return { refus: 'inconnue' };
     }
@@ -276,7 +281,7 @@ const FriseCalcul = (() => {
     const scene = copie(objet(sceneBase));
     const nomTuile = typeof tuile.nom === 'string' ? tuile.nom : '';
     const nomme = nomBase ? nomBase + ', ' + nomTuile.toLowerCase() : nomTuile;
-    const allumeDans = (id) => allumer(scene[id] ? { ...copie(neuf), ...scene[id] } : null, neuf);
+    const allumeDans = (id) => allumer(scene[id], neuf);
     switch (tuile.sorte) {
       case 'ambiance':
       case 'scene':

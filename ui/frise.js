@@ -113,6 +113,7 @@ const Frise = (() => {
   function rendre(racine) {
     abandonnerGeste();
     arreterBoucle();
+    garderTravail();
     const a = acteChoisi;
     if (!a) return;
     if (!acteVu || acteVu !== a.id) {
@@ -609,6 +610,7 @@ const Frise = (() => {
     lu = { position: s ? s.position || 0 : 0, quand: performance.now(), joue: !!(s && s.joue && !s.finie) };
     if (!geste && Math.abs(longueur() - longueurVue) > 0.01) {
       dessinerPistes();
+      dessinerPanneau();
       dessinerRegle(true);
     }
     poserTete(position());
@@ -774,7 +776,6 @@ const Frise = (() => {
       lacherPointeur(u);
     }, { once: true });
     source.addEventListener('pointercancel', () => abandonnerGeste(), { once: true });
-    brancher();
   }
 
   function bougerPointeur(ev) {
@@ -801,6 +802,7 @@ const Frise = (() => {
   function preparerGlisse() {
     const g = geste;
     if (g.sorte === 'tuile') {
+      brancher();
       g.instants = candidatsSans([]);
       e.fantome.textContent = typo(g.tuile.nom);
       e.fantome.hidden = false;
@@ -840,7 +842,7 @@ const Frise = (() => {
     : Math.floor(d / 60) + ' min ' + Math.floor(d % 60) + ' s');
 
   function bulle(debut, duree) {
-    e.infobulle.textContent = typo(minutesFines(debut) + ' → ' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
+    e.infobulle.textContent = typo(minutesFines(debut) + '→' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
     e.infobulle.style.left = geste.x + 14 + 'px';
     e.infobulle.style.top = geste.y - 34 + 'px';
   }
@@ -1373,10 +1375,17 @@ const Frise = (() => {
     }
     const t = travail;
     const d = C.arrondir(t.decalage + pas);
-    for (const x of t.tenus) {
+    const refuse = t.tenus.some((x) => {
       const debut = x.debut + d;
-      if (debut < -1e-6 || debut + x.duree > L + 1e-6) return;
-      if (t.autres.get(x.piste).some((b) => debut < b.debut + b.duree - 1e-6 && debut + x.duree > b.debut + 1e-6)) return;
+      return debut < -1e-6 || debut + x.duree > L + 1e-6
+        || t.autres.get(x.piste).some((b) => debut < b.debut + b.duree - 1e-6 && debut + x.duree > b.debut + 1e-6);
+    });
+    if (refuse) {
+      // A refused step changes nothing, but the burst still ends 400 ms after the last arrow;
+      // a burst whose every step was refused has nothing to keep.
+      if (!t.appliquer) travail = null;
+      else garderApres(t);
+      return;
     }
     brancher();
     t.decalage = d;
@@ -1386,6 +1395,10 @@ const Frise = (() => {
     selection = new Set(t.tenus.map((x) => (x.piste === 'salle' ? 's' + Math.round(C.arrondir(x.debut + d) * 1000) : x.cle)));
     dessinerPistes();
     essayer();
+    garderApres(t);
+  }
+
+  function garderApres(t) {
     clearTimeout(t.minuterie);
     t.minuterie = setTimeout(() => {
       if (travail === t) garderTravail();

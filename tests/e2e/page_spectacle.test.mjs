@@ -412,6 +412,90 @@ test("lanes of a newer format: lamp tracks take no block and say why, the file s
   await page(`await preparer(arguments[0]);`, [id]);
 });
 
+test("a click on a colour tile with no block chosen says so and sends nothing, not even the act's lighting", async () => {
+  await page("await arreter(); if (!composition) await basculerComposition();");
+  await jusqua(() => session.executer("return !!document.querySelector('.frise') && !!etatSpectacle && !etatSpectacle.feltanes;"),
+    "the editor of an act that does not hold the lamps");
+  // The act is lit at most once every 1.5 s: past that, a click that lit it would send it.
+  await new Promise((r) => setTimeout(r, 1600));
+  await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
+  await viderAppels();
+  const [x, y] = await point('.tuile[aria-label="Bleu"]');
+  const f = await fenetreX();
+  commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+  await attendreMessage(session, "Glissez cette tuile sur une piste, à l'endroit de la musique où vous la voulez.");
+  const noms = (await session.executer("return window.__appels.map((a) => a.nom);")).filter((n) => n !== "enregistrer");
+  assert.deepEqual(noms, []);
+});
+
+test("an arrow burst held against a neighbour ends 400 ms after the last arrow; a burst of refused steps keeps nothing", async () => {
+  const voiesAvant = await session.executer("return JSON.parse(JSON.stringify(acteChoisi.voies || []));");
+  // Two blocks of "Face jardin" 0.3 s apart: three steps of 0.1 s, then the second stops the first.
+  await page(`await changerActe((a) => {
+    const b = (id, debut) => ({ id, debut, duree: 2, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0, depart: 0, boutons: [] });
+    a.voies = (a.voies || []).filter((v) => v.lampes.join() !== 'face')
+      .concat([{ id: 'v-face', nom: 'Face jardin', lampes: ['face'], muette: false, blocs: [b('b-un', 10), b('b-deux', 12.3)] }]);
+  }); document.querySelector('.frise-pistes').scrollLeft = 0;`);
+  const un = '.piste[data-piste="face"] .bloc[data-cle="b-un"]';
+  await jusqua(() => session.executer("return !!document.querySelector(arguments[0]);", [un]), "the two blocks are not drawn");
+  const [x, y] = await point(un, 0.5);
+  const f = await fenetreX();
+  commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+  await jusqua(async () => (await etat()).selection.join() === "b-un", "the block was not chosen");
+  const avant = await session.executer("return historique.length;");
+  const fleches = `const fleche = (key) => document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    window.__rejets = window.__rejets || [];
+    if (!window.__ecouteRejets) { window.__ecouteRejets = true; addEventListener('unhandledrejection', (e) => window.__rejets.push(String(e.reason))); }`;
+  // Ten arrows 100 ms apart: the steps after the third are refused, and the burst goes on.
+  const r = await page(`${fleches}
+    const quand = [];
+    for (let i = 0; i < 10; i += 1) { fleche('ArrowRight'); quand.push(performance.now()); await new Promise((ok) => setTimeout(ok, 100)); }
+    return { entrees: historique.length - arguments[0], coupures: quand.slice(1).filter((t, i) => t - quand[i] >= 400).length };`, [avant]);
+  assert.ok(r.entrees <= r.coupures, `kept while the arrows went on: ${JSON.stringify(r)}`);
+  await jusqua(async () => (await session.executer("return historique.length;")) === avant + 1, "the burst was not kept", 5000);
+  await jusqua(() => lireBlocs().voies.find((v) => v.lampes.join() === "face").blocs[0].debut === 10.3, "the block did not stop at its neighbour");
+
+  // Against the neighbour from the first step: nothing to keep when another key comes.
+  await viderAppels();
+  const rejets = await page(`${fleches}
+    fleche('ArrowRight'); fleche('Escape');
+    await new Promise((ok) => setTimeout(ok, 600)); await fileActe.vide();
+    return window.__rejets;`);
+  assert.deepEqual(rejets, []);
+  assert.equal(await session.executer("return historique.length;"), avant + 1);
+  assert.deepEqual(await appels("modifier_acte"), []);
+  await page("await changerActe((a) => { a.voies = arguments[0]; });", [voiesAvant]);
+});
+
+test("a held block's tooltip gives its start→end · length; Escape puts it back and sends nothing", async () => {
+  const voiesAvant = await session.executer("return JSON.parse(JSON.stringify(acteChoisi.voies || []));");
+  await page(`await changerActe((a) => {
+    a.voies = (a.voies || []).filter((v) => v.lampes.join() !== 'face').concat([{ id: 'v-face', nom: 'Face jardin', lampes: ['face'], muette: false,
+      blocs: [{ id: 'b-bulle', debut: 10, duree: 2.5, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0, depart: 0, boutons: [] }] }]);
+  }); document.querySelector('.frise-pistes').scrollLeft = 0;`);
+  const css = '.piste[data-piste="face"] .bloc[data-cle="b-bulle"]';
+  await jusqua(() => session.executer("return !!document.querySelector(arguments[0]);", [css]), "the block is not drawn");
+  const [x, y] = await point(css, 0.5);
+  const f = await fenetreX();
+  await viderAppels();
+  commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "mousedown", "1", "sleep", "0.05",
+    "mousemove", "--window", f, String(Math.round(x + 20)), String(Math.round(y)), "sleep", "0.05",
+    "mousemove", "--window", f, String(Math.round(x + 40)), String(Math.round(y))]);
+  try {
+    const bulle = await jusqua(() => session.executer("const b = document.querySelector('.frise-bulle'); return b && !b.hidden ? b.textContent : null;"),
+      "no tooltip while the block is held");
+    assert.match(bulle, /^\d+:\d\d,\d→\d+:\d\d,\d · 2,5 s$/);
+    await touche("Escape");
+    await jusqua(() => session.executer("return document.querySelector('.frise-bulle').hidden;"), "Escape did not end the gesture");
+  } finally {
+    commande("xdotool", ["mouseup", "1"]);
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await appels("modifier_acte"), []);
+  assert.deepEqual((await etat()).pistes.find((p) => p.cle === "face").blocs.map((b) => [b.debut, b.duree]), [[10, 2.5]]);
+  await page("await changerActe((a) => { a.voies = arguments[0]; });", [voiesAvant]);
+});
+
 test("screenshots of the list, the play panel and the editor with its block panel", async () => {
   await page("if (composition) await basculerComposition();");
   await photographier(session, "spectacle-lecture.png");

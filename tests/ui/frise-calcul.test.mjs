@@ -163,7 +163,8 @@ test('settings under a point: the lamp\'s block, else the last cue mark, over th
 test('what a tile lays on a lamp track, and its refusals', () => {
   const couleur = { couleur: 'rvb', roue: [], pointe: true };
   const uneCouleur = { couleur: 'aucune', pointe: false };
-  const arc = allume([1, 2, 3, 4], { effet: 'arcEnCiel' });
+  // The editor lays a block's settings over the defaults before asking.
+  const arc = { ...NEUF, ...allume([1, 2, 3, 4], { effet: 'arcEnCiel' }) };
   const bleu = { sorte: 'couleur', nom: 'Bleu', couleur: [0, 0, 255, 0] };
   const cas = [
     [bleu, arc, couleur, { reglage: { ...NEUF, ...arc, couleur: [0, 0, 255, 0], effet: 'fixe' } }],
@@ -180,6 +181,39 @@ test('what a tile lays on a lamp track, and its refusals', () => {
   for (const [tuile, base, caps, voulu] of cas) {
     assert.deepEqual(F.contenuDeTuile(tuile, base, caps, NEUF, 'a'), voulu, JSON.stringify(tuile));
   }
+});
+
+test('a lit lamp keeps exactly its own settings under a tile; an unlit one starts from the defaults', () => {
+  // Settings given as they are (not laid over the defaults): only what the tile changes is added.
+  const couleur = { couleur: 'rvb', pointe: true };
+  const lit = { allumee: true, couleur: [1, 2, 3, 4], effet: 'arcEnCiel' };
+  const eteinte = { allumee: false, couleur: [9, 9, 9, 9], force: 20 };
+  const cas = [
+    [{ sorte: 'couleur', nom: 'Bleu', couleur: [0, 0, 255, 0] }, lit, { allumee: true, couleur: [0, 0, 255, 0], effet: 'fixe' }],
+    [{ sorte: 'multicolore', nom: 'Multicolore' }, lit, { ...lit, effet: 'multicolore' }],
+    [{ sorte: 'effet', nom: 'Orage', effet: 'orage' }, lit, { ...lit, effet: 'orage' }],
+    [{ sorte: 'mouvement', nom: 'Cercle', mouvement: 'cercle' }, lit, { ...lit, mouvement: 'cercle' }],
+    [{ sorte: 'effet', nom: 'Orage', effet: 'orage' }, eteinte, { ...NEUF, allumee: true, force: 100, effet: 'orage' }],
+    [{ sorte: 'noir', nom: 'Noir' }, lit, { ...NEUF, ...lit, allumee: false }],
+  ];
+  for (const [tuile, base, voulu] of cas) {
+    assert.deepStrictEqual(F.contenuDeTuile(tuile, base, couleur, NEUF, 'a'), { reglage: voulu }, tuile.nom);
+  }
+  const lampes = [{ id: 'a', caps: couleur }, { id: 'b', caps: couleur }];
+  const r = F.sceneDeTuile({ sorte: 'effet', nom: 'Orage', effet: 'orage' }, { a: lit }, lampes, NEUF, 'Fête');
+  assert.deepStrictEqual(r, { nom: 'Fête, orage', scene: { a: { ...lit, effet: 'orage' } } });
+  const rouge = F.sceneDeTuile({ sorte: 'couleur', nom: 'Rouge', couleur: [255, 0, 0, 0] }, { a: lit }, lampes, NEUF, '');
+  assert.deepStrictEqual(rouge.scene, {
+    a: { allumee: true, couleur: [255, 0, 0, 0], effet: 'fixe' },
+    b: { ...NEUF, allumee: true, force: 100, couleur: [255, 0, 0, 0] },
+  });
+});
+
+test('a replaced block keeps its own place and passages, absent ones included', () => {
+  const sans = [{ cle: 'b1', id: 'b1', debut: 2, duree: 3, reglage: { allumee: false } }];
+  const contenu = { cle: 'b9', id: 'b9', debut: 0, duree: 1, reglage: allume(), arrivee: 0.5, depart: 4 };
+  assert.deepStrictEqual(F.appliquerPose(sans, { sorte: 'remplace', sur: 'b1', debut: 2, duree: 3 }, contenu),
+    [{ cle: 'b1', id: 'b1', debut: 2, duree: 3, reglage: allume() }]);
 });
 
 test('what a tile lays on the whole room', () => {
