@@ -292,9 +292,10 @@ OuEchec<std::string> copier_musique(const std::filesystem::path& dossier_appli, 
     if (!lecture.ouvert()) return Echec{copie_impossible(errno)};
     if (const int e = copier_octets(lecture.get(), copie.get())) return Echec{copie_impossible(e)};
     if (auto echec = commun::deplacer_sans_remplacer(temporaire, chemin)) {
-      if (::stat(chemin.c_str(), &etat) == 0) {  // taken meanwhile: the next number
+      if (::stat(chemin.c_str(), &etat) == 0) {
+        // Taken meanwhile, by another copy that finished between our look and our move: look
+        // at this name again, so a copy of the same music is found instead of making a second.
         ::unlink(temporaire.c_str());
-        ++n;
         continue;
       }
       return Echec{"Copie de la musique impossible (" + *echec + ")"};
