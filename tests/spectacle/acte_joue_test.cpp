@@ -186,3 +186,39 @@ TEST_F(Scene, ContenuRemplaceEnPlace) {
   EXPECT_EQ(remplacer_contenu_acte(*moteur_, rouge), rouge);
   EXPECT_EQ(a(1.0), moteur::trame_noire());
 }
+
+// The exact moments: a cue mark's own time, a fade of 0.01 s, a block's first and last
+// instants, a step's start and a level that falls on a half (rounded away from zero).
+TEST_F(Scene, InstantsExactsEtDemis) {
+  const moteur::Couleur VERT{0, 255, 0, 0};
+  jouer(preparer_contenu_acte({repere(0, {{"rgb", couleur(ROUGE)}, {"lyre", couleur(ROUGE)}}),
+                               repere(10, {{"rgb", couleur(BLEU)}, {"lyre", couleur(BLEU)}}, 2),
+                               repere(20, {{"rgb", couleur(VERT)}}, 0.01)},
+                              {}));
+  const std::uint8_t roue_bleue = a(12.0)[13];
+  struct Cas {
+    double pos;
+    Octets attendu;
+  };
+  for (const Cas& c : {Cas{9.999, {255, 0, 0}}, Cas{10.0, {255, 0, 0}}, Cas{12.0, {0, 0, 255}},
+                       Cas{20.0, {0, 255, 0}}}) {
+    EXPECT_EQ(rgb(c.pos), c.attendu) << c.pos;
+  }
+  // At the mark's own time its fade has not begun, but its wheel is already there.
+  EXPECT_EQ(a(10.0)[13], roue_bleue);
+
+  Voie v{"v", "", {"rgb"}, false, {bloc(0, 5, couleur(ROUGE), 1, 1)}};
+  jouer(preparer_contenu_acte({}, {v}));
+  for (const Cas& c : {Cas{0.0, {0, 0, 0}}, Cas{0.5, {128, 0, 0}}, Cas{1.0, {255, 0, 0}}, Cas{4.5, {128, 0, 0}},
+                       Cas{5.0, {0, 0, 0}}}) {
+    EXPECT_EQ(rgb(c.pos), c.attendu) << c.pos;
+  }
+
+  // Channel 4 belongs to no lamp: it is neither dimmed nor faded; it glides from 0 to 3.
+  PisteFichier f;
+  f.pas = {{1, 2, {3u | (3u << 16) | (1u << 24)}}};
+  jouer(ContenuActe::de_trames(std::make_shared<const TablePas>(std::get<TablePas>(TablePas::construire(f)))));
+  for (const Cas& c : {Cas{1.0, {0}}, Cas{1.5, {1}}, Cas{2.0, {2}}, Cas{3.0, {3}}, Cas{60.0, {3}}}) {
+    EXPECT_EQ(canaux(a(c.pos), 4, 1), c.attendu) << c.pos;  // 0.75 → 1, 1.5 → 2
+  }
+}
