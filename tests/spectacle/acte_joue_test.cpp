@@ -7,6 +7,7 @@
 
 #include "../moteur/aide_moteur.h"
 #include "moteur/calcul.h"
+#include "moteur/effet.h"
 #include "spectacle/acte_joue.h"
 
 using namespace spectacle;
@@ -221,4 +222,25 @@ TEST_F(Scene, InstantsExactsEtDemis) {
   for (const Cas& c : {Cas{1.0, {0}}, Cas{1.5, {1}}, Cas{2.0, {2}}, Cas{3.0, {3}}, Cas{60.0, {3}}}) {
     EXPECT_EQ(canaux(a(c.pos), 4, 1), c.attendu) << c.pos;  // 0.75 → 1, 1.5 → 2
   }
+}
+
+// A block's effect counts from the block's start, its movement from the music's start: a head
+// that circles through two blocks laid end to end never jumps back to the circle's start.
+TEST_F(Scene, MouvementSurLHorlogeDeLaMusiqueEffetDepuisLeBloc) {
+  moteur::Reglage r = couleur(ROUGE, moteur::Effet::respire);
+  r.mouvement = moteur::Mouvement::cercle;
+  Voie v{"v", "", {"lyre"}, false, {bloc(0, 5, r), bloc(5, 5, r)}};
+  jouer(preparer_contenu_acte({}, {v}));
+  const lampes::FicheAnalysee& lyre = essai::fiche("lyre");
+  const auto octets = [](const std::vector<double>& n, std::size_t premier, std::size_t nombre) {
+    Octets o;
+    for (std::size_t j = premier; j < premier + nombre; ++j) o.push_back(moteur::octet_de_niveau(n[j]));
+    return o;
+  };
+  const std::vector<double> musique = moteur::calculer_effet(lyre, r, 7.0, 1);
+  const std::vector<double> bloc = moteur::calculer_effet(lyre, r, 2.0, 1);
+  const moteur::Trame b = a(7.0);
+  EXPECT_EQ(canaux(b, 10, 4), octets(musique, 0, 4));  // pan, fine pan, tilt, fine tilt
+  EXPECT_EQ(canaux(b, 17, 1), octets(bloc, 7, 1));     // the intensity breathes from 5 s
+  EXPECT_NE(octets(musique, 0, 4), octets(bloc, 0, 4));
 }
