@@ -193,3 +193,21 @@ TEST(Rythme, SceneStockeeSansArreterLeRythme) {
   m.eteindre(true);
   EXPECT_FALSE(m.rythme());
 }
+
+// The rhythm comes in over half a second from what was shown; a restart while it runs
+// starts no new fade.
+TEST(Rythme, EntreeEnUneDemiSeconde) {
+  essai::Pendule p;
+  const Reglage rouge{.allumee = true, .couleur = {255, 0, 0, 0}, .force = 100};
+  Moteur m = essai::moteur_de({lampe("a", "rgb3", 1)}, {{"a", rouge}}, p);
+  essai::allumer(m, p, 1.0);
+  EXPECT_EQ(canaux(m.calculer_trame(1.0), 1, 3), (Octets{255, 0, 0}));
+  m.lancer_rythme(1.0, SourceRythme::pc, std::nullopt);
+  EXPECT_EQ(canaux(m.calculer_trame(1.0), 1, 3), (Octets{255, 0, 0}));
+  EXPECT_EQ(canaux(m.calculer_trame(1.25), 1, 3), (Octets{153, 20, 0}));  // smoothstep(0.5) = 0.5
+  EXPECT_EQ(canaux(m.calculer_trame(1.5), 1, 3), (Octets{51, 40, 0}));
+  EXPECT_FALSE(m.en_fondu());
+  m.lancer_rythme(1.5, SourceRythme::pc, std::nullopt);
+  EXPECT_FALSE(m.en_fondu());
+  EXPECT_EQ(canaux(m.calculer_trame(1.6), 1, 3), (Octets{51, 40, 0}));
+}

@@ -7,6 +7,7 @@
 
 #include "../moteur/aide_moteur.h"
 #include "moteur/calcul.h"
+#include "moteur/effet.h"
 #include "spectacle/acte_joue.h"
 
 using namespace spectacle;
@@ -185,4 +186,61 @@ TEST_F(Scene, ContenuRemplaceEnPlace) {
   jouer(trames);
   EXPECT_EQ(remplacer_contenu_acte(*moteur_, rouge), rouge);
   EXPECT_EQ(a(1.0), moteur::trame_noire());
+}
+
+// The exact moments: a cue mark's own time, a fade of 0.01 s, a block's first and last
+// instants, a step's start and a level that falls on a half (rounded away from zero).
+TEST_F(Scene, InstantsExactsEtDemis) {
+  const moteur::Couleur VERT{0, 255, 0, 0};
+  jouer(preparer_contenu_acte({repere(0, {{"rgb", couleur(ROUGE)}, {"lyre", couleur(ROUGE)}}),
+                               repere(10, {{"rgb", couleur(BLEU)}, {"lyre", couleur(BLEU)}}, 2),
+                               repere(20, {{"rgb", couleur(VERT)}}, 0.01)},
+                              {}));
+  const std::uint8_t roue_bleue = a(12.0)[13];
+  struct Cas {
+    double pos;
+    Octets attendu;
+  };
+  for (const Cas& c : {Cas{9.999, {255, 0, 0}}, Cas{10.0, {255, 0, 0}}, Cas{12.0, {0, 0, 255}},
+                       Cas{20.0, {0, 255, 0}}}) {
+    EXPECT_EQ(rgb(c.pos), c.attendu) << c.pos;
+  }
+  // At the mark's own time its fade has not begun, but its wheel is already there.
+  EXPECT_EQ(a(10.0)[13], roue_bleue);
+
+  Voie v{"v", "", {"rgb"}, false, {bloc(0, 5, couleur(ROUGE), 1, 1)}};
+  jouer(preparer_contenu_acte({}, {v}));
+  for (const Cas& c : {Cas{0.0, {0, 0, 0}}, Cas{0.5, {128, 0, 0}}, Cas{1.0, {255, 0, 0}}, Cas{4.5, {128, 0, 0}},
+                       Cas{5.0, {0, 0, 0}}}) {
+    EXPECT_EQ(rgb(c.pos), c.attendu) << c.pos;
+  }
+
+  // Channel 4 belongs to no lamp: it is neither dimmed nor faded; it glides from 0 to 3.
+  PisteFichier f;
+  f.pas = {{1, 2, {3u | (3u << 16) | (1u << 24)}}};
+  jouer(ContenuActe::de_trames(std::make_shared<const TablePas>(std::get<TablePas>(TablePas::construire(f)))));
+  for (const Cas& c : {Cas{1.0, {0}}, Cas{1.5, {1}}, Cas{2.0, {2}}, Cas{3.0, {3}}, Cas{60.0, {3}}}) {
+    EXPECT_EQ(canaux(a(c.pos), 4, 1), c.attendu) << c.pos;  // 0.75 → 1, 1.5 → 2
+  }
+}
+
+// A block's effect counts from the block's start, its movement from the music's start: a head
+// that circles through two blocks laid end to end never jumps back to the circle's start.
+TEST_F(Scene, MouvementSurLHorlogeDeLaMusiqueEffetDepuisLeBloc) {
+  moteur::Reglage r = couleur(ROUGE, moteur::Effet::respire);
+  r.mouvement = moteur::Mouvement::cercle;
+  Voie v{"v", "", {"lyre"}, false, {bloc(0, 5, r), bloc(5, 5, r)}};
+  jouer(preparer_contenu_acte({}, {v}));
+  const lampes::FicheAnalysee& lyre = essai::fiche("lyre");
+  const auto octets = [](const std::vector<double>& n, std::size_t premier, std::size_t nombre) {
+    Octets o;
+    for (std::size_t j = premier; j < premier + nombre; ++j) o.push_back(moteur::octet_de_niveau(n[j]));
+    return o;
+  };
+  const std::vector<double> musique = moteur::calculer_effet(lyre, r, 7.0, 1);
+  const std::vector<double> bloc = moteur::calculer_effet(lyre, r, 2.0, 1);
+  const moteur::Trame b = a(7.0);
+  EXPECT_EQ(canaux(b, 10, 4), octets(musique, 0, 4));  // pan, fine pan, tilt, fine tilt
+  EXPECT_EQ(canaux(b, 17, 1), octets(bloc, 7, 1));     // the intensity breathes from 5 s
+  EXPECT_NE(octets(musique, 0, 4), octets(bloc, 0, 4));
 }
