@@ -143,24 +143,28 @@ void BM_enchainement(benchmark::State& state) {
       if (std::holds_alternative<std::string>(soiree::jouer_soiree(*appli, application, "soiree-1", 0, true)))
         state.SkipWithError("the evening did not start");
       const void* tenu = appli->moteur_salle->verrouiller()->acte_en_cours();
-      std::optional<bench::Horloge::time_point> fin_musique;
+      bool musique_finie = false;
+      bench::Horloge::time_point fin_musique{};
       g_soiree.relever();
       g_moteur.relever();
       const auto limite = bench::Horloge::now() + std::chrono::seconds(3 * n);
       while (!finie(*appli) && bench::Horloge::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!fin_musique) {
+        if (!musique_finie) {
           auto acte = appli->acte_en_jeu.verrouiller();
-          if (*acte && !(*acte)->lecture().son_en_attente) fin_musique = bench::Horloge::now();
+          if (*acte && !(*acte)->lecture().son_en_attente) {
+            fin_musique = bench::Horloge::now();
+            musique_finie = true;
+          }
           continue;
         }
         const void* maintenant = appli->moteur_salle->verrouiller()->acte_en_cours();
         if (maintenant == tenu || maintenant == nullptr) continue;
-        ecarts.push_back(std::chrono::duration<double>(bench::Horloge::now() - *fin_musique).count());
+        ecarts.push_back(std::chrono::duration<double>(bench::Horloge::now() - fin_musique).count());
         soiree_moves.push_back(g_soiree.relever());
         moteur_moves.push_back(g_moteur.relever());
         tenu = maintenant;
-        fin_musique.reset();
+        musique_finie = false;
       }
       if (!finie(*appli)) state.SkipWithError("the evening did not finish");
       soiree_fin.push_back(g_soiree.relever());

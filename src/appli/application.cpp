@@ -21,12 +21,39 @@ Hote* Application::hote() const {
   return hote_;
 }
 
+template <class F, class R>
+R Application::par_l_hote(F f, R sans_hote) const {
+  std::shared_lock appel(verrou_emissions_);
+  if (emissions_fermees_) return sans_hote;
+  Hote* h = hote();
+  return h != nullptr ? f(*h) : sans_hote;
+}
+
 bool Application::emettre(std::string_view evenement, const nlohmann::json& charge) const {
   std::string texte = json::ecrire_compact(charge);
-  std::shared_lock emission(verrou_emissions_);
-  if (emissions_fermees_) return false;
-  Hote* h = hote();
-  return h != nullptr && h->emettre(evenement, std::move(texte));
+  return par_l_hote([&](Hote& h) { return h.emettre(evenement, std::move(texte)); }, false);
+}
+
+double Application::facteur_echelle() const {
+  return par_l_hote([](Hote& h) { return h.facteur_echelle(); }, 1.0);
+}
+
+void Application::quitter(int code) const {
+  par_l_hote(
+      [code](Hote& h) {
+        h.quitter(code);
+        return true;
+      },
+      false);
+}
+
+Application::ChoixFichiers Application::choisir_fichiers(const DialoguesFichiers::Demande& demande) const {
+  return par_l_hote(
+      [&](Hote& h) {
+        DialoguesFichiers* d = h.dialogues();
+        return d != nullptr ? ChoixFichiers{true, d->choisir(demande)} : ChoixFichiers{};
+      },
+      ChoixFichiers{});
 }
 
 void Application::fermer_emissions() {

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,17 +48,41 @@ class Application : public std::enable_shared_from_this<Application> {
   // when it could not be handed to the page, or when there is no host yet. Any thread.
   bool emettre(std::string_view evenement, const nlohmann::json& charge) const;
 
-  // Closes the road to the host for good: once it returns, no emission is under way, every
-  // later `emettre` drops its event silently (answering false) and `hote()` answers null. The
-  // run's end calls it first, so that threads never stopped cannot reach a host that is being
-  // torn down. Any thread.
+  // The window's scale factor as the host gives it; 1 without a host, or once the road to it
+  // is closed. Any thread.
+  double facteur_echelle() const;
+
+  // Asks the host to end the run with `code`; nothing without a host, or once the road to it
+  // is closed (the run is ending already). Any thread.
+  void quitter(int code) const;
+
+  // Shows one of the host's file dialogs and waits for the user (`DialoguesFichiers::choisir`),
+  // the host held for the whole wait: a host answers its open dialogs before the run's end
+  // closes the road. `montre` is false when no dialog could be shown: no host, the road
+  // closed, or a host without dialogs. Never from the event-loop thread.
+  struct ChoixFichiers {
+    bool montre = false;
+    std::optional<std::vector<DialoguesFichiers::Entree>> entrees;  // nothing: closed without a choice
+  };
+  ChoixFichiers choisir_fichiers(const DialoguesFichiers::Demande& demande) const;
+
+  // Closes the road to the host for good: once it returns, no emission, scale-factor read,
+  // exit request or file dialog is under way, every later `emettre` drops its event silently (answering
+  // false) and `hote()` answers null. The run's end calls it first, so that threads never
+  // stopped cannot reach a host that is being torn down. Any thread.
   void fermer_emissions();
 
  private:
+  // Calls `f(hote)` while the road is open, the host held for the call's length; else
+  // answers `sans_hote`.
+  template <class F, class R>
+  R par_l_hote(F f, R sans_hote) const;
+
   mutable std::mutex verrou_;
   std::map<std::type_index, std::shared_ptr<void>> etats_;  // under verrou_
   Hote* hote_ = nullptr;                                     // under verrou_
-  // Held shared by each emission while it talks to the host, alone by `fermer_emissions`.
+  // Held shared by each call that reaches the host (emission, scale factor, exit request, file
+  // dialog), alone by `fermer_emissions`.
   mutable std::shared_mutex verrou_emissions_;
   bool emissions_fermees_ = false;  // under verrou_emissions_
 };

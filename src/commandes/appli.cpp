@@ -12,7 +12,7 @@ namespace {
 
 // Asks the host to end the event loop with code 0; the normal end (traiter_fin) follows.
 Resultat quitter(Appel& appel) {
-  appel.poignee().hote()->quitter(0);
+  appel.poignee().quitter(0);
   return {};
 }
 

@@ -115,7 +115,7 @@ Resultat maj_installer(Appel& appel) {
     std::fflush(stderr);
     return Resultat::refus(kTelechargementRate);
   }
-  appel.poignee().hote()->quitter(0);
+  appel.poignee().quitter(0);
   return {};
 }
 

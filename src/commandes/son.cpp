@@ -40,11 +40,6 @@ appli::DialoguesFichiers::Demande demande_musique(std::string titre, bool plusie
   return {std::move(titre), nom_filtre_musique, extensions_filtre_musique(), plusieurs};
 }
 
-appli::DialoguesFichiers* dialogues(Appel& appel) {
-  appli::Hote* hote = appel.poignee().hote();
-  return hote != nullptr ? hote->dialogues() : nullptr;
-}
-
 // `musiques`: the music names of the folder, sorted.
 Resultat musiques(Appel& appel) { return nlohmann::json(lister_musiques(appel.appli().dossier_appli)); }
 
@@ -60,11 +55,10 @@ Resultat volume(Appel& appel) {
 // `choisir_musique`: one file chosen, copied, checked.
 Resultat choisir_musique(Appel& appel) {
   appli::Appli& a = appel.appli();
-  appli::DialoguesFichiers* d = dialogues(appel);
-  if (d == nullptr) return Resultat::refus(std::string(sans_dialogue));
-  const auto choix = d->choisir(demande_musique("Choisir une musique", false));
-  if (!choix || choix->empty()) return nlohmann::json(nullptr);
-  const auto& entree = choix->front();
+  const auto choix = appel.poignee().choisir_fichiers(demande_musique("Choisir une musique", false));
+  if (!choix.montre) return Resultat::refus(std::string(sans_dialogue));
+  if (!choix.entrees || choix.entrees->empty()) return nlohmann::json(nullptr);
+  const auto& entree = choix.entrees->front();
   if (!entree.chemin) return Resultat::refus("Musique introuvable (" + entree.cause + ")");
   auto copie = copier_musique(a.dossier_appli, *entree.chemin);
   if (auto* e = std::get_if<Echec>(&copie)) return Resultat::refus(e->texte);
@@ -90,12 +84,11 @@ Resultat importer(Appel& appel, std::vector<std::filesystem::path> chemins, bool
 // `choisir_musiques`: several files chosen (300 at most), copied without the read check.
 Resultat choisir_musiques(Appel& appel) {
   appel.appli();
-  appli::DialoguesFichiers* d = dialogues(appel);
-  if (d == nullptr) return Resultat::refus(std::string(sans_dialogue));
-  const auto choix = d->choisir(demande_musique("Ajouter des musiques", true));
-  if (!choix) return nlohmann::json::array();
+  const auto choix = appel.poignee().choisir_fichiers(demande_musique("Ajouter des musiques", true));
+  if (!choix.montre) return Resultat::refus(std::string(sans_dialogue));
+  if (!choix.entrees) return nlohmann::json::array();
   std::vector<std::filesystem::path> chemins;
-  for (const auto& e : *choix)
+  for (const auto& e : *choix.entrees)
     if (e.chemin && chemins.size() < maximum_depot) chemins.push_back(*e.chemin);
   return importer(appel, std::move(chemins), false,
                   [](ResultatImport r) { return Resultat(nlohmann::json(std::move(r.copiees))); });
@@ -130,8 +123,7 @@ void recevoir_depot_appli(const std::shared_ptr<appli::Application>& application
                           const std::vector<std::filesystem::path>& chemins, double x, double y) {
   auto appli = application->trouver_appli();
   if (!appli) return;
-  appli::Hote* hote = application->hote();
-  const double echelle = hote != nullptr ? hote->facteur_echelle() : 1.0;
+  const double echelle = application->facteur_echelle();
   const Depot d = recevoir_depot(chemins, x, y, echelle, appli->compteur_depots, appli->depot_en_attente,
                                  std::chrono::steady_clock::now());
   application->emettre("musiques-deposees", {{"depot", d.depot},

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,9 +45,12 @@ struct EtatCanal {
       n = s;
     }
   }
-  void pousser(T valeur) {
+  // The value is built in its node from what was given (a message of a variant is never moved
+  // as a whole variant on its way in).
+  template <class U>
+  void pousser(U&& valeur) {
     Noeud* n = new Noeud;
-    n->valeur.emplace(std::move(valeur));
+    n->valeur.emplace(std::forward<U>(valeur));
     Noeud* avant = tete.exchange(n, std::memory_order_acq_rel);
     avant->suivant.store(n, std::memory_order_release);
     signaux.release();
@@ -100,9 +104,14 @@ class Emetteur {
   }
   // Queues the value; false (the value dropped) when the receiving end is gone. Never waits.
   // Any thread.
-  bool envoyer(T valeur) const {
+  bool envoyer(T valeur) const { return envoyer<T>(std::move(valeur)); }
+  // The same for anything a value is built from (one alternative of a variant): the value is
+  // built in the queue.
+  template <class U>
+    requires std::constructible_from<T, U&&>
+  bool envoyer(U&& valeur) const {
     if (!etat_ || etat_->recepteur_parti.load(std::memory_order_acquire)) return false;
-    etat_->pousser(std::move(valeur));
+    etat_->pousser(std::forward<U>(valeur));
     return true;
   }
 

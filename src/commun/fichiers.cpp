@@ -13,9 +13,9 @@
 
 namespace commun {
 
-namespace {
-
 std::string message_systeme(int numero) { return std::generic_category().message(numero); }
+
+namespace {
 
 // A file descriptor closed when it goes out of scope.
 class Descripteur {

@@ -13,6 +13,9 @@ namespace commun {
 // for the failure (as strerror words it).
 using EchecFichier = std::optional<std::string>;
 
+// The system's message for an errno value, as strerror words it.
+std::string message_systeme(int numero);
+
 // Creates the folder and every missing folder above it, each with mode 0700. A folder that
 // already exists is no failure; something else in its place is.
 EchecFichier creer_dossiers(const std::filesystem::path& dossier);

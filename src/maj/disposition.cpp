@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
+#include "commun/fichiers.h"
 #include "maj/depaquetage.h"
 #include "maj/erreur_maj.h"
 #include "maj/version_semantique.h"
@@ -19,12 +19,10 @@ namespace maj {
 namespace fs = std::filesystem;
 namespace {
 
-std::string systeme(int erreur) { return std::strerror(erreur); }
-
 // A private folder beside the versions, made with mode 0700.
 fs::path dossier_d_arrivee(const fs::path& racine) {
   std::string modele = (racine / ".arrivee-XXXXXX").string();
-  if (mkdtemp(modele.data()) == nullptr) throw ErreurMaj("dossier d’arrivée impossible : " + systeme(errno));
+  if (mkdtemp(modele.data()) == nullptr) throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(errno));
   return modele;
 }
 
@@ -46,7 +44,7 @@ void exiger_programme(const fs::path& version) {
 
 void deplacer_sans_remplacer(const fs::path& de, const fs::path& vers) {
   if (renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, vers.c_str(), RENAME_NOREPLACE) != 0)
-    throw ErreurMaj("la version ne se met pas en place (" + vers.filename().string() + ") : " + systeme(errno));
+    throw ErreurMaj("la version ne se met pas en place (" + vers.filename().string() + ") : " + commun::message_systeme(errno));
 }
 
 void effacer(const fs::path& chemin) {
@@ -72,14 +70,14 @@ void pointer_courante(const fs::path& racine, const std::string& version) {
   std::string lien = (racine / ".courante-XXXXXX").string();
   // A free name for the new link: made as a file, then replaced by the link.
   const int fd = mkstemp(lien.data());
-  if (fd < 0) throw ErreurMaj("lien « courante » impossible : " + systeme(errno));
+  if (fd < 0) throw ErreurMaj("lien « courante » impossible : " + commun::message_systeme(errno));
   close(fd);
   unlink(lien.c_str());
-  if (symlink(version.c_str(), lien.c_str()) != 0) throw ErreurMaj("lien « courante » impossible : " + systeme(errno));
+  if (symlink(version.c_str(), lien.c_str()) != 0) throw ErreurMaj("lien « courante » impossible : " + commun::message_systeme(errno));
   if (rename(lien.c_str(), (racine / kCourante).c_str()) != 0) {
     const int erreur = errno;
     unlink(lien.c_str());
-    throw ErreurMaj("lien « courante » impossible : " + systeme(erreur));
+    throw ErreurMaj("lien « courante » impossible : " + commun::message_systeme(erreur));
   }
 }
 

@@ -56,15 +56,15 @@ std::string texte_pulse(int code) {
   return t;
 }
 
-struct InfoAppareil {
-  pa_sample_spec echantillonnage{};
-  pa_channel_map carte{};
-  std::string source;  // the source recorded: the monitor of a sink, or the source itself
-};
-
 }  // namespace
 
 struct CapturePulse::Etat {
+  struct InfoAppareil {
+    pa_sample_spec echantillonnage{};
+    pa_channel_map carte{};
+    std::string source;  // the source recorded: the monitor of a sink, or the source itself
+  };
+
   std::shared_ptr<SystemeAudioPulse> audio;
   // ---- The listening thread only ----
   std::shared_ptr<ConnexionPulse> connexion;  // none until a listing opened it
@@ -146,7 +146,7 @@ struct RequeteListe {
   bool fini = false;
   struct Ligne {
     son::Peripherique p;
-    InfoAppareil info;
+    CapturePulse::Etat::InfoAppareil info;
   };
   std::vector<Ligne> lignes;
 };

@@ -1,6 +1,8 @@
 // GtkFileChooserNative behind `appli::DialoguesFichiers`.
 #include "plateforme/dialogues_gtk.h"
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -10,8 +12,8 @@ namespace plateforme {
 // Shared with the closures on the event loop: the parent window, and the dialogs open now
 // (answered as closed when the host goes).
 struct DialoguesGtk::Etat {
-  GtkWindow* parent = nullptr;  // event-loop thread
-  bool fini = false;            // event-loop thread
+  GtkWindow* parent = nullptr;    // event-loop thread
+  std::atomic<bool> fini{false};  // set by the event-loop thread, read by the askers
   struct Ouvert {
     GtkFileChooserNative* dialogue;
     std::promise<std::optional<std::vector<Entree>>> reponse;
@@ -62,8 +64,9 @@ void reponse_dialogue(GtkNativeDialog* d, gint reponse, gpointer p) {
   repondre(*etat, GTK_FILE_CHOOSER_NATIVE(d), std::move(r));
 }
 
+// The call stays with the event loop's source, which deletes it.
 gboolean montrer(gpointer p) {
-  std::unique_ptr<Appel> a(static_cast<Appel*>(p));
+  auto* a = static_cast<Appel*>(p);
   if (a->etat->fini) {
     a->reponse.set_value(std::nullopt);
     return G_SOURCE_REMOVE;
@@ -92,7 +95,9 @@ gboolean montrer(gpointer p) {
 
 DialoguesGtk::DialoguesGtk() : etat_(std::make_shared<Etat>()) {}
 
-DialoguesGtk::~DialoguesGtk() {
+DialoguesGtk::~DialoguesGtk() { fermer(); }
+
+void DialoguesGtk::fermer() {
   etat_->fini = true;
   auto ouverts = std::move(etat_->ouverts);
   for (auto& o : ouverts) {
@@ -105,9 +110,14 @@ DialoguesGtk::~DialoguesGtk() {
 void DialoguesGtk::poser_parent(GtkWindow* parent) { etat_->parent = parent; }
 
 std::optional<std::vector<DialoguesGtk::Entree>> DialoguesGtk::choisir(const Demande& demande) {
-  auto* a = new Appel{etat_, demande, {}};
+  const std::shared_ptr<Etat> etat = etat_;
+  if (etat->fini) return std::nullopt;
+  auto* a = new Appel{etat, demande, {}};
   auto futur = a->reponse.get_future();
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, montrer, a, nullptr);
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, montrer, a, [](gpointer p) { delete static_cast<Appel*>(p); });
+  // A dialog asked for just as the event loop ends is never shown: the closing ends the wait.
+  while (futur.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (etat->fini) return std::nullopt;
   try {
     return futur.get();
   } catch (const std::future_error&) {

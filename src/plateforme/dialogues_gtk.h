@@ -12,10 +12,13 @@ namespace plateforme {
 class DialoguesGtk final : public appli::DialoguesFichiers {
  public:
   DialoguesGtk();
-  // Answers every dialog still open as closed without a choice.
+  // Answers every dialog still open as closed without a choice (`fermer`).
   ~DialoguesGtk() override;
   // The window the dialogs belong to (event-loop thread; null: none).
   void poser_parent(GtkWindow* parent);
+  // Once the event loop has ended: answers every dialog still open, or asked for and never
+  // shown, as closed without a choice, and every later one at once. Event-loop thread.
+  void fermer();
 
   // Any thread but the event loop's.
   std::optional<std::vector<Entree>> choisir(const Demande& demande) override;

@@ -60,7 +60,7 @@ void Fenetre::ramener() {
 }
 
 config::Origine Fenetre::origine_page() const {
-  return adresse_locale(vue_.adresse()) ? config::Origine::locale : config::Origine::distante;
+  return est_page_du_programme(vue_.adresse()) ? config::Origine::locale : config::Origine::distante;
 }
 
 void Fenetre::mettre_plein_ecran(bool oui) {

@@ -148,6 +148,9 @@ int HoteGtk::executer(int argc, char** argv) {
   // A second launch built nothing here: the first instance was brought forward and `statut`
   // is what it answered.
   if (!primaire_) return statut;
+  // Dialogs still open are answered first: a command waiting on one holds the road to this
+  // host, which the exit event closes.
+  dialogues_.fermer();
   sans_exception("the exit event", [this] { coeur_.traiter_fin(); });
   return code_.value_or(statut);
 }

@@ -63,7 +63,7 @@ std::string adresse_page(const config::ReglagesFenetre& fenetre) {
   return std::string(origine_locale) + "/" + fenetre.page;
 }
 
-bool adresse_locale(std::string_view adresse) {
+bool est_page_du_programme(std::string_view adresse) {
   if (!adresse.starts_with(origine_locale)) return false;
   adresse.remove_prefix(origine_locale.size());
   return adresse.empty() || adresse.front() == '/' || adresse.front() == '?' ||

@@ -18,7 +18,7 @@ inline constexpr std::string_view origine_locale = "orvanel://localhost";
 std::string adresse_page(const config::ReglagesFenetre& fenetre);
 
 // Whether an address belongs to the program's own pages (same scheme and host).
-bool adresse_locale(std::string_view adresse);
+bool est_page_du_programme(std::string_view adresse);
 
 // Registers the scheme on the web context. `contexte` must outlive the web context.
 void installer_schema(WebKitWebContext* web, const config::Contexte& contexte);

@@ -122,7 +122,7 @@ gboolean VueWeb::decider(WebKitWebView*, WebKitPolicyDecision* decision,
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* adresse = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (adresse != nullptr && adresse_locale(adresse))
+      if (adresse != nullptr && est_page_du_programme(adresse))
         webkit_policy_decision_use(decision);
       else
         webkit_policy_decision_ignore(decision);
@@ -135,7 +135,7 @@ gboolean VueWeb::decider(WebKitWebView*, WebKitPolicyDecision* decision,
       auto* reponse = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const char* adresse = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(reponse));
       // Nothing is ever downloaded.
-      if (adresse != nullptr && adresse_locale(adresse) &&
+      if (adresse != nullptr && est_page_du_programme(adresse) &&
           webkit_response_policy_decision_is_mime_type_supported(reponse))
         webkit_policy_decision_use(decision);
       else

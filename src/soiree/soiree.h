@@ -14,12 +14,12 @@ namespace soiree {
 
 // Fields in declaration order, which is also the key order in the file.
 struct Morceau {
-  std::string acte;                   // the piece's act id; never empty, unique in the evening
-  double duree = 0;                   // seconds, 0 when unknown; finite, not negative
-  bool synchro = false;               // lights made by the automatic synchronisation
-  bool retouche = false;              // lights changed by hand
-  bool illisible = false;             // the music could not be read
-  std::optional<std::string> erreur;  // why no synchro could be made; never blank
+  std::string acte;                     // the piece's act id; never empty, unique in the evening
+  double duree = 0;                     // seconds, 0 when unknown; finite, not negative
+  bool synchro = false;                 // lights made by the automatic synchronisation
+  bool retouche = false;                // lights changed by hand
+  bool illisible = false;               // the music could not be read
+  std::optional<std::string> erreur{};  // why no synchro could be made; never blank
   bool operator==(const Morceau&) const = default;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "donnees/choix_rythme.h"
+
 namespace son {
 namespace {
 
@@ -22,13 +24,8 @@ std::uint64_t arrondi_naturel(double x) {
 
 double plancher_entree(Entree entree) { return entree == Entree::micro ? plancher_micro : plancher_sortie; }
 
-int sensibilite_bornee(std::optional<double> sensibilite) {
-  if (!sensibilite || !std::isfinite(*sensibilite)) return 5;
-  return static_cast<int>(std::clamp(std::round(*sensibilite), 1.0, 10.0));
-}
-
 ParametresDetecteur parametres_detecteur(std::optional<double> sensibilite) {
-  const double b = table_b[static_cast<std::size_t>(sensibilite_bornee(sensibilite) - 1)];
+  const double b = table_b[static_cast<std::size_t>(donnees::sensibilite_bornee(sensibilite) - 1)];
   return {1.5 * b, 1.0 + 0.3 * b, b * b};
 }
 

@@ -60,12 +60,9 @@ struct DetecteurTemps {
   double rapport = 0;   // minimum ratio of a beat's filtered energy to the mean
 };
 
-// An absent or non-finite sensitivity gives 5; else rounded (halves away from zero) and
-// clamped to 1..10.
-int sensibilite_bornee(std::optional<double> sensibilite);
-
-// The thresholds of a sensitivity: b from the sensitivity table, ecarts 1.5·b, rapport 1 + 0.3·b,
-// plancher_relatif b².
+// The thresholds of a sensitivity, first bounded as the saved listening choice bounds it
+// (`donnees::sensibilite_bornee`: 5 when absent or not finite, else rounded and clamped to
+// 1..10): b from the sensitivity's table, ecarts 1.5·b, rapport 1 + 0.3·b, plancher_relatif b².
 ParametresDetecteur parametres_detecteur(std::optional<double> sensibilite);
 
 // A fresh detector for sample rate f (0 is taken as 1).

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "commun/fichiers.h"
@@ -21,8 +20,6 @@ namespace son {
 namespace {
 
 constexpr std::string_view refus_nom = "Cette musique n'est pas dans le dossier des musiques.";
-
-std::string message_systeme(int numero) { return std::generic_category().message(numero); }
 
 // The last component of a path as bytes, trailing separators ignored; empty for none.
 std::string_view dernier_composant(const std::string& chemin) {
@@ -166,7 +163,7 @@ std::string candidat(const std::string& nom, unsigned long long n) {
   return tige + " (" + std::to_string(n) + ")." + ext;
 }
 
-std::string copie_impossible(int numero) { return "Copie de la musique impossible (" + message_systeme(numero) + ")"; }
+std::string copie_impossible(int numero) { return "Copie de la musique impossible (" + commun::message_systeme(numero) + ")"; }
 
 }  // namespace
 
@@ -226,7 +223,7 @@ std::vector<std::string> lister_musiques(const std::filesystem::path& dossier_ap
 OuEchec<std::string> copier_musique(const std::filesystem::path& dossier_appli, const std::filesystem::path& source) {
   if (!est_une_musique(source)) return Echec{"Choisissez une musique MP3, WAV, M4A ou FLAC."};
   struct stat etat_source;
-  if (::stat(source.c_str(), &etat_source) != 0) return Echec{"Musique illisible (" + message_systeme(errno) + ")"};
+  if (::stat(source.c_str(), &etat_source) != 0) return Echec{"Musique illisible (" + commun::message_systeme(errno) + ")"};
   const auto dossier = dossier_musiques(dossier_appli);
   if (auto echec = commun::creer_dossiers(dossier)) return Echec{*echec};
   const std::string nom = nom_de_copie(nom_de_fichier(source));

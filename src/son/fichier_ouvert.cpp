@@ -3,8 +3,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
+
+#include "commun/fichiers.h"
 
 namespace son {
 
@@ -22,7 +23,7 @@ FichierOuvert::~FichierOuvert() {
 
 OuEchec<FichierOuvert> FichierOuvert::ouvrir(const std::filesystem::path& chemin) {
   const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Echec{std::generic_category().message(errno)};
+  if (fd < 0) return Echec{commun::message_systeme(errno)};
   return FichierOuvert(fd);
 }
 

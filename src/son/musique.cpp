@@ -4,9 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <unistd.h>
 
+#include "commun/fichiers.h"
 #include "son/dossier_musiques.h"
 
 namespace son {
@@ -30,8 +30,6 @@ long lire_au_plus(int fd, unsigned char* tampon, std::size_t n, off_t debut) {
 
 bool egal(const unsigned char* octets, const char* texte) { return std::memcmp(octets, texte, std::strlen(texte)) == 0; }
 
-std::string message_systeme(long numero) { return std::generic_category().message(static_cast<int>(numero)); }
-
 }  // namespace
 
 double en_secondes(Duree d) {
@@ -42,7 +40,7 @@ double en_secondes(Duree d) {
 OuEchec<SorteDecodeur> choisir_decodeur(const FichierOuvert& fichier) {
   std::array<unsigned char, 12> tete{};
   const long n = lire_au_plus(fichier.fd(), tete.data(), tete.size(), 0);
-  if (n < 0) return Echec{message_systeme(-n)};
+  if (n < 0) return Echec{commun::message_systeme(static_cast<int>(-n))};
   if (n >= 8 && egal(tete.data() + 4, "ftyp")) return SorteDecodeur::Musique;
   if (n < 4) return SorteDecodeur::General;
   if (n >= 10 && egal(tete.data(), "ID3")) {
@@ -51,7 +49,7 @@ OuEchec<SorteDecodeur> choisir_decodeur(const FichierOuvert& fichier) {
     const long audio = taille + ((tete[5] & 16) != 0 ? 20 : 10);
     std::array<unsigned char, 4> marque{};
     const long m = lire_au_plus(fichier.fd(), marque.data(), marque.size(), audio);
-    if (m < 0) return Echec{message_systeme(-m)};
+    if (m < 0) return Echec{commun::message_systeme(static_cast<int>(-m))};
     return m == 4 && egal(marque.data(), "fLaC") ? SorteDecodeur::Musique : SorteDecodeur::General;
   }
   return egal(tete.data(), "fLaC") ? SorteDecodeur::Musique : SorteDecodeur::General;

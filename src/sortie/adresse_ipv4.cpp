@@ -39,13 +39,12 @@ std::optional<Ipv4> lire_ipv4(std::string_view texte) {
 }
 
 void ecrire_ipv4(const Ipv4& a, std::string& dans) {
-  char tampon[16];
-  char* p = tampon;
+  dans.clear();
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) *p++ = '.';
-    p = std::to_chars(p, tampon + sizeof tampon, a.octets[i]).ptr;
+    if (i > 0) dans += '.';
+    char chiffres[3];  // an octet has three digits at most
+    dans.append(chiffres, std::to_chars(chiffres, chiffres + sizeof chiffres, a.octets[i]).ptr);
   }
-  dans.assign(tampon, p);
 }
 
 std::string ecrire_ipv4(const Ipv4& a) {

@@ -45,9 +45,9 @@ std::string boitier_reseau(PartageSortie& partage);
 struct LampeEssai {
   enum class Trouvee : std::uint8_t { Non, SansFiche, Oui };
   Trouvee trouvee = Trouvee::Non;
-  std::string profil;       // the lamp type's id
+  std::string profil;           // the lamp type's id
   std::uint16_t adresse = 0;
-  std::string marque, nom;  // of the lamp type, when found
+  std::string marque{}, nom{};  // of the lamp type, when found
   std::size_t canaux = 0;
 };
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 #include "commun/fichiers.h"
 #include "spectacle/dossier_actes.h"
@@ -59,7 +58,7 @@ std::variant<std::shared_ptr<const TablePas>, std::string> lire_trames(const std
     {
       const commun::FichierLu lu = commun::lire_fichier(chemin_piste(dossier, id));
       if (lu.etat == commun::FichierLu::Etat::Absent)
-        return "feltanes de l'acte illisibles (" + std::generic_category().message(ENOENT) + ")";
+        return "feltanes de l'acte illisibles (" + commun::message_systeme(ENOENT) + ")";
       if (lu.etat == commun::FichierLu::Etat::Illisible) return "feltanes de l'acte illisibles (" + lu.erreur + ")";
       piste = lire_pas(lu.octets);
     }

@@ -41,7 +41,9 @@ TEST(Grille, SansTempsRegulierLaGrilleDeSecours) {
     ASSERT_EQ(g.temps.size(), 21u);
     EXPECT_EQ(g.temps[20], 10.0);
     EXPECT_EQ(g.mesures, (std::vector<double>{0, 2, 4, 6, 8, 10}));
-    if (nombre < 2) EXPECT_EQ(g.calage, 0.0);
+    if (nombre < 2) {
+      EXPECT_EQ(g.calage, 0.0);
+    }
     ChoixSynchro forte;
     forte.intensite = "forte";
     EXPECT_FALSE(preparer_contexte(forte, g, caractere_de_musique(a, g)).forte);

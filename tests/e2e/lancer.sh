@@ -110,28 +110,13 @@ for _ in $(seq 50); do
 done
 
 # A private PulseAudio daemon with a null sink "spk" (described "Essai", 48 kHz, the default
-# output), for the program's sound and for the tests that play or record it. Its runtime
-# folder is our own: parallel runs and developers never meet it. It is kept off the session
-# bus, where a daemon finding another one gives way to it.
-pulse=$(mktemp -d /tmp/orvanel-e2e-pulse-XXXXXX)
-env XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/pulse" HOME="$pulse" PULSE_SERVER= DBUS_SESSION_BUS_ADDRESS= \
-  pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit=yes -n \
-  --load="module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai" \
-  --load="module-native-protocol-unix" --enable-memfd=no --log-target="file:$pulse/pa.log" >/dev/null 2>&1
-export PULSE_SERVER="unix:$pulse/pulse/native"
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-ORVANEL_PULSE_PID=$(cat "$pulse/pulse/pid" 2>/dev/null || echo 0)
-export ORVANEL_PULSE_PID
-# Stopped by its pid however this script ends (a stopped daemon is woken first).
-fin_pulse() {
-  if [ "$ORVANEL_PULSE_PID" -gt 0 ]; then
-    kill -CONT "$ORVANEL_PULSE_PID" 2>/dev/null
-    kill "$ORVANEL_PULSE_PID" 2>/dev/null
-  fi
-  rm -rf "$pulse"
-}
-trap fin_pulse EXIT
+# output), for the program's sound and for the tests that play or record it (scripts/son_essai.sh:
+# its folder is our own, parallel runs and developers never meet it). Stopped however this
+# script ends: by the exit trap, else by the kernel when this shell dies.
+source scripts/son_essai.sh
+trap arreter_son_essai EXIT
 trap "exit 129" HUP INT TERM PIPE
+demarrer_son_essai
 
 # One program at a time: they share the session bus and the screen.
 if [ "$(node -p 'parseInt(process.versions.node)')" -ge 20 ]; then

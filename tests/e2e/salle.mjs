@@ -169,7 +169,9 @@ export function demarrerPulse(racine) {
   delete env.PULSE_SERVER;
   delete env.DBUS_SESSION_BUS_ADDRESS;
   delete env.DISPLAY;
-  const processus = spawn("pulseaudio", [
+  // A child of this process that the kernel kills when the process ends, however it ends.
+  const processus = spawn("setpriv", [
+    "--pdeathsig", "KILL", "pulseaudio",
     "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n", "--use-pid-file=no", "--enable-memfd=no",
     "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "aide_pulse.h"
+#include "../son/aide_pulse.h"
 #include "../son/impression_son.h"
 #include "commun/temps.h"
 #include "plateforme/capture_pulse.h"
@@ -20,7 +20,7 @@
 #include "son/ecoute.h"
 
 using namespace std::chrono_literals;
-using essai_pulse::DemonPulse;
+using essai::DemonPulse;
 
 namespace {
 
@@ -30,8 +30,9 @@ double secondes_depuis(std::chrono::steady_clock::time_point t) {
 
 // A pipe source "<nom>" (described `description`) reading `format` mono at 8000 Hz from its FIFO.
 std::string source_tube(const DemonPulse& d, const std::string& nom, const std::string& description, const std::string& format) {
-  return d.pactl("load-module module-pipe-source source_name=" + nom + " file=" + d.dossier() + "/" + nom +
-                 ".fifo format=" + format + " rate=8000 channels=1 source_properties=device.description=" + description);
+  return d.pactl_texte({"load-module", "module-pipe-source", "source_name=" + nom,
+                        "file=" + (d.dossier() / (nom + ".fifo")).string(), "format=" + format, "rate=8000", "channels=1",
+                        "source_properties=device.description=" + description});
 }
 
 son::DemandeEcoute demande_micro(const std::string& nom) {
@@ -107,7 +108,7 @@ TEST(CapturePulse, QuatreTypesDEchantillonsEtLeurEchelle) {
     EXPECT_EQ(flux.frequence, 8000u);
     EXPECT_EQ(flux.nom, "Tube_" + c.format);
 
-    const int fd = open((d.dossier() + "/" + nom + ".fifo").c_str(), O_WRONLY);
+    const int fd = open((d.dossier() / (nom + ".fifo")).c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     std::vector<std::byte> donnees;
     for (int i = 0; i < 800; ++i) donnees.insert(donnees.end(), c.octets.begin(), c.octets.end());
@@ -168,7 +169,7 @@ TEST(CapturePulse, FluxPerduQuandLeMicroEstRetire) {
   son::ContexteCapture cc{capture, envoi, en_vol, numero, commun::secondes_monotones, 0};
   auto ouvert = son::ouvrir_flux_ecoute(cc, demande_micro("MicroTube"), std::nullopt);
   ASSERT_TRUE(std::holds_alternative<son::FluxEcoute>(ouvert));
-  d.pactl("unload-module " + module);
+  d.pactl_texte({"unload-module", module});
   son::OrdreEcoute o;
   bool perdu = false;
   const auto limite = std::chrono::steady_clock::now() + 4s;
@@ -180,5 +181,5 @@ TEST(CapturePulse, FluxPerduQuandLeMicroEstRetire) {
     }
   EXPECT_TRUE(perdu);
   // Never moved to another source: the monitor has no stream of ours.
-  EXPECT_EQ(d.pactl("list short source-outputs"), "");
+  EXPECT_EQ(d.pactl_texte({"list", "short", "source-outputs"}), "");
 }

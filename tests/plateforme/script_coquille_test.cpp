@@ -51,14 +51,14 @@ TEST(ScriptEvenement, refuse_ce_qui_n_est_pas_du_json) {
   EXPECT_FALSE(script_evenement("\xc3", "null"));
 }
 
-TEST(AdresseLocale, seules_les_pages_du_programme) {
+TEST(PageDuProgramme, seules_les_pages_du_programme) {
   for (const char* a : {"orvanel://localhost", "orvanel://localhost/", "orvanel://localhost/index.html",
                         "orvanel://localhost/a/b?c#d", "orvanel://localhost?x"})
-    EXPECT_TRUE(adresse_locale(a)) << a;
+    EXPECT_TRUE(est_page_du_programme(a)) << a;
   for (const char* a : {"orvanel://localhost.example/", "orvanel://localhost:8080/", "orvanel://autre/",
                         "http://localhost/", "https://orvanel://localhost/", "file:///index.html",
                         "about:blank", "data:text/html,x", "", "orvanel:/localhost/"})
-    EXPECT_FALSE(adresse_locale(a)) << a;
+    EXPECT_FALSE(est_page_du_programme(a)) << a;
 }
 
 }  // namespace

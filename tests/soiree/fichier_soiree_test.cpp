@@ -154,7 +154,7 @@ TEST(FichierSoiree, LesIdentifiants) {
   EXPECT_TRUE(est_un_id_de_soiree("soiree-1797206400-2"));
   EXPECT_TRUE(est_un_id_de_soiree("A_b-9"));
   EXPECT_TRUE(est_un_id_de_soiree(std::string(80, 'a')));
-  for (const std::string id : {std::string(), std::string(81, 'a'), std::string("a.b"), std::string("a/b"),
+  for (const std::string& id : {std::string(), std::string(81, 'a'), std::string("a.b"), std::string("a/b"),
                                std::string("soirée"), std::string("a b"), std::string("..")})
     EXPECT_FALSE(est_un_id_de_soiree(id)) << id;
 }

@@ -8,18 +8,25 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace essai {
 namespace {
 
+// Starts a program (no shell) with `env` added to its environment, its standard output to the
+// pipe whose reading end goes to `*sortie` when given, its output to `journal` when given.
+// `lie` ties it to the calling thread: the kernel kills it when that thread ends.
 pid_t demarrer(const std::vector<std::string>& arguments, const std::vector<std::string>& env, int* sortie,
-               const std::filesystem::path& journal = {}) {
+               const std::filesystem::path& journal = {}, bool lie = false) {
   int tube[2] = {-1, -1};
   if (sortie != nullptr && ::pipe2(tube, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Tied before anything else, and not started at all if the parent is already gone.
+    if (lie && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(126);
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
     if (sortie != nullptr) ::dup2(tube[1], 1);
     if (!journal.empty()) {
@@ -48,39 +55,63 @@ void attendre_fin(pid_t pid) {
   }
 }
 
+// Asks the process to end (waking it first, should it be stopped) and reaps it; killed when it
+// has not ended within 5 s.
+void arreter(pid_t pid) {
+  ::kill(pid, SIGCONT);
+  ::kill(pid, SIGTERM);
+  int etat;
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, &etat, WNOHANG) != 0) return;  // reaped, or not our child any more
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  attendre_fin(pid);
+}
+
+std::string sans_fin_de_ligne(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
 }  // namespace
 
 DemonPulse::DemonPulse() {
   const auto dir = dossier_.chemin();
   std::filesystem::create_directories(dir / "pulse");
+  // Kept off the session bus (a daemon that finds another one there gives way to it) and off
+  // any server this process was pointed at.
   const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.string(), "PULSE_RUNTIME_PATH=" + (dir / "pulse").string(),
-                                        "HOME=" + dir.string(), "PULSE_STATE_PATH=" + (dir / "etat").string()};
+                                        "HOME=" + dir.string(), "PULSE_STATE_PATH=" + (dir / "etat").string(),
+                                        "PULSE_SERVER=", "DBUS_SESSION_BUS_ADDRESS="};
   pid_ = demarrer({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes", "-n",
                    "--load=module-null-sink sink_name=spk rate=48000 sink_properties=device.description=Essai",
                    "--load=module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string(),
                    "--enable-memfd=no", "--use-pid-file=no"},
-                  env, nullptr, dir / "pa.log");
+                  env, nullptr, dir / "pa.log", true);
   ::setenv("PULSE_SERVER", serveur().c_str(), 1);
-  for (int i = 0; i < 100 && !pret_; ++i) {
-    pret_ = lancer({"pactl", "info"}, dossier_ / "info") == 0;
+  for (int i = 0; i < 100 && !pret_ && pid_ > 0; ++i) {
+    pret_ = pactl({"info"}, dossier_ / "info") == 0 && lire(dossier_ / "info").find("Default Sink: spk") != std::string::npos;
     if (!pret_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  module_ = "module-null-sink";
 }
 
 DemonPulse::~DemonPulse() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    attendre_fin(pid_);
-  }
+  if (pid_ > 0) arreter(pid_);
 }
 
 std::string DemonPulse::serveur() const { return "unix:" + (dossier_.chemin() / "native").string(); }
 
 int DemonPulse::pactl(const std::vector<std::string>& arguments, const std::filesystem::path& sortie) const {
-  std::vector<std::string> a = {"pactl"};
+  std::vector<std::string> a = {"timeout", "5", "pactl", "--server=" + serveur()};
   a.insert(a.end(), arguments.begin(), arguments.end());
   return lancer(a, sortie);
+}
+
+std::string DemonPulse::pactl_texte(const std::vector<std::string>& arguments) const {
+  const auto sortie = dossier_ / "pactl.txt";
+  pactl(arguments, sortie);
+  return sans_fin_de_ligne(lire(sortie));
 }
 
 void DemonPulse::decharger_puits() {

@@ -1,7 +1,8 @@
 // A private PulseAudio daemon for one test (its own runtime folder, a null sink "spk" at
-// 48000 Hz), the program's process pointed at it through PULSE_SERVER; a recorder of the
-// sink's monitor (`parec --latency-msec=5`) that stamps each sample with the moment it was
-// heard; tone files with a distinct tone each second, and the search of a tone in a window.
+// 48000 Hz described "Essai", the default output), the test's process pointed at it through
+// PULSE_SERVER; a recorder of the sink's monitor (`parec --latency-msec=5`) that stamps each
+// sample with the moment it was heard; tone files with a distinct tone each second, and the
+// search of a tone in a window.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,10 @@ namespace essai {
 
 using Instant = std::chrono::steady_clock::time_point;
 
+// The daemon is a child of the thread that builds it (keep that thread alive as long as the
+// daemon: the test's main thread) and never outlives the test's process: it is stopped by the
+// destructor (woken first, should a test have stopped it), and the kernel kills it when the
+// process ends any other way (a failed assertion that aborts, a crash, a kill).
 class DemonPulse {
  public:
   DemonPulse();
@@ -24,8 +29,14 @@ class DemonPulse {
   DemonPulse(const DemonPulse&) = delete;
   DemonPulse& operator=(const DemonPulse&) = delete;
   bool pret() const { return pret_; }
+  pid_t pid() const { return pid_; }
+  const std::filesystem::path& dossier() const { return dossier_.chemin(); }  // its runtime folder
   std::string serveur() const;  // "unix:<socket>"
+  // Runs `pactl <arguments>` against this daemon (given up after 5 s: the daemon may be stopped);
+  // its exit code, its standard output going to `sortie` when given.
   int pactl(const std::vector<std::string>& arguments, const std::filesystem::path& sortie = {}) const;
+  // The same, answering the standard output without its trailing spaces and line ends.
+  std::string pactl_texte(const std::vector<std::string>& arguments) const;
   void decharger_puits();  // unloads the null sink
   void charger_puits();    // loads it again
 
@@ -33,7 +44,6 @@ class DemonPulse {
   Dossier dossier_;
   pid_t pid_ = -1;
   bool pret_ = false;
-  std::string module_;
 };
 
 // Records the monitor of "spk" as mono 48000 Hz 16-bit.

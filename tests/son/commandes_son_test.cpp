@@ -3,7 +3,12 @@
 // received by the core, and the events they send.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "aide_son.h"
@@ -191,4 +196,75 @@ TEST_F(CommandesSon, DepotPuisImport) {
   r = appeler("importer_deposees", {{"depot", 2}});
   EXPECT_EQ(r.valeur()["musiques"], nlohmann::json({"b.wav", "C.flac"}));
   EXPECT_EQ(son::lister_musiques(dossier.chemin()), (std::vector<std::string>{"b.wav", "C.flac"}));
+}
+
+namespace {
+
+// A host whose scale factor is read slowly: the read waits until the test lets it answer, so
+// that the run's end can come while a drop holds the host.
+class HoteLent final : public appli::Hote {
+ public:
+  bool emettre(std::string_view, std::string) override {
+    ++emissions;
+    return true;
+  }
+  void quitter(int) override {}
+  double facteur_echelle() const override {
+    std::unique_lock v(verrou);
+    lu = true;
+    condition.notify_all();
+    condition.wait(v, [this] { return libere; });
+    return 2.0;
+  }
+  void attendre_la_lecture() const {
+    std::unique_lock v(verrou);
+    condition.wait(v, [this] { return lu; });
+  }
+  void liberer() {
+    std::lock_guard v(verrou);
+    libere = true;
+    condition.notify_all();
+  }
+
+  mutable std::mutex verrou;
+  mutable std::condition_variable condition;
+  mutable bool lu = false;
+  bool libere = false;
+  std::atomic<int> emissions{0};
+};
+
+}  // namespace
+
+// A drop reads the window's scale factor from the host while the run ends: the road to the host
+// closes only once that read is over, so the host can then go away; the drop goes on without it
+// and its announcement is dropped. A drop that comes later never reaches the host.
+TEST_F(CommandesSon, UnDepotEnCoursQuandLaRouteSeFerme) {
+  const auto dos = dehors / "dos";
+  fs::create_directories(dos);
+  fs::copy_file(essai::fixture("balayage.wav"), dos / "b.wav");
+  auto lent = std::make_unique<HoteLent>();
+  auto route = std::make_shared<appli::Application>();
+  route->poser_hote(*lent);
+  route->enregistrer(appli);
+
+  std::thread depot([&] { son::recevoir_depot_appli(route, {dos}, 300, 150); });
+  lent->attendre_la_lecture();
+  std::atomic<bool> fermee{false};
+  std::thread fin([&] {
+    route->fermer_emissions();
+    fermee = true;
+  });
+  // While the host is being read, the road stays open (nothing to wait for: it must not move).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fermee);
+  lent->liberer();
+  fin.join();
+  EXPECT_TRUE(fermee);
+  const int emissions = lent->emissions;
+  lent.reset();  // the host is gone, as at the end of the run
+  depot.join();
+  son::recevoir_depot_appli(route, {dos}, 300, 150);
+  EXPECT_EQ(emissions, 0);
+  EXPECT_EQ(route->facteur_echelle(), 1.0);
+  EXPECT_EQ(appli->compteur_depots.load(), 3u);  // both drops were still received (numbers 1 and 2)
 }

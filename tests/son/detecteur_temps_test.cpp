@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "donnees/choix_rythme.h"
 #include "son/detecteur_temps.h"
 #include "signaux.h"
 
@@ -116,7 +117,7 @@ TEST(DetecteurTemps, SensibiliteBornee) {
       {-std::numeric_limits<double>::infinity(), 5}, {0.0, 1}, {-3.0, 1}, {10.4, 10}, {2.5, 3},
       {11.0, 10}, {1.49, 1}, {4.5, 5}, {7.0, 7},
   };
-  for (const Cas& c : cas) EXPECT_EQ(sensibilite_bornee(c.s), c.attendu) << (c.s ? *c.s : -999);
+  for (const Cas& c : cas) EXPECT_EQ(donnees::sensibilite_bornee(c.s), c.attendu) << (c.s ? *c.s : -999);
   EXPECT_EQ(plancher_entree(Entree::micro), 0.00001);
   EXPECT_EQ(plancher_entree(Entree::sortie), 0.000000001);
 }

@@ -1,13 +1,18 @@
 // The audio output on a real PulseAudio daemon with a null sink, its monitor recorded by
 // `parec --latency-msec=5`; a tone file with a distinct tone each second, each tone found
-// inside a window of the recording. Also: no sound server, and a server that accepts the
-// connection and never answers.
+// inside a window of the recording. Also: no sound server, a server that accepts the
+// connection and never answers, and the tests' daemon gone with an aborted test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -196,4 +201,45 @@ TEST(SansServeur, UnServeurQuiNeRepondJamais) {
   ASSERT_TRUE(std::holds_alternative<std::string>(lien.sortie));
   EXPECT_TRUE(std::get<std::string>(lien.sortie).starts_with("pas de sortie son (")) << std::get<std::string>(lien.sortie);
   ::close(fd);
+}
+
+// The tests' daemon never outlives the test's process: a test that aborts (a failed assertion
+// that ends the process, a crash) runs no destructor, and its daemon still goes.
+TEST(DemonPulseEssai, NeSurvitPasAUnEssaiQuiAvorte) {
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t enfant = ::fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    ::close(tube[0]);
+    essai::DemonPulse d;
+    const pid_t demon = d.pret() ? d.pid() : -1;
+    const std::string dossier = d.dossier().string();
+    (void)!::write(tube[1], &demon, sizeof demon);
+    (void)!::write(tube[1], dossier.data(), dossier.size());
+    ::close(tube[1]);
+    std::abort();
+  }
+  ::close(tube[1]);
+  pid_t demon = -1;
+  const bool lu = ::read(tube[0], &demon, sizeof demon) == static_cast<ssize_t>(sizeof demon);
+  std::string dossier(4096, '\0');
+  const ssize_t n = ::read(tube[0], dossier.data(), dossier.size());
+  dossier.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  ::close(tube[0]);
+  int etat = 0;
+  ::waitpid(enfant, &etat, 0);
+  if (!dossier.empty()) std::filesystem::remove_all(dossier);  // the aborted test's own folder
+  ASSERT_TRUE(lu);
+  ASSERT_GT(demon, 0) << "the daemon did not start";
+  EXPECT_TRUE(WIFSIGNALED(etat));
+  // Gone, or a zombie left for whoever adopted it to reap.
+  auto vivant = [demon] {
+    std::ifstream f("/proc/" + std::to_string(demon) + "/stat");
+    std::string pid, nom, etat_processus;
+    return f >> pid >> nom >> etat_processus && etat_processus != "Z";
+  };
+  const auto limite = Horloge::now() + 10s;
+  while (vivant() && Horloge::now() < limite) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(vivant());
 }

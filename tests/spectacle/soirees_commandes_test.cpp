@@ -64,7 +64,9 @@ TEST_F(Soirees, CreerDonneUneSoireeVideAuxChoixDuDocument) {
   const std::string trois = creer()["id"];
   if (deux.rfind(id, 0) == 0) {
     EXPECT_EQ(deux, id + "-2");
-    if (trois.rfind(id, 0) == 0) EXPECT_EQ(trois, id + "-3");
+    if (trois.rfind(id, 0) == 0) {
+      EXPECT_EQ(trois, id + "-3");
+    }
   }
   const auto vide = t.appeler("creer_soiree", {{"nom", " \u00a0 "}});
   EXPECT_FALSE(vide.succes);
