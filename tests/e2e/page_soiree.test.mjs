@@ -293,11 +293,15 @@ test("two files dropped between rows 1 and 2 land 2nd and 3rd, the insertion lin
     return [r.left + r.width / 2, r.top + 6];`);
   const { depot, survol } = await deposer(cible);
   assert.deepEqual(depot.musiques, ["Delta.wav", "Echo.wav"]);
-  await session.executer("Soiree.survol(arguments[0]);", [survol]);
-  const trait = await session.executer(`const t = document.querySelector('.soiree-trait');
+  // The hover is shown again as the shell would during a drag. On a loaded machine the end of
+  // the real drop (which ends the hover) may still reach the page after that: show it again then.
+  const montrer = () => session.executer(`Soiree.survol(arguments[0]);
+    const t = document.querySelector('.soiree-trait');
     const l = document.querySelectorAll('#soiree .morceau');
     return { montre: !t.hidden, haut: t.offsetTop, entre: [l[0].offsetTop + l[0].offsetHeight, l[1].offsetTop],
-      survol: document.querySelector('.soiree-morceaux').classList.contains('survol') };`);
+      survol: document.querySelector('.soiree-morceaux').classList.contains('survol') };`, [survol]);
+  let trait = await montrer();
+  await jusqua(async () => (trait = await montrer()).montre && trait.survol ? trait : null, "the insertion line is not shown").catch(() => {});
   assert.ok(trait.montre && trait.survol, JSON.stringify(trait));
   assert.ok(trait.haut >= trait.entre[0] - 3 && trait.haut <= trait.entre[1], JSON.stringify(trait));
   await photographier(session, "soiree-survol-1280.png");
