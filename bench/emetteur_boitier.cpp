@@ -4,9 +4,7 @@
 // Read through the same fake box beside the program, it shows how much the box's own relay adds
 // to the periods measured at the box.
 //   emetteur_boitier /dev/ttyUSB7 <seconds>
-#include <fcntl.h>
 #include <sys/prctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "port_brut.h"
 
 namespace {
 
@@ -42,16 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: emetteur_boitier <port> <seconds>\n");
     return 2;
   }
-  const int fd = open(argv[1], O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  termios t{};
-  if (tcgetattr(fd, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
+  const int fd = ouvrir_port_brut(argv[1], O_WRONLY);
+  if (fd < 0) return 1;
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   const auto message = message_dmx();
   timespec maintenant{};

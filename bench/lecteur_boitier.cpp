@@ -2,8 +2,6 @@
 // cuts it into 518-byte "DMX USB Pro" messages and writes one line per message, the
 // CLOCK_MONOTONIC time in nanoseconds at which its last byte was read.
 //   lecteur_boitier /dev/ttyPEER > instants
-#include <fcntl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+
+#include "port_brut.h"
 
 namespace {
 
@@ -36,16 +36,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lecteur_boitier <pty>\n");
     return 2;
   }
-  const int fd = open(argv[1], O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  termios t{};
-  if (tcgetattr(fd, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
+  const int fd = ouvrir_port_brut(argv[1], O_RDONLY);
+  if (fd < 0) return 1;
   // Each message starts with 0x7E: bytes found where a message should start are skipped.
   std::size_t dans_message = 0;
   unsigned char tampon[8192];
