@@ -1326,17 +1326,19 @@ const Frise = (() => {
 
   // ---- Bursts: arrows and held sliders, tried live and kept as one change.
 
-  const essai = { minuterie: null, enVol: false, dernier: 0, attend: false };
+  const essai = { minuterie: null, enVol: false, dernier: 0, attend: false, corps: null };
 
-  function essayer() {
-    if (!travail) return;
+  // Every trial on the lamps goes out here: at most one every 100 ms and one at a time; a body
+  // given while one waits replaces it, so the latest state wins.
+  function envoyerEssai(corps) {
+    essai.corps = corps;
     const maintenant = performance.now();
     if (essai.enVol || maintenant - essai.dernier < 100) {
       essai.attend = true;
       if (!essai.minuterie && !essai.enVol) {
         essai.minuterie = setTimeout(() => {
           essai.minuterie = null;
-          essayer();
+          relancerEssai();
         }, 100 - (maintenant - essai.dernier));
       }
       return;
@@ -1344,23 +1346,36 @@ const Frise = (() => {
     essai.attend = false;
     essai.dernier = maintenant;
     essai.enVol = true;
+    essai.corps = null;
+    invoke('essayer_acte', { acte: corps }).catch((err) => console.error(err)).finally(() => {
+      essai.enVol = false;
+      if (essai.attend) relancerEssai();
+    });
+  }
+
+  function relancerEssai() {
+    if (essai.corps) envoyerEssai(essai.corps);
+    else essai.attend = false;
+  }
+
+  // The burst's state tried on the lamps.
+  function essayer() {
+    if (!travail) return;
     travail.essaye = true;
     const a = travail.copie;
     const corps = { id: a.id };
     if (travail.salle) corps.reperes = a.reperes;
     if (travail.lampes && voiesModif(acteChoisi)) corps.voies = a.voies;
-    invoke('essayer_acte', { acte: corps }).catch((err) => console.error(err)).finally(() => {
-      essai.enVol = false;
-      if (essai.attend) essayer();
-    });
+    envoyerEssai(corps);
   }
 
+  // After a burst that was not kept: the act's own cue marks and lanes back on the lamps.
   function remettreLampes() {
     const a = acteChoisi;
     if (!a) return;
     const corps = { id: a.id, reperes: a.reperes || [] };
     if (voiesModif(a)) corps.voies = a.voies || [];
-    invoke('essayer_acte', { acte: corps }).catch((err) => console.error(err));
+    envoyerEssai(corps);
   }
 
   function garderTravail() {
@@ -1371,6 +1386,7 @@ const Frise = (() => {
     clearTimeout(essai.minuterie);
     essai.minuterie = null;
     essai.attend = false;
+    essai.corps = null;
     const r = changerActe((a) => t.appliquer(a)).then((garde) => {
       if (garde !== true && t.essaye) remettreLampes();
     });
