@@ -47,7 +47,6 @@ const Frise = (() => {
   let observateur = null;
   let longueurVue = 0;
   let dessines = { t1: 0, t2: -1, y1: 0, y2: -1 }; // the part of the tracks whose blocks are in the page
-  let instantGuide = null; // the instant the snapping guide shows, null while hidden
 
   // ---- The act and its tracks.
 
@@ -161,14 +160,10 @@ const Frise = (() => {
     e.regle = el('div', { classe: 'frise-regle' }, el('div', { classe: 'frise-coin' }, el('span', { texte: 'Musique' }), e.statut), e.canevas, e.marqueTete);
     e.tete = el('div', { classe: 'tete-lecture' });
     e.guide = el('div', { classe: 'guide', hidden: true });
-    instantGuide = null;
     e.ombre = el('div', { classe: 'ombre-pose', hidden: true });
     e.cadre = el('div', { classe: 'cadre-choix', hidden: true });
-    // The tracks' names are one column kept at the left of the scrolled tracks, beside their
-    // rows: the web view then holds one layer for all the names, not one per name.
-    e.noms = el('div', { classe: 'frise-noms' });
     e.rangees = el('div', { classe: 'frise-rangees' });
-    e.fond = el('div', { classe: 'frise-fond' }, e.regle, el('div', { classe: 'frise-lignes' }, e.noms, e.rangees), e.tete, e.guide, e.ombre, e.cadre);
+    e.fond = el('div', { classe: 'frise-fond' }, e.regle, e.rangees, e.tete, e.guide, e.ombre, e.cadre);
     e.pistes = el('div', { classe: 'frise-pistes', tabindex: -1 }, e.fond);
     e.panneau = el('aside', { classe: 'frise-panneau', 'aria-label': 'Le bloc choisi' });
     e.tuiles = el('div', { classe: 'tuiles' });
@@ -315,7 +310,6 @@ const Frise = (() => {
       if (!p || !p.modifiable) selection.delete(cle);
     }
     const vide = pistes.every((p) => !p.blocs.length);
-    remplacer(e.noms, pistes.map(nomDePiste));
     remplacer(e.rangees, pistes.map((p) => rangee(p, vide)));
     const salle = pistes[0];
     remplacer(vuesSpectacle.marques, salle.blocs.map((b) => teinter(el('span', { classe: 'marque', 'data-t': b.debut, title: b.nom || 'Ambiance' }), couleurScene(b.scene))));
@@ -328,9 +322,8 @@ const Frise = (() => {
     return null;
   }
 
-  // A track's name in the names column, beside its row and as high as it.
-  function nomDePiste(p) {
-    const nom = el('div', { classe: 'piste-nom nom-' + p.sorte + (p.modifiable ? '' : ' figee'), 'data-piste': p.cle, title: p.texte || null });
+  function rangee(p, vide) {
+    const nom = el('div', { classe: 'piste-nom', title: p.texte || null });
     const textes = (sous) => el('span', { classe: 'piste-textes' }, el('strong', { texte: p.nom }), sous ? el('small', { texte: sous }) : null);
     if (p.sorte === 'salle') ajouterEnfants(nom, [textes('vos ambiances')]);
     else if (p.sorte === 'lampe') {
@@ -339,10 +332,6 @@ const Frise = (() => {
       ajouterEnfants(nom, [icone((ficheDe(p.lampe) || {}).forme || 'autre'),
         textes(!ficheDe(p.lampe) ? 'Fiche introuvable' : p.muette ? 'Coupée' : null), point]);
     } else ajouterEnfants(nom, [textes(p.muette ? 'Coupée' : null)]);
-    return nom;
-  }
-
-  function rangee(p, vide) {
     const couloir = el('div', { classe: 'piste-couloir' },
       vide && p.modifiable && p.sorte !== 'autre'
         ? el('span', { classe: 'invitation', texte: p.sorte === 'salle' ? 'Glissez ici une ambiance.' : 'Glissez ici une couleur.' }) : null);
@@ -350,7 +339,7 @@ const Frise = (() => {
     for (const b of p.blocs) index.set(b.cle, { piste: p, bloc: b, element: null });
     return el('div', {
       classe: 'piste piste-' + p.sorte + (p.muette ? ' muette' : '') + (p.modifiable ? '' : ' figee'), 'data-piste': p.cle, title: p.texte || null,
-    }, couloir);
+    }, nom, couloir);
   }
 
   function etiquetteBloc(p, b) {
@@ -453,19 +442,15 @@ const Frise = (() => {
     element.style.setProperty('--duree', duree);
   }
 
-  // A held block follows the pointer by a transform of its drawn place: no layout per frame,
-  // and no style change at all in a frame where its place stays.
+  // A held block follows the pointer by a transform of its drawn place: no layout per frame.
   function montrerDecale(x, debut) {
     if (!x.element) return;
-    const decale = debut === x.debut ? '' : 'translateX(' + (debut - x.debut) * echelle + 'px)';
-    if (x.decale !== decale) x.element.style.transform = decale;
-    x.decale = decale;
+    x.element.style.transform = debut === x.debut ? '' : 'translateX(' + (debut - x.debut) * echelle + 'px)';
   }
 
   function poserTenu(x, debut, duree) {
     if (!x.element) return;
     x.element.style.transform = '';
-    x.decale = '';
     placer(x.element, debut, duree);
   }
 
@@ -856,24 +841,15 @@ const Frise = (() => {
   const texteDuree = (d) => (d < 60 ? (Math.round(d * 10) / 10).toFixed(1).replace('.', ',') + ' s'
     : Math.floor(d / 60) + ' min ' + Math.floor(d % 60) + ' s');
 
-  // The bubble and the ghost follow the pointer by a transform: moving them lays nothing out.
-  function suivrePointeur(element, x, y) {
-    element.style.transform = 'translate(' + x + 'px, ' + y + 'px)';
-  }
-
   function bulle(debut, duree) {
-    const texte = typo(minutesFines(debut) + '→' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
-    if (e.infobulle.textContent !== texte) e.infobulle.textContent = texte;
-    suivrePointeur(e.infobulle, geste.x + 14, geste.y - 34);
+    e.infobulle.textContent = typo(minutesFines(debut) + '→' + minutesFines(debut + duree) + ' · ' + texteDuree(duree));
+    e.infobulle.style.left = geste.x + 14 + 'px';
+    e.infobulle.style.top = geste.y - 34 + 'px';
   }
 
-  // The snapping guide is touched only when the instant it shows changes.
   function guide(instant) {
-    const t = instant === undefined ? null : instant;
-    if (t === instantGuide) return;
-    instantGuide = t;
-    e.guide.hidden = t === null;
-    if (t !== null) e.guide.style.setProperty('--t', t);
+    e.guide.hidden = instant === null || instant === undefined;
+    if (!e.guide.hidden) e.guide.style.setProperty('--t', instant);
   }
 
   function calculerGeste() {
@@ -885,7 +861,8 @@ const Frise = (() => {
     } else if (g.sorte === 'cadre') {
       calculerCadre();
     } else if (g.sorte === 'tuile') {
-      suivrePointeur(e.fantome, g.x + 12, g.y + 10);
+      e.fantome.style.left = g.x + 12 + 'px';
+      e.fantome.style.top = g.y + 10 + 'px';
       const r = e.pistes.getBoundingClientRect();
       const dansPistes = g.x >= r.left + largeurNoms && g.x <= r.right && g.y >= r.top && g.y <= r.bottom;
       const p = dansPistes ? pisteSous(g.y) : null;
