@@ -78,6 +78,9 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
         commande("xdotool", ["mousemove", "--window", f, String(Math.round(ex * 2)), String(Math.round(ey * 2))]);
         await attendre(200);
       }
+      // On a loaded machine the page may hear the last moves late: release only once it has.
+      await jusqua(() => s.executer(`const o = window.__glisse.filter((e) => e.type === 'over').at(-1);
+        return !!o && Math.abs(o.position.y / 2 - arguments[0]) <= 3;`, [cible[1]]), "no hover over the target", 15000).catch(() => {});
       commande("xdotool", ["mouseup", "1"]);
       // The source hands the files over after the release: it stays until the drop is told.
       await jusqua(() => s.executer("return window.__depots.length > 0;"), "the drop was not announced", 20000).catch(() => {});
