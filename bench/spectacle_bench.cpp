@@ -1,8 +1,8 @@
-// Acts against their budgets: the act list of 200 acts of 500 cue marks each; a saved change
-// of an act of 64 lanes and 4000 blocks (goal under 100 ms); preparing the frames of a one-hour
+// The acts' costs: the act list of 200 acts of 500 cue marks each; a saved change of an act of
+// 64 lanes and 4000 blocks (wanted under 100 ms); preparing the frames of a one-hour
 // frame file at 30 steps a second, with the peak memory of a process that does only that; the
 // longest hold of the engine lock by a trial, a saved change, a play or pause and an opening,
-// as a ratio of the 33 ms output cycle (p99 and max; goal under 1 %).
+// as a ratio of the 33 ms output cycle (p99 and max; wanted under 1 %).
 //
 // Musics play on an output that mixes nothing (no sound server is needed): only the locks and
 // the files are measured.

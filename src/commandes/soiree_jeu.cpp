@@ -314,8 +314,8 @@ Relance relancer_soiree_finie(appli::Appli& appli, const appli::Application& app
   }
   const std::size_t rang = premier_morceau_jouable(appli.dossier_appli, std::get<Soiree>(lue).morceaux);
   ActeOuErreur r = jouer_soiree(appli, application, id, rang, true);
-  if (auto* phrase = std::get_if<std::string>(&r)) return {Relance::Issue::echec, std::move(*phrase)};
-  return {Relance::Issue::faite, {}};
+  if (auto* phrase = std::get_if<std::string>(&r)) return {Relance::Suite::echec, std::move(*phrase)};
+  return {Relance::Suite::faite, {}};
 }
 
 }  // namespace soiree

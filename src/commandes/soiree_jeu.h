@@ -78,7 +78,7 @@ ActeOuErreur morceau_precedent(appli::Appli& appli, const appli::Application& ap
 
 // Play pressed: a finished evening starts again from its first playable piece.
 struct Relance {
-  enum class Issue { non_concernee, faite, echec } issue = Issue::non_concernee;
+  enum class Suite { non_concernee, faite, echec } suite = Suite::non_concernee;
   std::string phrase;  // when `echec`
 };
 Relance relancer_soiree_finie(appli::Appli& appli, const appli::Application& application);

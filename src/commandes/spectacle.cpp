@@ -102,8 +102,8 @@ Resultat lecture(Appel& appel) {
   const bool joue = appel.arguments().drapeau("joue");
   if (joue) {
     soiree::Relance relance = soiree::relancer_soiree_finie(appli, appel.poignee());
-    if (relance.issue == soiree::Relance::Issue::echec) return Resultat::refus(std::move(relance.phrase));
-    if (relance.issue == soiree::Relance::Issue::faite) return Resultat();
+    if (relance.suite == soiree::Relance::Suite::echec) return Resultat::refus(std::move(relance.phrase));
+    if (relance.suite == soiree::Relance::Suite::faite) return Resultat();
   }
   return repondre(lecture_acte(appli, joue));
 }

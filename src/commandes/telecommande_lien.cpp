@@ -123,8 +123,8 @@ class LienApplication final : public LienTelephone {
     if (!joue) return spectacle::lecture_acte(*a.appli, false);
     lampes::arreter_essai(*a.appli, *a.application);
     soiree::Relance relance = soiree::relancer_soiree_finie(*a.appli, *a.application);
-    if (relance.issue == soiree::Relance::Issue::echec) return std::move(relance.phrase);
-    if (relance.issue == soiree::Relance::Issue::faite) return std::nullopt;
+    if (relance.suite == soiree::Relance::Suite::echec) return std::move(relance.phrase);
+    if (relance.suite == soiree::Relance::Suite::faite) return std::nullopt;
     if (!situation_morceau(*a.appli)) {
       if (Refus r = spectacle::ouvrir_acte_du_telephone(*a.appli, *a.application)) return r;
     }
