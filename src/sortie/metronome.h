@@ -25,8 +25,9 @@ class Metronome {
 // again from `maintenant` rather than sending a burst of frames to catch up.
 Instant prochaine_echeance(Instant precedente, Instant maintenant, std::chrono::nanoseconds periode);
 
-// The system's: CLOCK_MONOTONIC, absolute sleeps with clock_nanosleep, and the thread's timer
-// slack at its minimum so the kernel does not postpone the wake-up to group timers.
+// The system's: CLOCK_MONOTONIC, absolute sleeps with clock_nanosleep, the thread's timer slack
+// at its minimum so the kernel does not postpone the wake-up to group timers, and a short time
+// slice so a busy machine lets the thread run as soon as it wakes.
 std::shared_ptr<Metronome> metronome_systeme();
 
 }  // namespace sortie

@@ -1,14 +1,50 @@
 // The output thread's clock and sleep on Linux: CLOCK_MONOTONIC (the clock of steady_clock),
-// clock_nanosleep to an absolute deadline, and a timer slack of 1 ns for the thread.
+// clock_nanosleep to an absolute deadline, a timer slack of 1 ns and a short time slice for
+// the thread.
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "sortie/metronome.h"
 
 namespace sortie {
 namespace {
+
+// The scheduling attributes of sched_setattr(2) and sched_getattr(2), in their first layout
+// (the C library has no wrapper for these calls).
+struct AttributsOrdonnancement {
+  std::uint32_t taille;
+  std::uint32_t politique;
+  std::uint64_t drapeaux;
+  std::int32_t gentillesse;
+  std::uint32_t priorite;
+  std::uint64_t duree;
+  std::uint64_t echeance;
+  std::uint64_t periode;
+};
+
+// The shortest slice the kernel grants a thread of the ordinary class.
+constexpr std::uint64_t tranche_courte_ns = 100'000;
+
+// A thread that asks for a short slice waits less when it wakes while the other threads of the
+// machine keep every processor busy (the page drawing, say): the kernel lets it run first, for
+// that short time, which is all a cycle needs. The class and the niceness stay as they are (no
+// privilege is needed); a kernel that knows nothing of custom slices ignores the request, and
+// a refusal leaves the thread as it was.
+void demander_tranche_courte() {
+  AttributsOrdonnancement a{};
+  if (syscall(SYS_sched_getattr, 0, &a, static_cast<unsigned>(sizeof a), 0U) != 0) return;
+  if (a.politique != SCHED_OTHER && a.politique != SCHED_BATCH) return;
+  a.taille = sizeof a;
+  a.drapeaux = 0;
+  a.duree = tranche_courte_ns;
+  (void)syscall(SYS_sched_setattr, 0, &a, 0U);
+}
 
 timespec en_timespec(Instant t) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -32,7 +68,10 @@ class MetronomeLinux final : public Metronome {
 
   // The default slack (50 µs) lets the kernel wake the thread late to group it with other
   // timers; 1 ns asks for the deadline itself. Per thread: called on the output thread.
-  void regler_fil() override { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+  void regler_fil() override {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    demander_tranche_courte();
+  }
 };
 
 }  // namespace

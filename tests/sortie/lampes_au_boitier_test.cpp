@@ -50,7 +50,8 @@ class LampesAuBoitier : public ::testing::Test {
     ports->poser({sortie::PortUsb{boitier->chemin().string(), "A1B2C3D4", 0x0403, 0x6001}});
     std::ofstream(dossier.chemin() / "donnees.json") << kDocument;
     appli::ServicesPlateforme services{ports, std::make_shared<plateforme::ReseauUdpLinux>(),
-                                       [] { return std::optional<std::string>(); }, nullptr, nullptr};
+                                       [] { return std::optional<std::string>(); }, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr};
     coeur = appli::creer_coeur(std::move(services));
     ASSERT_EQ(coeur->preparer(hote, dossier.chemin()), std::nullopt);
   }

@@ -1,6 +1,11 @@
 // The output's schedule rule, and the system clock and sleep it runs on.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <thread>
 
@@ -48,4 +53,46 @@ TEST(Metronome, JeuDuMinuteurAuMinimumDansLeFil) {
   fil.join();
   EXPECT_EQ(dans_le_fil, 1);
   EXPECT_NE(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);  // only the output thread's own
+}
+
+namespace {
+
+struct Ordonnancement {
+  std::uint32_t taille;
+  std::uint32_t politique;
+  std::uint64_t drapeaux;
+  std::int32_t gentillesse;
+  std::uint32_t priorite;
+  std::uint64_t duree;
+  std::uint64_t echeance;
+  std::uint64_t periode;
+};
+
+Ordonnancement lire_ordonnancement() {
+  Ordonnancement a{};
+  EXPECT_EQ(syscall(SYS_sched_getattr, 0, &a, static_cast<unsigned>(sizeof a), 0U), 0);
+  return a;
+}
+
+}  // namespace
+
+// The output thread asks for a short slice and keeps its class and the niceness it was given
+// (a user who started the program with `nice` keeps it). A kernel without custom slices
+// reports no slice at all: there only the class and niceness are checked.
+TEST(Metronome, TrancheCourteSansToucherLaClasseNiLaGentillesse) {
+  auto m = metronome_systeme();
+  Ordonnancement avant{}, apres{};
+  std::thread fil([&] {
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 3), 0);
+    avant = lire_ordonnancement();
+    m->regler_fil();
+    apres = lire_ordonnancement();
+  });
+  fil.join();
+  EXPECT_EQ(apres.politique, static_cast<std::uint32_t>(SCHED_OTHER));
+  EXPECT_EQ(apres.gentillesse, 3);
+  if (avant.duree != 0) {
+    EXPECT_EQ(apres.duree, 100'000u);
+  }
+  EXPECT_NE(lire_ordonnancement().duree, 100'000u);  // only the output thread's own
 }
