@@ -23,6 +23,7 @@ Hote* Application::hote() const {
 
 template <class F, class R>
 R Application::par_l_hote(F f, R sans_hote) const {
+  if (emissions_fermees_) return sans_hote;
   std::shared_lock appel(verrou_emissions_);
   if (emissions_fermees_) return sans_hote;
   Hote* h = hote();
@@ -57,8 +58,8 @@ Application::ChoixFichiers Application::choisir_fichiers(const DialoguesFichiers
 }
 
 void Application::fermer_emissions() {
-  std::unique_lock fermeture(verrou_emissions_);
   emissions_fermees_ = true;
+  std::unique_lock fermeture(verrou_emissions_);
   std::lock_guard verrou(verrou_);
   hote_ = nullptr;
 }

@@ -3,6 +3,7 @@
 // keep a copy of the handle and look a state up at each use.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,7 +85,10 @@ class Application : public std::enable_shared_from_this<Application> {
   // Held shared by each call that reaches the host (emission, scale factor, exit request, file
   // dialog), alone by `fermer_emissions`.
   mutable std::shared_mutex verrou_emissions_;
-  bool emissions_fermees_ = false;  // under verrou_emissions_
+  // Set before `fermer_emissions` waits for the lock alone, and read by every call before it
+  // takes the lock: the lock favours the calls that share it, so without this, threads that
+  // keep emitting could keep the closing waiting for ever.
+  std::atomic<bool> emissions_fermees_{false};
 };
 
 }  // namespace appli

@@ -52,8 +52,9 @@ class HoteCompteur : public appli::Hote {
   std::atomic<int> recues{0};
 };
 
-// Threads that are never stopped keep emitting while the run ends: once the road is closed,
-// nothing is under way and nothing more reaches the host, which can then go away.
+// Threads that are never stopped keep emitting while the run ends: they do not hold the closing
+// back (on one or two processors their shared holds used to overlap for ever), and once the
+// road is closed, nothing is under way and nothing more reaches the host, which can then go away.
 TEST(Application, ApresLaFermetureAucuneEmissionNAtteintPlusLHote) {
   appli::Application application;
   HoteCompteur hote;
