@@ -2,6 +2,7 @@
 // a USB box on a pty and an RGB lamp "jardin" at channel 1. The PC's own sound (clicks played
 // into the null sink with paplay), a second null sink made the default output, a microphone
 // (a pipe source fed with clicks) unloaded while it is heard, and a hung server (SIGSTOP).
+// e2e: runs alone (it counts the flashes of each click at the box)
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -29,6 +30,16 @@ const apercu = () => invoke("apercu");
 const clics = (nom, n, format) => fabriquerClics(racine, nom, n, format);
 // The flashes of the lamp "jardin" (three channels from channel 1) since `depuis`.
 const eclairs = (depuis) => boitier.eclairs(depuis, JARDIN, 3);
+// The flashes since `depuis` once at least `n` have come through the box's relay, which can
+// lag behind on a busy machine (or however many came within 5 s).
+async function eclairsAuMoins(depuis, n) {
+  try {
+    await jusqua(async () => eclairs(depuis) >= n, "", 5000, 100);
+  } catch {
+    // the count below says how many came
+  }
+  return eclairs(depuis);
+}
 
 const ecoute = (entree, micro = null) =>
   ({ entree, micro, lampes: ["jardin"], retard: 0, sensibilite: 5 });
@@ -82,7 +93,7 @@ test("the PC's sound: silence keeps the rhythm, then each click flashes the lamp
   assert.equal(apres.rythme.ecoute.entendu, true);
   const temps = apres.rythme.temps - avant;
   assert.ok(temps >= 15 && temps <= 16, `${temps} beats counted for 16 clicks`);
-  const n = eclairs(depuis);
+  const n = await eclairsAuMoins(depuis, 15);
   assert.ok(n >= 15 && n <= 16, `${n} flashes at the box for 16 clicks`);
 });
 
@@ -101,7 +112,8 @@ test("a second null sink made default is followed within 3 s; its clicks keep th
   await pause(700);
   const temps = (await apercu()).rythme.temps - avant;
   assert.ok(temps >= 7 && temps <= 8, `${temps} beats for 8 clicks on the new output`);
-  assert.ok(eclairs(depuis) >= 7);
+  const n = await eclairsAuMoins(depuis, 7);
+  assert.ok(n >= 7, `${n} flashes at the box for 8 clicks`);
   assert.deepEqual(await session.executer("return window.__ecoute;"), []);
 });
 
@@ -126,7 +138,8 @@ test("a microphone: a pipe source's clicks flash the lamps; unloaded, listening 
     await pause(Math.max(0, tuyau.debut + 1500 - performance.now()) + 4500);
     const apres = (await apercu()).rythme;
     assert.ok(apres.temps - avant.temps >= 7, `${apres.temps - avant.temps} beats for 8 clicks from the microphone`);
-    assert.ok(eclairs(depuis) >= 7);
+    const n = await eclairsAuMoins(depuis, 7);
+    assert.ok(n >= 7, `${n} flashes at the box for 8 clicks from the microphone`);
 
     // Unplugged: the stream fails, the reopenings find no microphone of that name.
     let surMoniteur = false;

@@ -93,8 +93,23 @@ if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   postes=${ORVANEL_E2E_POSTES:-$(postes_par_defaut)}
   ((postes > ${#fichiers[@]})) && postes=${#fichiers[@]}
   if ((postes > 1)); then
-    lancer_en_parallele "$postes" "${fichiers[@]}"
-    exit $?
+    # The files that count flashes at the box run alone, after the groups: on a small machine a
+    # group beside them can hold the lamps' frames back past a flash.
+    seuls=()
+    autres=()
+    for f in "${fichiers[@]}"; do
+      if grep -q '^// e2e: runs alone' "$f"; then seuls+=("$f"); else autres+=("$f"); fi
+    done
+    code=0
+    if ((${#autres[@]} > 0)); then
+      ((postes > ${#autres[@]})) && postes=${#autres[@]}
+      if ((postes > 1)); then lancer_en_parallele "$postes" "${autres[@]}" || code=1; else lancer_groupe "${autres[@]}" || code=1; fi
+    fi
+    if ((${#seuls[@]} > 0)); then
+      echo "===== e2e alone: ${seuls[*]} ====="
+      lancer_groupe "${seuls[@]}" || code=1
+    fi
+    exit $code
   fi
   lancer_groupe "${fichiers[@]}"
   exit $?

@@ -209,6 +209,7 @@ test("play on the finished evening starts it again; next and previous move betwe
 test("the preparation lights waiting pieces while renames and reorders reach the file", async () => {
   for (const [nom, hz] of [["quatre.wav", 392], ["cinq.wav", 494], ["six.wav", 587]]) poserMusique(nom, hz);
   const depuis = await nombreEvenements();
+  const debut = await session.executer("return performance.now();");
   const prepa = (await invoke("creer_soiree", { nom: "Prépa" })).id;
   const vue = await invoke("soiree_ajouter", { id: prepa, musiques: ["quatre.wav", "cinq.wav", "six.wav"] });
   const ids = vue.morceaux.map((m) => m.acte);
@@ -233,14 +234,18 @@ test("the preparation lights waiting pieces while renames and reorders reach the
   for (const m of s.morceaux) assert.equal(m.synchro, true, JSON.stringify(m));
   for (const acte of ids) assert.notEqual(lireActe(acte).reperes[0]?.nom, "Attente", acte);
 
-  // Progress of one piece reaches the page at most every 200 ms (with room for the page's
-  // own delays, which can only bunch events together, never spread them).
+  // Progress of one piece is sent at most every 200 ms. The page may receive events late and
+  // bunched together, so their times of arrival cannot show the spacing; but every one of them
+  // was sent after the test began and before it arrived: a piece can have sent no more than
+  // one event per 200 ms of that span, plus the first.
   const progres = (await evenements()).slice(depuis)
     .filter((e) => e.charge.quoi === "preparation" && typeof e.charge.avancement === "number");
   for (const acte of ids) {
     const temps = progres.filter((e) => e.charge.acte === acte).map((e) => e.quand);
-    for (let i = 1; i < temps.length; ++i)
-      assert.ok(temps[i] - temps[i - 1] >= 100, `progress of ${acte} ${Math.round(temps[i] - temps[i - 1])} ms apart`);
+    if (temps.length === 0) continue;
+    const duree = temps[temps.length - 1] - debut;
+    assert.ok(temps.length <= 1 + Math.floor(duree / 200),
+      `${temps.length} progress events of ${acte} within ${Math.round(duree)} ms`);
   }
 });
 
