@@ -4,6 +4,7 @@
 // forth, playing makes the box's frames follow the blocks, the queue of changes is checked with
 // the page's `invoke` wrapped from WebDriver, and the act banner stops the act from the lamps
 // page.
+// e2e: runs alone (it times the music and the pointer against the box's frames)
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -155,7 +156,12 @@ test("tiles dragged onto the tracks reach the act's files; Ctrl+Z and Ctrl+Y tur
   }, "the cue mark never reached the act file");
   assert.equal(reperes[0].nom, "Tout rouge");
   assert.ok(Math.abs(reperes[0].t - 2) <= 0.1, `laid at ${reperes[0].t}`);
-  const vu = (await etat()).pistes[0].blocs;
+  // The file is written before the shell answers the page: the page shows the block once the
+  // answer is in.
+  const vu = await jusqua(async () => {
+    const b = (await etat()).pistes[0].blocs;
+    return b.length ? b : null;
+  }, "the page never showed the cue mark's block");
   assert.equal(vu.length, 1);
   assert.equal(vu[0].debut, reperes[0].t);
 
@@ -166,7 +172,10 @@ test("tiles dragged onto the tracks reach the act's files; Ctrl+Z and Ctrl+Y tur
   const voie = await jusqua(() => lireBlocs()?.voies?.find((v) => v.lampes.join() === "face"), "the lane never reached the lanes file");
   assert.equal(voie.blocs.length, 1);
   assert.deepEqual(voie.blocs[0].reglage.couleur, [0, 0, 255, 0]);
-  const face = (await etat()).pistes.find((p) => p.cle === "face").blocs;
+  const face = await jusqua(async () => {
+    const b = (await etat()).pistes.find((p) => p.cle === "face").blocs;
+    return b.length ? b : null;
+  }, "the page never showed the lamp's block");
   assert.deepEqual(face.map((b) => [b.debut, b.duree]), voie.blocs.map((b) => [b.debut, b.duree]));
   const apres = readFileSync(fichierBlocs(), "utf8");
 

@@ -3,6 +3,7 @@
 // marks, opened and played: the music is heard on the sink and the box's frames take each cue
 // mark's colour; jumps, trials, the lamp guard, stop, a frozen sound server and a prepared frame
 // file.
+// e2e: runs alone (it times the music and the pointer against the box's frames)
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
