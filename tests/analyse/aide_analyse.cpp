@@ -98,15 +98,15 @@ std::vector<double> faire_clics_sox(const std::filesystem::path& fichier, std::u
   const auto dossier = fichier.parent_path();
   const std::string un = guillemets((dossier / "un-clic.wav").string());
   const std::string piste = guillemets((bruit_db ? dossier / "clics-nus.wav" : fichier).string());
-  if (!executer("sox -r " + f + " -n -c 1 -b 16 " + un + " synth 0.02 sine 1500 fade 0 0.02 0.015 pad 0 " +
-                std::to_string(periode - clic) + "s && sox " + un + " " + piste + " repeat " +
+  if (!executer("sox -R -r " + f + " -n -c 1 -b 16 " + un + " synth 0.02 sine 1500 fade 0 0.02 0.015 pad 0 " +
+                std::to_string(periode - clic) + "s && sox -R " + un + " " + piste + " repeat " +
                 std::to_string(clics - 1)))
     return {};
   if (bruit_db) {
     const std::string bruit = guillemets((dossier / "bruit.wav").string());
     const std::string secondes = std::to_string(static_cast<double>(periode) * clics / frequence);
-    if (!executer("sox -r " + f + " -n -c 1 -b 16 " + bruit + " synth " + secondes + " pinknoise vol " +
-                  std::to_string(*bruit_db) + "dB && sox -m -v 0.9 " + piste + " -v 1 " + bruit + " " +
+    if (!executer("sox -R -r " + f + " -n -c 1 -b 16 " + bruit + " synth " + secondes + " pinknoise vol " +
+                  std::to_string(*bruit_db) + "dB && sox -R -m -v 0.9 " + piste + " -v 1 " + bruit + " " +
                   guillemets(fichier.string())))
       return {};
   }
