@@ -3,6 +3,7 @@
 // xdotool (a typed path gives the music name, Escape gives null or []); a real drop of a
 // folder from another window gives the page the example drop, `importer_deposees` copies
 // it with three "soiree" events, and the view never navigates.
+// e2e: runs alone (it times the start against a sound server that never answers)
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
