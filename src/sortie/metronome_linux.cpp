@@ -3,30 +3,17 @@
 // the thread.
 #include <sched.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "sortie/metronome.h"
+#include "sortie/ordonnancement_linux.h"
 
 namespace sortie {
 namespace {
-
-// The scheduling attributes of sched_setattr(2) and sched_getattr(2), in their first layout
-// (the C library has no wrapper for these calls).
-struct AttributsOrdonnancement {
-  std::uint32_t taille;
-  std::uint32_t politique;
-  std::uint64_t drapeaux;
-  std::int32_t gentillesse;
-  std::uint32_t priorite;
-  std::uint64_t duree;
-  std::uint64_t echeance;
-  std::uint64_t periode;
-};
 
 // The shortest slice the kernel grants a thread of the ordinary class.
 constexpr std::uint64_t tranche_courte_ns = 100'000;
@@ -37,13 +24,11 @@ constexpr std::uint64_t tranche_courte_ns = 100'000;
 // privilege is needed); a kernel that knows nothing of custom slices ignores the request, and
 // a refusal leaves the thread as it was.
 void demander_tranche_courte() {
-  AttributsOrdonnancement a{};
-  if (syscall(SYS_sched_getattr, 0, &a, static_cast<unsigned>(sizeof a), 0U) != 0) return;
-  if (a.politique != SCHED_OTHER && a.politique != SCHED_BATCH) return;
-  a.taille = sizeof a;
-  a.drapeaux = 0;
-  a.duree = tranche_courte_ns;
-  (void)syscall(SYS_sched_setattr, 0, &a, 0U);
+  std::optional<AttributsOrdonnancement> a = attributs_du_fil();
+  if (!a || (a->politique != SCHED_OTHER && a->politique != SCHED_BATCH)) return;
+  a->drapeaux = 0;
+  a->duree = tranche_courte_ns;
+  (void)poser_attributs_du_fil(*a);
 }
 
 timespec en_timespec(Instant t) {

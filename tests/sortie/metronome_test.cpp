@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
-
+#include <optional>
 #include <thread>
 
 #include "sortie/metronome.h"
+#include "sortie/ordonnancement_linux.h"
 
 using namespace sortie;
 using namespace std::chrono_literals;
@@ -57,21 +57,10 @@ TEST(Metronome, JeuDuMinuteurAuMinimumDansLeFil) {
 
 namespace {
 
-struct Ordonnancement {
-  std::uint32_t taille;
-  std::uint32_t politique;
-  std::uint64_t drapeaux;
-  std::int32_t gentillesse;
-  std::uint32_t priorite;
-  std::uint64_t duree;
-  std::uint64_t echeance;
-  std::uint64_t periode;
-};
-
-Ordonnancement lire_ordonnancement() {
-  Ordonnancement a{};
-  EXPECT_EQ(syscall(SYS_sched_getattr, 0, &a, static_cast<unsigned>(sizeof a), 0U), 0);
-  return a;
+AttributsOrdonnancement lire_ordonnancement() {
+  const std::optional<AttributsOrdonnancement> a = attributs_du_fil();
+  EXPECT_TRUE(a.has_value());
+  return a.value_or(AttributsOrdonnancement{});
 }
 
 }  // namespace
@@ -81,7 +70,7 @@ Ordonnancement lire_ordonnancement() {
 // reports no slice at all: there only the class and niceness are checked.
 TEST(Metronome, TrancheCourteSansToucherLaClasseNiLaGentillesse) {
   auto m = metronome_systeme();
-  Ordonnancement avant{}, apres{};
+  AttributsOrdonnancement avant{}, apres{};
   std::thread fil([&] {
     ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 3), 0);
     avant = lire_ordonnancement();
