@@ -86,33 +86,42 @@ postes_par_defaut() {
   echo $((postes < 1 ? 1 : postes))
 }
 
+# The files in `postes` groups side by side, or in one group when there is room for one only.
+lancer_en_groupes() {
+  local postes=$1
+  shift
+  (($# == 0)) && return 0
+  ((postes > $#)) && postes=$#
+  if ((postes > 1)); then
+    lancer_en_parallele "$postes" "$@"
+  else
+    lancer_groupe "$@"
+  fi
+}
+
 if [ -z "${ORVANEL_E2E_DANS_X:-}" ]; then
   [ "${fichiers[*]}" = tests/e2e/ ] && fichiers=(tests/e2e/*.test.mjs)
   # Groups run side by side: ORVANEL_E2E_POSTES of them, by default as many as this machine
   # holds (the files are mostly waiting on the program, the sound and the screen).
   postes=${ORVANEL_E2E_POSTES:-$(postes_par_defaut)}
   ((postes > ${#fichiers[@]})) && postes=${#fichiers[@]}
+  # With groups side by side, the files that time sound or the pointer at the box run alone,
+  # after the groups: on a small machine a group beside them can hold the lamps' frames back.
+  seuls=()
+  autres=("${fichiers[@]}")
   if ((postes > 1)); then
-    # The files that count flashes at the box run alone, after the groups: on a small machine a
-    # group beside them can hold the lamps' frames back past a flash.
-    seuls=()
     autres=()
     for f in "${fichiers[@]}"; do
       if grep -q '^// e2e: runs alone' "$f"; then seuls+=("$f"); else autres+=("$f"); fi
     done
-    code=0
-    if ((${#autres[@]} > 0)); then
-      ((postes > ${#autres[@]})) && postes=${#autres[@]}
-      if ((postes > 1)); then lancer_en_parallele "$postes" "${autres[@]}" || code=1; else lancer_groupe "${autres[@]}" || code=1; fi
-    fi
-    if ((${#seuls[@]} > 0)); then
-      echo "===== e2e alone: ${seuls[*]} ====="
-      lancer_groupe "${seuls[@]}" || code=1
-    fi
-    exit $code
   fi
-  lancer_groupe "${fichiers[@]}"
-  exit $?
+  code=0
+  lancer_en_groupes "$postes" "${autres[@]}" || code=1
+  if ((${#seuls[@]} > 0)); then
+    echo "===== e2e alone: ${seuls[*]} ====="
+    lancer_groupe "${seuls[@]}" || code=1
+  fi
+  exit $code
 fi
 
 # Inside the X session.
