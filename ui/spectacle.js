@@ -80,7 +80,7 @@ function rendreActes() {
   const prepares = visibles.filter((a) => a.aLaMain === false);
   const aLaMain = visibles.filter((a) => a.aLaMain !== false);
   remplacer(liste,
-    soireeEnCours() ? el('div', { classe: 'carte-soiree' },
+    soireeEnCours() ? el('div', { classe: 'soiree-carte-spectacle' },
       el('p', { texte: 'La soirée « ' + soireeVue.nom + ' » est en cours.' }),
       bouton('Aller à la soirée', { classe: 'bouton petit', onclick: () => montrerVue('soiree') })) : null,
     prepares.length ? [el('h2', { texte: 'Actes préparés' }), prepares.map(boutonActe)] : null,
