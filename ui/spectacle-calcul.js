@@ -29,6 +29,12 @@ function longueurActe(acte, etat) {
   return acte.duree || 0;
 }
 
+// The length an act's button shows in the list: for the chosen act, the length its music
+// plays as the play state tells it.
+function longueurDansLaListe(acte, choisi, etat) {
+  return longueurActe(acte, choisi && choisi.id === acte.id ? etat : null);
+}
+
 // The song playing at t: -2 past the act's end, -1 before the first song.
 function chansonA(acte, t) {
   if (acte.fin && t > acte.fin) return -2;

@@ -68,13 +68,22 @@ async function chargerActes() {
 }
 
 function boutonActe(a) {
-  const d = a.fin || a.duree || 0;
+  const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
   return el('button', {
     type: 'button', classe: 'acte' + (acteChoisi && acteChoisi.id === a.id ? ' choisi' : ''), onclick: () => choisirActe(a),
   }, el('span', { classe: 'acte-nom', texte: a.nom }), d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
 }
 
+// The chosen act's length as its button shows it, to redraw the list when the play state
+// tells another one.
+let longueurListee = 0;
+function longueurChoisie() {
+  const a = acteChoisi && actes.find((x) => x.id === acteChoisi.id);
+  return a ? longueurDansLaListe(a, acteChoisi, etatSpectacle) : 0;
+}
+
 function rendreActes() {
+  longueurListee = longueurChoisie();
   const liste = document.getElementById('liste-actes');
   const visibles = actes.filter((a) => !estUnMorceau(a.id));
   const prepares = visibles.filter((a) => a.aLaMain === false);
@@ -675,6 +684,7 @@ listen('telecommande', surTelecommandeActe);
 function spectacleApercu(a) {
   const etat = a && a.spectacle && typeof a.spectacle === 'object' ? a.spectacle : null;
   etatSpectacle = etat && acteChoisi && etat.id === acteChoisi.id ? etat : null;
+  if (longueurChoisie() !== longueurListee) rendreActes();
   try {
     rafraichirLecture();
   } catch (e) {

@@ -27,6 +27,21 @@ test('length of an act, songs and cue marks of a moment', () => {
   assert.deepEqual([0.5, 1.96, 3].map((t) => nom('momentA')([{ t: 1 }, { t: 2 }], t)), [-1, 1, 1]);
 });
 
+test("an act's length in the list: the chosen act's as its music plays, the others' as stored", () => {
+  const liste = nom('longueurDansLaListe');
+  const valse = { id: 'valse', fin: 0, duree: 100 };
+  const joue = { id: 'valse', duree: 5.5 };
+  const cas = [
+    [valse, { id: 'valse' }, joue, 5.5],
+    [valse, { id: 'valse' }, null, 100],
+    [valse, { id: 'tango' }, joue, 100],
+    [valse, null, joue, 100],
+    [{ id: 'valse', fin: 600, duree: 3600 }, { id: 'valse' }, { duree: 3600 }, 600],
+    [{ id: 'valse', fin: 0, duree: 0 }, { id: 'valse' }, { duree: 0 }, 0],
+  ];
+  for (const [acte, choisi, etat, voulu] of cas) assert.equal(liste(acte, choisi, etat), voulu, JSON.stringify([acte, choisi, etat]));
+});
+
 test('the change sent: only what differs, lanes only while modifiable, nothing for no change', () => {
   const modif = nom('modificationDe');
   const avant = { id: 'a', nom: 'Valse', reperes: [{ t: 1 }], voies: [{ id: 'v-x', blocs: [] }], voiesModifiables: true };
