@@ -45,6 +45,13 @@ function bouton(mot, options = {}) {
     nomIcone ? icone(nomIcone) : null, el('span', { classe: 'libelle', texte: mot }));
 }
 
+// A button's label and icon; the icon is drawn again only when it changes.
+function libellerBouton(b, mot, nomIcone) {
+  poserTexte(b.querySelector('.libelle'), mot);
+  const dessin = b.querySelector('svg.icone');
+  if (dessin && dessin.getAttribute('data-nom') !== nomIcone) dessin.replaceWith(icone(nomIcone));
+}
+
 function section(titre, ...contenu) {
   return el('div', { classe: 'section' }, el('h3', { texte: titre }), contenu);
 }

@@ -41,6 +41,10 @@ const ICONES = {
     ['c', 5, 5, 1.8], ['c', 19, 5, 1.8], ['c', 5, 19, 1.8], ['c', 19, 19, 1.8],
   ],
   doubleTete: [['c', 7.5, 10, 4], ['c', 16.5, 10, 4], 'M7.5 14v4', 'M16.5 14v4', 'M3 19h18'],
+  lecture: ['M8 5v14l11-7z'],
+  pause: ['M8 5v14', 'M16 5v14'],
+  stop: [['r', 6, 6, 12, 12, 1.5]],
+  debut: ['M6 5v14', 'M18 5v14l-10-7z'],
   autre: [['r', 4, 4, 16, 16, 3], 'M9 12h6'],
 };
 
@@ -53,6 +57,7 @@ function icone(nom) {
   const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('viewBox', '0 0 24 24');
   svg.setAttribute('class', 'icone');
+  svg.setAttribute('data-nom', nom);
   svg.setAttribute('aria-hidden', 'true');
   svg.setAttribute('focusable', 'false');
   for (const morceau of dessin) svg.appendChild(traitIcone(morceau));

@@ -1107,7 +1107,7 @@ const Soiree = (() => {
     const largeur = (l.duree ? borner(position / l.duree) * 100 : 0) + '%';
     if (v.remplie.style.width !== largeur) v.remplie.style.width = largeur;
     v.barre.classList.toggle('inerte', !(l.ici && !l.finie && l.duree > 0));
-    poserTexte(v.jouer.querySelector('.libelle'), l.joue ? 'Pause' : l.ici && l.finie ? 'Rejouer' : 'Lecture');
+    libellerBouton(v.jouer, l.joue ? 'Pause' : l.ici && l.finie ? 'Rejouer' : 'Lecture', l.joue ? 'pause' : 'lecture');
     v.jouer.classList.toggle('en-pause', !l.joue);
     v.jouer.disabled = etat.enVol.lecture || (!l.ici && !l.jouable);
     v.precedent.disabled = !l.ici || l.finie || etat.enVol.precedent;

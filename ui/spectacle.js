@@ -3,13 +3,6 @@
 // reopening of an act and the act banner of the lamps page. The track editor (Frise) takes
 // the right side while a hand-made act is composed.
 
-Object.assign(ICONES, {
-  lecture: ['M8 5v14l11-7z'],
-  pause: ['M8 5v14', 'M16 5v14'],
-  stop: [['r', 6, 6, 12, 12, 1.5]],
-  debut: ['M6 5v14', 'M18 5v14l-10-7z'],
-});
-
 let actes = [];
 let acteChoisi = null;
 let etatSpectacle = null;
@@ -606,7 +599,7 @@ function rafraichirLecture() {
   const d = longueurActe(acteChoisi, etatSpectacle);
   const joue = !!(etatSpectacle && etatSpectacle.joue);
   const fini = !!(etatSpectacle && etatSpectacle.finie);
-  poserTexte(v.lecture.querySelector('.libelle'), joue ? 'Pause' : fini ? 'Rejouer' : 'Lecture');
+  libellerBouton(v.lecture, joue ? 'Pause' : fini ? 'Rejouer' : 'Lecture', joue ? 'pause' : 'lecture');
   v.lecture.classList.toggle('en-pause', !joue);
   poserTexte(v.temps, composeALaMain() ? minutesFines(t) : minutes(t));
   poserTexte(v.total, d ? ' / ' + minutes(d) : '');

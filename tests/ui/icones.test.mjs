@@ -9,7 +9,7 @@ const ICONES = charger('icones.js')('ICONES');
 const NOMS = ['lampe', 'plan', 'spectacle', 'reglages', 'eclair', 'extinction', 'onde', 'plus', 'moins', 'crayon',
   'corbeille', 'telephone', 'prise', 'coche', 'alerte', 'recherche', 'cible', 'copie', 'retour', 'horloge', 'info',
   'fermer', 'fleche', 'palette', 'livre', 'pleinEcran', 'quitterPleinEcran', 'projecteur', 'lyre', 'barre',
-  'multiBras', 'doubleTete', 'autre'];
+  'multiBras', 'doubleTete', 'lecture', 'pause', 'stop', 'debut', 'autre'];
 
 const ARGUMENTS = { M: 2, L: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, T: 2, A: 7, Z: 0 };
 
