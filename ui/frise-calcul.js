@@ -7,6 +7,7 @@ const FriseCalcul = (() => {
   const COLLE = 0.02;
   const EPS = 1e-6;
   const PAS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600];
+  const BORD = 40; // pixels from an edge of the tracks area where a drag scrolls the view
   const COULEUR_CHOISIE = ['multicolore', 'arcEnCiel'];
   const SALLE_MIN = 0.05;
   const NEUF_MIN = 0.2;
@@ -346,10 +347,21 @@ const FriseCalcul = (() => {
     return PAS.find((p) => p * pixelsParSeconde >= 64) || 600;
   }
 
+  // The view's own scroll, in pixels, for one displayed frame of a drag whose pointer lies
+  // `avant` pixels from the start edge (left or top) of the tracks area and `apres` from its end
+  // edge: within 40 px of an edge, towards it by half the depth into that band (24 px at most),
+  // nothing farther.
+  function defilementAuBord(avant, apres) {
+    const pas = (d) => Math.min(24, Math.ceil((BORD - d) / 2));
+    if (avant < BORD) return -pas(avant);
+    if (apres < BORD) return pas(apres);
+    return 0;
+  }
+
   return {
     COLLE, EPS, PAS, EFFETS_COULEUR: COULEUR_CHOISIE, MOTS,
     arrondir, auMillieme, estNoire, blocsDeSalle, blocsMontres, momentsDeSalle, candidats, aimanter, aimanterBloc,
     placeLibre, bornesEtirement, dureeParDefaut, planDePose, appliquerPose, reglageDessous, contenuDeTuile,
-    sceneDeTuile, etiquette, zone, pasDeRegle, allumer,
+    sceneDeTuile, etiquette, zone, pasDeRegle, defilementAuBord, allumer,
   };
 })();

@@ -666,13 +666,21 @@ const Frise = (() => {
     boucle = requestAnimationFrame(tour);
   }
 
+  // Near an edge of the tracks area the view scrolls by itself, both ways; the tracks' edges are
+  // those left visible by the name column and the ruler, which stay in place.
   function defilerAuBord() {
     if (geste.sorte === 'tuile' && !e.pistes.contains(document.elementFromPoint(geste.x, geste.y))) return;
-    const r = boitePistes();
-    const gauche = geste.x - (r.left + largeurNoms);
-    const droite = r.right - geste.x;
-    if (gauche < 40) e.pistes.scrollLeft -= Math.min(24, Math.ceil((40 - gauche) / 2));
-    else if (droite < 40) e.pistes.scrollLeft += Math.min(24, Math.ceil((40 - droite) / 2));
+    const { gauche, droite, haut, bas } = geste.bords;
+    e.pistes.scrollLeft += C.defilementAuBord(geste.x - gauche, droite - geste.x);
+    e.pistes.scrollTop += C.defilementAuBord(geste.y - haut, bas - geste.y);
+  }
+
+  // The visible part of the tracks, measured once at the start of a gesture.
+  function bordsDesPistes() {
+    const r = e.pistes.getBoundingClientRect();
+    return {
+      gauche: r.left + largeurNoms, droite: r.left + e.pistes.clientWidth, haut: r.top + e.regle.offsetHeight, bas: r.top + e.pistes.clientHeight,
+    };
   }
 
   // ---- Lighting the act.
@@ -683,6 +691,12 @@ const Frise = (() => {
     if (maintenant - dernierBranchement < 1500) return;
     dernierBranchement = maintenant;
     invoke('suivre_acte', { id: acteChoisi.id }).catch((err) => console.error(err));
+  }
+
+  // A composing gesture: the lamps follow the act first, then the change goes out.
+  function brancherPuis(changement, ...args) {
+    brancher();
+    return changement(...args);
   }
 
   // ---- Pointer gestures.
@@ -724,7 +738,7 @@ const Frise = (() => {
   }
 
   function commencer(ev, g) {
-    geste = { ...g, pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey || ev.metaKey, boite: e.pistes.getBoundingClientRect() };
+    geste = { ...g, pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey || ev.metaKey, boite: e.pistes.getBoundingClientRect(), bords: bordsDesPistes() };
     e.pistes.setPointerCapture(ev.pointerId);
   }
 
@@ -767,7 +781,7 @@ const Frise = (() => {
     if (ev.button !== 0 || geste) return;
     ev.preventDefault();
     garderTravail();
-    geste = { sorte: 'tuile', tuile: tuileVive(t), pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey };
+    geste = { sorte: 'tuile', tuile: tuileVive(t), pointeur: ev.pointerId, x0: ev.clientX, y0: ev.clientY, x: ev.clientX, y: ev.clientY, moved: false, alt: ev.altKey, ctrl: ev.ctrlKey, bords: bordsDesPistes() };
     ev.currentTarget.setPointerCapture(ev.pointerId);
     const source = ev.currentTarget;
     source.addEventListener('pointermove', bougerPointeur);
@@ -1224,6 +1238,7 @@ const Frise = (() => {
   function retirer() {
     const cles = [...selection].filter((c) => index.has(c) && index.get(c).piste.modifiable);
     if (!cles.length) return;
+    brancher();
     selection = new Set();
     panneauOuvert = false;
     const ids = new Set(cles);
@@ -1465,7 +1480,7 @@ const Frise = (() => {
     const plage = 'de ' + minutesFines(b.debut) + ' à ' + minutesFines(b.debut + b.duree) + ' · ' + texteDuree(b.duree);
     if (p.sorte === 'salle') {
       const ambiances = Array.isArray(doc().ambiances) ? doc().ambiances : [];
-      const remplace = (nom, scene) => changerActe((a) => {
+      const remplace = (nom, scene) => brancherPuis(changerActe, (a) => {
         const L = longueur(a);
         const blocs = C.blocsDeSalle(a.reperes || [], L).map((x) => (x.cle === b.cle ? { ...x, nom, scene: cloner(scene || {}) } : x));
         a.reperes = C.momentsDeSalle(blocs, L);
@@ -1489,11 +1504,12 @@ const Frise = (() => {
       brancher();
       reglerBloc(l.id, b.cle, (ancien) => appliquerChangement({ ...DEFAUT_REGLAGE, ...cloner(ancien || {}) }, { ...changement, allumee: true }));
     };
+    const allumer = (allumee) => brancherPuis(reglerBloc, l.id, b.cle, (x) => ({ ...DEFAUT_REGLAGE, ...x, allumee }));
     const fiche = ficheDe(l);
     remplacer(e.panneau, fermer, el('h3', { texte: l.nom }), el('p', { texte: etiquetteBloc(p, b) }), el('p', { classe: 'aide', texte: plage }),
       fiche ? el('div', { classe: 'choix bascule-bloc' },
-        el('button', { type: 'button', 'aria-pressed': r.allumee === true, onclick: () => reglerBloc(l.id, b.cle, (x) => ({ ...DEFAUT_REGLAGE, ...x, allumee: true })) }, 'Allumée'),
-        el('button', { type: 'button', 'aria-pressed': r.allumee !== true, onclick: () => reglerBloc(l.id, b.cle, (x) => ({ ...DEFAUT_REGLAGE, ...x, allumee: false })) }, 'Éteinte')) : null,
+        el('button', { type: 'button', 'aria-pressed': r.allumee === true, onclick: () => allumer(true) }, 'Allumée'),
+        el('button', { type: 'button', 'aria-pressed': r.allumee !== true, onclick: () => allumer(false) }, 'Éteinte')) : null,
       fiche ? sectionsReglage(l, r, ecrire, { surBloc: true }) : el('p', { classe: 'avertissement', texte: SANS_FICHE }),
       passages(choisis), actions);
     for (const s of e.panneau.querySelectorAll('input[type=range]')) {
@@ -1520,7 +1536,7 @@ const Frise = (() => {
       if (!autre) return false;
       return avant ? Math.abs(x.bloc.debut - (autre.debut + autre.duree)) <= 0.02 : Math.abs(autre.debut - (x.bloc.debut + x.bloc.duree)) <= 0.02;
     };
-    const poserPassage = (cleP, valeur) => changerActe((a) => {
+    const poserPassage = (cleP, valeur) => brancherPuis(changerActe, (a) => {
       const L = longueur(a);
       const salle = choisis.filter((x) => x.piste.sorte === 'salle').map((x) => x.bloc.cle);
       if (salle.length) {

@@ -257,3 +257,10 @@ test('labels, zones and ruler steps', () => {
   assert.deepEqual([10, 200, 0.05, 1000].map(F.pasDeRegle), [10, 0.5, 600, 0.1]);
   assert.deepEqual([1.005, 2.675, -0.005, 0.125].map(F.arrondir), [1, 2.68, 0, 0.13]);
 });
+
+test('a drag near an edge of the tracks scrolls towards it, the same on both axes', () => {
+  // [pixels from the start edge, pixels from the end edge, scroll]
+  const cas = [[200, 200, 0], [40, 500, 0], [39, 500, -1], [30, 500, -5], [0, 500, -20], [-30, 500, -24],
+    [500, 40, 0], [500, 38, 1], [500, 10, 15], [500, -100, 24], [10, 10, -15]];
+  for (const [avant, apres, voulu] of cas) assert.equal(F.defilementAuBord(avant, apres), voulu, `${avant}, ${apres}`);
+});
