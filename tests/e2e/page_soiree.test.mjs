@@ -94,6 +94,10 @@ const appels = (nom) => session.executer("return window.__appels.filter((a) => a
 const viderAppels = () => session.executer("window.__appels = [];");
 const page = (corps, args = [], delai = 60000) => session.executerAsync(
   `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, delai);
+// The selectors of the style sheets' rules that name `mot` and match no element of the page.
+const reglesSansElement = (mot) => session.executer(`return [...document.styleSheets].flatMap((f) => [...f.cssRules])
+  .flatMap((r) => (r.selectorText || '').split(',').map((s) => s.trim())).filter((s) => s.includes(arguments[0]))
+  .filter((s) => !document.querySelector(s));`, [mot]);
 const dossierSoirees = () => path.join(donnees, "soirees");
 const fichierSoiree = (x = id) => path.join(dossierSoirees(), `${x}.json`);
 const lireSoiree = (x = id) => JSON.parse(readFileSync(fichierSoiree(x), "utf8"));
@@ -442,6 +446,13 @@ test("the player plays, « Suivant » moves on, the seek bar sends one aller_a, 
   await boitier.attendre((c) => c.some((x) => x > 0), "the lamps did not light", { delai: 15000 });
   await jusqua(() => micro.crete() > 1000, "no music at the sink's monitor", 15000);
   await jusqua(async () => (await session.executer("return document.querySelector('.soiree-jouer .libelle').textContent;")) === "Pause", "Pause");
+  assert.deepEqual(await session.executer("return [...document.querySelectorAll('.soiree-jouer svg.icone path')].map((p) => p.getAttribute('d'));"),
+    await session.executer("return ICONES.pause;"), "« Pause » carries the pause drawing");
+  // The show page tells of the evening in progress in the card its style sheet draws.
+  await allerA(session, "spectacle");
+  await jusqua(() => session.executer("return !!document.querySelector('#liste-actes .soiree-carte-spectacle');"), "no evening card on the show page");
+  assert.deepEqual(await reglesSansElement("soiree-carte-spectacle"), []);
+  await allerA(session, "soiree");
   await photographier(session, "soiree-lecture-1280.png");
 
   await cliquerBouton(session, "Suivant", "//div[contains(@class,'soiree-lecteur')]");
@@ -486,6 +497,9 @@ test("« Retoucher » opens the piece in the track editor; « Revenir à la soir
   if (await session.executer("return fenetreOuverte();")) await cliquerBouton(session, "Arrêter et retoucher", "//div[@id='fenetre']");
   await jusqua(() => session.executer("return document.body.dataset.vue === 'spectacle' && !!document.querySelector('.frise') && acteChoisi && acteChoisi.id === arguments[0];", [acte]),
     "the track editor did not open the piece", 20000);
+  // The evening page's style hides the trash while a piece is retouched.
+  assert.equal(await session.executer("return getComputedStyle(document.querySelector('.frise .bouton-corbeille')).display;"), "none");
+  assert.deepEqual(await reglesSansElement("retouche-morceau"), []);
   // A gesture of the editor: one more cue mark, sent through the show page's queue.
   const garde = await page("return changerActe((a) => { a.reperes = [...(a.reperes || []), { t: 1, nom: 'Noir', scene: {}, fondu: 0 }]; });");
   assert.equal(garde, true);
