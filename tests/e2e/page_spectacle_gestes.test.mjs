@@ -142,9 +142,10 @@ test("a drag scrolls the tracks by itself near their bottom and top edges", asyn
   }
 });
 
-// Each gesture, on an act that does not hold the lamps: `suivre_acte` goes out before the
-// change (`modifier_acte`).
-async function gesteAllume(quoi, geste) {
+// A block chosen (a press on a block lights the act), then the act stopped, so that it no
+// longer holds the lamps: the gesture sends `suivre_acte` before its change (`modifier_acte`).
+async function gesteAllume(quoi, choisir, geste) {
+  await choisir();
   await page("await arreter();");
   await jusqua(() => session.executer("return !!etatSpectacle && !etatSpectacle.feltanes;"), "the act still holds the lamps", 10000);
   // The act is lit at most once every 1.5 s.
@@ -178,25 +179,15 @@ test("every composing gesture makes the lamps follow the act before its change",
   };
   const panneau = "//aside[contains(@class,'frise-panneau')]";
   const cas = [
-    ["the switch « Éteinte »", async () => {
-      await choisir(blocLampe);
-      await cliquerBouton(session, "Éteinte", panneau);
-    }],
-    ["a passage choice", async () => {
-      await choisir(blocSalle);
-      await cliquer(session, `${panneau}//div[@aria-label='Arrivée']${xBouton("Doux")}`, "the arrival « Doux »");
-    }],
-    ["« Remplacer par »", async () => {
-      await choisir(blocSalle);
-      await cliquerBouton(session, "Tout vert", `${panneau}//div[contains(@class,'remplacer-par')]`);
-    }],
-    ["the Delete key", async () => {
-      await choisir(blocLampe);
+    ["the switch « Éteinte »", blocLampe, () => cliquerBouton(session, "Éteinte", panneau)],
+    ["a passage choice", blocSalle, () => cliquer(session, `${panneau}//div[@aria-label='Arrivée']${xBouton("Doux")}`, "the arrival « Doux »")],
+    ["« Remplacer par »", blocSalle, () => cliquerBouton(session, "Tout vert", `${panneau}//div[contains(@class,'remplacer-par')]`)],
+    ["the Delete key", blocLampe, async () => {
       await session.executer("document.activeElement?.blur();");
       commande("xdotool", ["key", "Delete"]);
     }],
   ];
-  for (const [quoi, geste] of cas) await gesteAllume(quoi, geste);
+  for (const [quoi, bloc, geste] of cas) await gesteAllume(quoi, () => choisir(bloc), geste);
   assert.equal(await session.executer("return document.querySelector(arguments[0]);", [blocLampe]), null, "Delete left the block");
   assert.equal(await session.executer("return acteChoisi.reperes[0].nom;"), fr("Tout vert"));
 });
