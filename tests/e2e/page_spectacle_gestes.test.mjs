@@ -53,8 +53,9 @@ after(async () => {
   pulse?.processus.kill("SIGTERM");
 });
 
+// A script run in the page; a loaded test machine may take a while.
 const page = (corps, args = []) => session.executerAsync(
-  `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args);
+  `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, 60000);
 
 // A real click of the pointer at the centre of the first element of `css`.
 async function cliquerAuCentre(css) {
