@@ -358,10 +358,25 @@ const FriseCalcul = (() => {
     return 0;
   }
 
+  // A block as a lanes file stores it: without the editor's own key.
+  function sansCle(b) {
+    const { cle, ...reste } = b;
+    void cle;
+    return reste;
+  }
+
+  // Whether a lane is the own lane of one lamp (it names that lamp alone).
+  const voieDeLaLampe = (v, id) => Array.isArray(v.lampes) && v.lampes.length === 1 && v.lampes[0] === id;
+
+  // A length as the block's tooltip and panel give it: tenths of a second below a minute
+  // ("4,5 s"), else whole minutes and seconds ("2 min 5 s").
+  const texteDuree = (d) => (d < 60 ? (Math.round(d * 10) / 10).toFixed(1).replace('.', ',') + ' s'
+    : Math.floor(d / 60) + ' min ' + Math.floor(d % 60) + ' s');
+
   return {
     COLLE, EPS, PAS, EFFETS_COULEUR: COULEUR_CHOISIE, MOTS,
     arrondir, auMillieme, estNoire, blocsDeSalle, blocsMontres, momentsDeSalle, candidats, aimanter, aimanterBloc,
     placeLibre, bornesEtirement, dureeParDefaut, planDePose, appliquerPose, reglageDessous, contenuDeTuile,
-    sceneDeTuile, etiquette, zone, pasDeRegle, defilementAuBord, allumer,
+    sceneDeTuile, etiquette, zone, pasDeRegle, defilementAuBord, allumer, sansCle, voieDeLaLampe, texteDuree,
   };
 })();

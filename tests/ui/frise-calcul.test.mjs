@@ -264,3 +264,22 @@ test('a drag near an edge of the tracks scrolls towards it, the same on both axe
     [500, 40, 0], [500, 38, 1], [500, 10, 15], [500, -100, 24], [10, 10, -15]];
   for (const [avant, apres, voulu] of cas) assert.equal(F.defilementAuBord(avant, apres), voulu, `${avant}, ${apres}`);
 });
+
+test('a block as stored, a lamp\'s own lane and the length shown in the tooltip', () => {
+  const b = { cle: 'k1', id: 'b-1', debut: 2, duree: 3, reglage: { allumee: true } };
+  assert.deepEqual(F.sansCle(b), { id: 'b-1', debut: 2, duree: 3, reglage: { allumee: true } });
+  assert.equal(b.cle, 'k1', 'the block shown keeps its key');
+  // [lane, lamp, its own lane]
+  const voies = [
+    [{ lampes: ['a'] }, 'a', true],
+    [{ lampes: ['a', 'b'] }, 'a', false],
+    [{ lampes: ['b'] }, 'a', false],
+    [{ lampes: [] }, 'a', false],
+    [{}, 'a', false],
+    [{ lampes: 'a' }, 'a', false],
+  ];
+  for (const [v, id, voulu] of voies) assert.equal(F.voieDeLaLampe(v, id), voulu, JSON.stringify(v));
+  // [seconds, text]
+  const durees = [[0, '0,0 s'], [4.46, '4,5 s'], [59.94, '59,9 s'], [60, '1 min 0 s'], [125.9, '2 min 5 s'], [3600, '60 min 0 s']];
+  for (const [d, voulu] of durees) assert.equal(F.texteDuree(d), voulu, String(d));
+});
