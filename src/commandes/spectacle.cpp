@@ -108,11 +108,7 @@ Resultat lecture(Appel& appel) {
   return repondre(lecture_acte(appli, joue));
 }
 
-// The screen's stop ("Arrêter" of the show page, the evening player and the lamps page's
-// banner): the evening in play stops being in play, so that nothing on the screen calls it in
-// progress any more and its player starts again from its first piece; then the act stops.
 Resultat arret(Appel& appel) {
-  lacher_soiree(appel.appli());
   arreter_acte(appel.appli());
   return Resultat();
 }

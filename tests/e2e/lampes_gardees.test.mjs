@@ -1,9 +1,7 @@
-// The lamps page and the evening player when the lamps are not the page's to change, in the real
+// The lamps page when the lamps are not the page's to change, in the real
 // window at 1280 × 760, on a private sound server: choosing another lamp shows its panel from the
 // head; an ambiance clicked while an act or an evening plays is refused as the shell refuses
-// lamp commands and changes nothing on the screen (paused, the act lets go and it launches);
-// "Arrêter" in the evening player ends the evening, so neither the player nor the show page
-// calls it in progress any more.
+// lamp commands and changes nothing on the screen (paused, the act lets go and it launches).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
@@ -93,24 +91,4 @@ test("an ambiance clicked while an act or an evening plays is refused and change
   await attendreMessage(session, SOIREE_JOUE);
   assert.deepEqual(await marquees(), ["Tout bleu"]);
   assert.equal(await session.executer("return JSON.stringify(D.scene);"), avant);
-});
-
-test("« Arrêter » in the evening player ends the evening: the player starts again from its first piece, the show page opens an act at once", async () => {
-  await invoke("soiree_jouer", { id: soiree.id, rang: 1, lecture: true });
-  await joue(true);
-  await allerA(session, "soiree");
-  await cliquer(session, "//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='Bal']]", "the evening « Bal »");
-  await jusqua(async () => (await texte(session, ".lecteur-rang"))?.startsWith("2 / 2"), "the player is not on the second piece");
-  await cliquerBouton(session, "Arrêter", "//div[contains(@class,'soiree-lecteur')]");
-  await jusqua(() => session.executer("return dernierApercu.soiree === null && !dernierApercu.spectacle.joue;"), "the evening is still in play", 10000);
-  await jusqua(async () => (await texte(session, ".lecteur-rang"))?.startsWith("1 / 2"), "the player is not back on the first piece");
-  assert.equal(await session.executer(
-    "return [...document.querySelectorAll('.soiree-lecteur button')].find((b) => b.textContent.includes('Arrêter')).disabled;"), true);
-
-  await allerA(session, "spectacle");
-  await jusqua(async () => (await texte(session, "#liste-actes"))?.includes("Valse"), "the act list is not drawn");
-  assert.ok(!(await texte(session, "#liste-actes")).includes("est en cours"));
-  await cliquer(session, "//*[@id='liste-actes']//button[contains(.,'Valse')]", "the act « Valse »");
-  await jusqua(() => session.executer("return !!acteChoisi && acteChoisi.nom === 'Valse';"), "the act did not open");
-  assert.equal(await session.executer("return fenetreOuverte();"), false);
 });

@@ -148,34 +148,6 @@ TEST_F(SoireeJouee, LaCorbeilleDeLaSoireeEnJeuEteintLaSalle) {
   for (const std::string& a : actes_) EXPECT_TRUE(fs::exists(t().actes() / "corbeille" / (a + ".json"))) << a;
 }
 
-// "Arrêter" on the screen ends the evening: nothing is in play any more (one revision), the
-// lamps go dark, the last piece stays open, paused at its start; play then plays that piece
-// alone, and no evening is there to move on. The phone's stop leaves the evening in play.
-TEST_F(SoireeJouee, ArreterLaSoireeLaLache) {
-  ASSERT_TRUE(t().appeler("soiree_jouer", {{"id", id_}, {"rang", 2}, {"lecture", true}}).succes);
-  EXPECT_TRUE(moteur_joue());
-  const std::uint32_t r0 = t().appli().compteur_revision.load();
-  ASSERT_EQ(t().appeler("arret").texte, "null");
-  EXPECT_FALSE(en_cours().has_value());
-  EXPECT_EQ(t().appli().compteur_revision.load(), r0 + 1);
-  EXPECT_FALSE(moteur_joue());
-  EXPECT_TRUE(t().en_pause());
-  EXPECT_NEAR(t().position(), 0.0, 0.05);
-  ASSERT_EQ(t().appeler("lecture", {{"joue", true}}).texte, "null");
-  EXPECT_TRUE(moteur_joue());
-  EXPECT_FALSE(en_cours().has_value());
-
-  telecommande::enregistrer_telecommande(t().application(), nullptr, nullptr);
-  const auto lien = t().application().trouver<telecommande::LienTelephone>();
-  ASSERT_TRUE(lien);
-  ASSERT_EQ(lien->telephone_ouvrir("soiree:" + id_ + ":2"), std::nullopt);
-  ASSERT_EQ(lien->telephone_lecture(true), std::nullopt);
-  lien->telephone_arret();
-  ASSERT_TRUE(en_cours().has_value());
-  EXPECT_EQ(en_cours()->rang, 2u);
-  EXPECT_FALSE(moteur_joue());
-}
-
 // A phone opens the evening by "soiree:<id>" (at its first playable piece) or with a piece,
 // drags the playhead to a piece's end (the evening moves on; on the last piece it lands half a
 // second before the end), and an act id forgets the evening even when the act cannot open.
