@@ -122,6 +122,19 @@ function sousTitreLampes(n) {
   return n > 0 ? pluriel(n, 'lampe') : '';
 }
 
+// What holds the lamps, as a status snapshot tells it: while an act's music plays (an
+// evening plays its pieces as acts), the act keeps the lamps and a launched ambiance would
+// not show. The answer is the shell's own sentence for its refusals, naming the evening while
+// one is in play and not finished; null when nothing holds the lamps.
+function gardeLampes(apercu) {
+  const spectacle = apercu && apercu.spectacle;
+  if (!spectacle || spectacle.joue !== true) return null;
+  const soiree = apercu.soiree;
+  return soiree && typeof soiree === 'object' && soiree.finie !== true
+    ? "La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d'abord."
+    : "Un acte joue : il garde les lampes. Mettez-le en pause ou arrêtez-le d'abord.";
+}
+
 // The message shown when a phone was paired.
 function texteAppaire(nom, adresse) {
   let texte = 'Téléphone ajouté : ' + (nom === undefined || nom === null ? '' : nom);

@@ -115,7 +115,14 @@ function modifier(ids, changement, options = {}) {
   if (options.panneau !== false) rendrePanneau();
 }
 
+// Launches an ambiance; refused, with the shell's sentence, while a playing act or evening
+// holds the lamps: the room would not change, so neither does the screen.
 function lancer(a) {
+  const garde = gardeLampes(dernierApercu);
+  if (garde) {
+    message(garde, 'erreur');
+    return;
+  }
   D.scene = cloner(a.scene) || {};
   enCours = a.id;
   invoke('appliquer', { scene: D.scene, fondu: D.fondu, ambiance: a.id }).catch((e) => message(e, 'erreur'));

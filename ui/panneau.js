@@ -9,6 +9,9 @@ let redessinPanneauAttendu = false;
 let padVivant = null;
 // The chosen lamp's running rotations when the panel was drawn, as text.
 let rotationsDessinees = null;
+// What the panel shows: a lamp's id, or null for all lamps. A redraw for the same keeps the
+// scroll; another lamp is shown from its head.
+let panneauDe = null;
 
 function rendrePanneau() {
   if (curseurPanneauTenu) {
@@ -23,6 +26,7 @@ function rendrePanneau() {
   rotationsDessinees = null;
   const lampes = lampesDeclarees();
   const l = lampes.find((x) => x.id === selection);
+  const montre = l ? l.id : null;
   let contenu;
   if (!lampes.length) {
     contenu = [el('h2', { texte: 'Aucune lampe' }),
@@ -33,7 +37,8 @@ function rendrePanneau() {
     contenu = panneauToutes(lampes);
   }
   remplacer(panneau, contenu);
-  panneau.scrollTop = defilement;
+  panneau.scrollTop = montre === panneauDe ? defilement : 0;
+  panneauDe = montre;
   if (garde) {
     const e = [...panneau.querySelectorAll('[data-garde]')].find((x) => x.getAttribute('data-garde') === garde);
     if (e) e.focus();

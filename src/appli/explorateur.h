@@ -2,15 +2,27 @@
 // one argument (an argument vector, never a shell line); a thread of its own waits for it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace appli {
 
-// Starts `xdg-open <dossier>` (found on PATH, standard streams inherited) and answers at once;
-// the process is waited for and released by a detached thread, its exit code ignored.
-// Answers the system's text when the program cannot be started.
-std::optional<std::string> lancer_explorateur(const std::filesystem::path& dossier);
+// How long the caller waits to learn whether `xdg-open` could open the folder. It hands the
+// folder to the file manager and ends at once; one that goes on running past this time is
+// taken as opened.
+inline constexpr std::chrono::milliseconds kAttenteExplorateur{3000};
+
+// Starts `xdg-open <dossier>` (found on PATH, standard streams inherited) and waits at most
+// `attente` for it. Answers why the folder did not open: the system's text when the program
+// cannot be started, or the meaning of the failure code it ended with within that time. The
+// process is waited for without a time limit and released by a detached thread.
+std::optional<std::string> lancer_explorateur(const std::filesystem::path& dossier,
+                                              std::chrono::milliseconds attente = kAttenteExplorateur);
+
+// The cause, in words, of an `xdg-open` that ended with the wait status `etat` (as `waitpid`
+// gives it); none when it succeeded.
+std::optional<std::string> cause_echec_explorateur(int etat);
 
 }  // namespace appli

@@ -22,6 +22,7 @@ Resultat dossier_donnees(Appel& appel) {
   return nlohmann::json(texte_du_chemin(appel.appli().dossier_appli));
 }
 
+// A task of its own: it waits a moment for xdg-open to say whether the folder opened.
 Resultat ouvrir_dossier_donnees(Appel& appel) {
   const auto erreur = lancer_explorateur(appel.appli().dossier_appli);
   if (erreur) return Resultat::refus("Le dossier ne s'ouvre pas (" + *erreur + ").");
@@ -32,7 +33,7 @@ constexpr std::array kCommandes = {
     Commande{"quitter", Mode::Synchrone, quitter},
     Commande{"version", Mode::Synchrone, version},
     Commande{"dossier_donnees", Mode::Synchrone, dossier_donnees},
-    Commande{"ouvrir_dossier_donnees", Mode::Synchrone, ouvrir_dossier_donnees},
+    Commande{"ouvrir_dossier_donnees", Mode::Asynchrone, ouvrir_dossier_donnees},
 };
 
 }  // namespace

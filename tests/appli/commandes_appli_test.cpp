@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "aide_reponses.h"
+#include "appli/explorateur.h"
 #include "commandes/appli.h"
 #include "programme/table_du_programme.h"
 
@@ -40,6 +43,14 @@ class Coeur : public ::testing::Test {
     const std::size_t avant = reponses.total();
     EXPECT_TRUE(coeur->repondre_commande(nom, arguments, reponses.canal())) << nom;
     EXPECT_EQ(reponses.total(), avant + 1) << nom << " answers before returning";
+    const auto r = reponses.de(appels++);
+    return r.empty() ? essai::ReponseNotee{false, "<none>"} : r.back();
+  }
+  // A command that answers from a task of its own: its answer is awaited (20 s at most).
+  essai::ReponseNotee appeler_tache(std::string_view nom) {
+    const std::size_t avant = reponses.total();
+    EXPECT_TRUE(coeur->repondre_commande(nom, "{}", reponses.canal())) << nom;
+    EXPECT_TRUE(reponses.attendre(avant + 1)) << nom << " does not answer";
     const auto r = reponses.de(appels++);
     return r.empty() ? essai::ReponseNotee{false, "<none>"} : r.back();
   }
@@ -179,7 +190,7 @@ TEST_F(Coeur, OuvrirDossierDonneesLanceLeGestionnaireAvecLeDossierPourSeulArgume
   const fs::path dossier = temporaire.chemin / "Mes données  d'été; $(echo non) *";
   preparer(dossier);
   for (int i = 0; i < 2; ++i) {
-    const auto r = appeler("ouvrir_dossier_donnees");
+    const auto r = appeler_tache("ouvrir_dossier_donnees");
     EXPECT_TRUE(r.succes) << r.texte;
     EXPECT_EQ(r.texte, "null");
   }
@@ -195,13 +206,48 @@ TEST_F(Coeur, SansGestionnaireDeFichiersLaCommandeEchoueAvecLaCauseDuSysteme) {
   const std::string ancien = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", vide.c_str(), 1);
   preparer(temporaire.chemin);
-  const auto r = appeler("ouvrir_dossier_donnees");
+  const auto r = appeler_tache("ouvrir_dossier_donnees");
   ::setenv("PATH", ancien.c_str(), 1);
   EXPECT_FALSE(r.succes);
   const std::string debut = "Le dossier ne s'ouvre pas (", fin = ").";
   ASSERT_GT(r.texte.size(), debut.size() + fin.size()) << r.texte;
   EXPECT_EQ(r.texte.substr(0, debut.size()), debut);
   EXPECT_EQ(r.texte.substr(r.texte.size() - fin.size()), fin);
+}
+
+// A file manager that cannot open the folder is said so, in words for each of xdg-open's
+// failure codes; one still running after the wait counts as opened (its end is not awaited).
+TEST_F(Coeur, UnGestionnaireQuiNOuvrePasLeDossierLeDit) {
+  const fs::path bin = temporaire.chemin / "bin";
+  fs::create_directory(bin);
+  const auto ecrire_xdg_open = [&](const std::string& corps) {
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << corps << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  };
+  const CheminProgrammes chemin(bin);
+  preparer(temporaire.chemin);
+
+  ecrire_xdg_open("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
+  const auto r = appeler_tache("ouvrir_dossier_donnees");
+  EXPECT_FALSE(r.succes);
+  EXPECT_EQ(r.texte, "Le dossier ne s'ouvre pas (aucun programme n'est installé pour ouvrir un dossier).");
+
+  const std::vector<std::pair<int, std::optional<std::string>>> codes = {
+      {0, std::nullopt},
+      {1, "xdg-open n'a pas compris sa commande"},
+      {2, "le dossier est introuvable"},
+      {4, "le gestionnaire de fichiers n'a pas pu l'ouvrir"},
+      {9, "xdg-open a échoué avec le code 9"},
+  };
+  for (const auto& [code, cause] : codes) {
+    ecrire_xdg_open("exit " + std::to_string(code));
+    EXPECT_EQ(appli::lancer_explorateur(temporaire.chemin), cause) << code;
+  }
+  ecrire_xdg_open("kill -TERM $$");
+  EXPECT_EQ(appli::lancer_explorateur(temporaire.chemin), "xdg-open s'est arrêté sur le signal 15");
+
+  ecrire_xdg_open("sleep 2; exit 4");
+  EXPECT_EQ(appli::lancer_explorateur(temporaire.chemin, 200ms), std::nullopt);
 }
 
 }  // namespace

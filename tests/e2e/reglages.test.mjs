@@ -2,8 +2,11 @@
 // backup listed and taken back as a user does it, for a data folder prepared with a document
 // of two lamps and backups of yesterday and of an older day. Afterwards "donnees.json" holds
 // the backup, the replaced document is kept aside, and the screen shows the restored room dark.
+// "Ouvrir le dossier" with a file manager that cannot open it (a stand-in xdg-open first on the
+// PATH) says so.
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
@@ -23,9 +26,14 @@ hier.setDate(hier.getDate() - 1);
 
 let programme;
 let session;
+let programmes;
 
 before(async () => {
-  programme = await ouvrirEcran({}, {
+  // xdg-open as on a desktop without a file manager: its message, then code 3.
+  programmes = mkdtempSync(path.join(tmpdir(), "orvanel-e2e-bin-"));
+  writeFileSync(path.join(programmes, "xdg-open"), "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  chmodSync(path.join(programmes, "xdg-open"), 0o755);
+  programme = await ouvrirEcran({ PATH: `${programmes}:${process.env.PATH}` }, {
     preparer: (dossier) => {
       copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json"));
       mkdirSync(path.join(dossier, "sauvegardes"));
@@ -35,7 +43,10 @@ before(async () => {
   });
   session = programme.session;
 });
-after(async () => { await programme?.fermer(); });
+after(async () => {
+  await programme?.fermer();
+  if (programmes) rmSync(programmes, { recursive: true, force: true });
+});
 
 const lignes = () => session.executer(
   `return [...document.querySelectorAll("#reglages .ligne-reglages")].map((l) =>
@@ -63,6 +74,8 @@ test("a backup is listed and taken back from the settings page", async () => {
   assert.equal((await lignes())[2][1], "Vendredi 14 mars 2025");
   assert.equal(await texte(session, "#reglages .chemin"), dossierDonnees(programme.env));
   await photographier(session, "e2e-ecran-reglages-sauvegardes.png");
+  await cliquerBouton(session, "Ouvrir le dossier", REGLAGES);
+  await attendreMessage(session, "Le dossier ne s'ouvre pas (aucun programme n'est installé pour ouvrir un dossier).");
 
   await cliquer(session, `${REGLAGES}//div[@title='${ANCIENNE}']//button`, "« Reprendre » of the older backup");
   await attendreFenetre(session, "Reprendre la copie du vendredi 14 mars 2025 ?");

@@ -85,6 +85,26 @@ test('texteAppaire with and without an address', () => {
   assert.equal(t('Pixel', null), 'Téléphone ajouté : Pixel. Il peut maintenant piloter les feltanes.');
 });
 
+test('gardeLampes: only a playing act or evening holds the lamps, named as the shell names it', () => {
+  const garde = nom('gardeLampes');
+  const ACTE = "Un acte joue : il garde les lampes. Mettez-le en pause ou arrêtez-le d'abord.";
+  const SOIREE = "La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d'abord.";
+  const joue = { id: 'perso-1', joue: true, feltanes: true };
+  const soiree = { id: 'soiree-1', nom: 'Bal', finie: false };
+  const cas = [
+    [null, null],
+    [{ spectacle: null, soiree: null }, null],
+    [{ spectacle: { ...joue, joue: false }, soiree: null }, null],
+    [{ spectacle: { ...joue, joue: false }, soiree }, null],
+    [{ spectacle: { ...joue, joue: 'true' } }, null],
+    [{ spectacle: joue, soiree: null }, ACTE],
+    [{ spectacle: joue }, ACTE],
+    [{ spectacle: joue, soiree: { ...soiree, finie: true } }, ACTE],
+    [{ spectacle: joue, soiree }, SOIREE],
+  ];
+  for (const [apercu, attendu] of cas) assert.equal(garde(apercu), attendu, JSON.stringify(apercu));
+});
+
 // A clock moved by hand: timers run when `avancer` passes their time.
 function horloge() {
   let maintenant = 0;
