@@ -182,11 +182,18 @@ const SoireeCalcul = (() => {
     return s;
   }
 
+  // The names of a list that are non-empty strings; anything else reads as no name.
+  const nonVides = (x) => (Array.isArray(x) ? x.filter((n) => typeof n === 'string' && n !== '') : []);
+
+  // What marks the evening in play as the page shows it: its id, its current act and whether it
+  // has finished; the same key means nothing to redraw.
+  const cleEnCours = (e) => (e ? e.id + '\u0000' + e.acte + '\u0000' + e.finie : '');
+
   return {
     MORCEAU, ETATS,
     estUnMorceau, chrono, dureeTexte, piedTexte, texteEtat, puceEtat, jouable, premierJouable, suivantJouable,
     texteRang, rangSous, deplacer, memeOrdre, apresDe, nomDuJour, retouches, texteRetouches, texteCopie,
-    enCours, morceau, soiree, dureeTotale,
+    enCours, morceau, soiree, dureeTotale, nonVides, cleEnCours,
   };
 })();
 

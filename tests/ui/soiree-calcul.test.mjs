@@ -174,3 +174,15 @@ test('loaded as a module, the calculations offer exactly their names and work wi
     'texteRetouches', 'texteCopie', 'enCours', 'morceau', 'soiree', 'dureeTotale']) assert.ok(nom in M, nom);
   assert.equal(M.piedTexte(12, 2820), '12 morceaux · 47 min');
 });
+
+test('names kept from a list, and the key that tells the evening in play has moved', () => {
+  assert.deepEqual(S.nonVides(['a.mp3', '', 3, null, 'b c.flac', ['x']]), ['a.mp3', 'b c.flac']);
+  for (const x of [undefined, null, 'a.mp3', { 0: 'a' }]) assert.deepEqual(S.nonVides(x), []);
+  const e = { id: 's1', acte: 'morceau-1', finie: false };
+  assert.equal(S.cleEnCours(null), '');
+  assert.equal(S.cleEnCours(e), S.cleEnCours({ ...e, rang: 4, titre: 'autre' }));
+  // Each of the three changes the key: another evening, another piece, the end.
+  for (const autre of [{ id: 's2' }, { acte: 'morceau-2' }, { finie: true }]) assert.notEqual(S.cleEnCours({ ...e, ...autre }), S.cleEnCours(e));
+  // An id holding what would be a separator elsewhere cannot pass for another pair.
+  assert.notEqual(S.cleEnCours({ id: 'a-b', acte: 'c', finie: false }), S.cleEnCours({ id: 'a', acte: 'b-c', finie: false }));
+});
