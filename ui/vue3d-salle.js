@@ -140,11 +140,7 @@ async function preparer(toile, calque, options, controle) {
   controle.arreter = salle.objet.arreter;
   try {
     await salle.compiler();
-  } catch (e) {
-    // the first image compiles what is left
-  }
-  if (salle.arretee()) throw new Error('Salle arrêtée pendant sa préparation.');
-  try {
+    if (salle.arretee()) throw new Error('Salle arrêtée pendant sa préparation.');
     salle.premiereImage();
   } catch (e) {
     salle.objet.arreter();
@@ -799,19 +795,24 @@ function monterSalle(toile, calque, options, gl) {
       };
 
       // Every shader compiled before the first image without holding the page: the lamp shells'
-      // (a witness body) and the rings' (the first ring shown meanwhile) included.
-      async function compiler() {
+      // (a witness body) and the rings' (the first ring shown meanwhile) included. A failure
+      // of this compilation is left to the first image.
+      function compiler() {
         mesurer(true);
         placerCamera();
         const temoin = new THREE.Mesh(A.g.corps, A.coque);
         scene.add(temoin);
         anneau(0).visible = true;
+        let attente;
         try {
-          await renderer.compileAsync(scene, camera);
-        } finally {
+          attente = renderer.compileAsync(scene, camera);
+        } catch (e) {
+          attente = Promise.reject(e);
+        }
+        return attente.catch(() => {}).finally(() => {
           scene.remove(temoin);
           anneau(0).visible = false;
-        }
+        });
       }
 
       // An empty light pass and the first image; then, unless motion is reduced, the camera

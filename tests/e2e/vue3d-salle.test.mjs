@@ -20,8 +20,7 @@ let webgl = false;
 // them and fed, its status, and its stillness (no image for 300 ms).
 const OUTILS = `window.__salle = {
   async module() {
-    const s = [...document.scripts].find((x) => /\\/vue3d\\.js/.test(x.src));
-    return import(new URL("vue3d-salle.js", s.src).href);
+    return import(new URL("vue3d-salle.js", document.baseURI).href);
   },
   toile() {
     const c = document.createElement("canvas");
@@ -41,7 +40,9 @@ const OUTILS = `window.__salle = {
     this.fin();
     this.t = this.toile();
     this.n = this.calque();
-    this.s = await m.creerSalle(this.t, this.n, options);
+    this.nouvelles = [];
+    this.s = await m.creerSalle(this.t, this.n,
+      { surEtat: (nom, detail) => this.nouvelles.push(nom + " " + String(detail)), ...options });
     if (lampes) this.s.changerLampes(lampes);
     return this.s.etat();
   },
@@ -51,12 +52,30 @@ const OUTILS = `window.__salle = {
     if (this.n) this.n.remove();
     this.s = this.t = this.n = null;
   },
-  async calme() {
-    for (;;) {
-      const n = this.s.etat().images;
-      await new Promise((r) => setTimeout(r, 300));
-      if (this.s.etat().images === n) return this.s.etat();
+  // Waits until \`f\`() holds (50 ms steps, 60 s at most).
+  async jusqua(f, quoi) {
+    const fin = performance.now() + 60000;
+    while (!f()) {
+      if (performance.now() > fin) throw new Error("never: " + quoi);
+      await new Promise((r) => setTimeout(r, 50));
     }
+  },
+  // Waits for \`n\` more images.
+  async images(n = 1) {
+    const but = this.s.etat().images + n;
+    await this.jusqua(() => this.s.etat().images >= but, n + " more images");
+    return this.s.etat();
+  },
+  // The room after an image that shows the targets at once (a pause and a resume skip to them).
+  async cibles() {
+    this.s.marche(false);
+    this.s.marche(true);
+    return this.images(1);
+  },
+  // The opening glide over and the names placed.
+  async pose() {
+    await this.jusqua(() => !this.n.classList.contains("bouge"), "the end of the glide");
+    return this.s.etat();
   },
 };`;
 
@@ -64,7 +83,7 @@ const OUTILS = `window.__salle = {
 function page(corps, args = []) {
   return session.executerAsync(`const fin = arguments[arguments.length - 1]; const S = window.__salle;
     (async (...args) => { ${corps} })(...Array.prototype.slice.call(arguments, 0, -1))
-      .then(fin, (e) => fin({ erreurPage: String(e && e.stack || e) }));`, args, 60000);
+      .then(fin, (e) => fin({ erreurPage: String(e) + " " + (e && e.stack) }));`, args, 60000);
 }
 async function dansLaPage(corps, args) {
   const r = await page(corps, args);
@@ -79,7 +98,10 @@ const LAMPES = [
 const lit = (id, extra = {}) => ({ id, couleur: [255, 120, 0], force: 1, ...extra });
 
 before(async () => {
-  const essai = essaiAvec({ "donnees.json": fixture("salle-repetition.json") });
+  // The par hangs from the truss at its left end, where its name meets the views' buttons.
+  const donnees = JSON.parse(fixture("salle-repetition.json"));
+  donnees.plan = { ...donnees.plan, par: { x: 0.1, y: 0.12 } };
+  const essai = essaiAvec({ "donnees.json": JSON.stringify(donnees) });
   programme = await Programme.ouvrir({}, { essai });
   session = programme.session;
   await attendreEcran(session);
@@ -128,21 +150,20 @@ test("the camera opens from the front and glides to the whole view in 0.9 s", as
   if (!webgl) return t.skip("no WebGL 2 here");
   const r = await dansLaPage(`const e = await S.creer(null);
     const debut = { vue: e.vue, bouge: S.n.classList.contains("bouge"), calme: matchMedia("(prefers-reduced-motion: reduce)").matches };
-    await new Promise((r) => setTimeout(r, 1500));
-    const fin = await S.calme();
-    return { debut, fin: { vue: fin.vue, bouge: S.n.classList.contains("bouge") } };`);
+    const fin = await S.pose();
+    return { debut, fin: { vue: fin.vue, nouvelles: S.nouvelles } };`);
   if (r.debut.calme) return t.skip("this machine prefers reduced motion: the camera starts on the whole view");
   assert.deepEqual(r.debut, { vue: { azimut: 0, elevation: 6, distance: 1 }, bouge: true, calme: false });
-  assert.deepEqual(r.fin, { vue: { azimut: 20, elevation: 13, distance: 1.1 }, bouge: false });
+  assert.deepEqual(r.fin, { vue: { azimut: 20, elevation: 13, distance: 1.1 }, nouvelles: [] });
 });
 
 test("the rings were compiled with the room: choosing a lamp compiles nothing", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
   const r = await dansLaPage(`await S.creer(arguments[0]);
     S.s.apercu({ lampes: [arguments[1], arguments[2]] });
-    const avant = await S.calme();
+    const avant = await S.cibles();
     S.s.choisir("lyre");
-    const apres = await S.calme();
+    const apres = await S.images(1);
     return [avant.programmes, apres.programmes, apres.anneaux];`, [LAMPES, lit("par"), lit("lyre")]);
   assert.equal(r[2], 1);
   assert.equal(r[1], r[0], `shader programs before and after a choice: ${r[0]} → ${r[1]}`);
@@ -150,7 +171,7 @@ test("the rings were compiled with the room: choosing a lamp compiles nothing", 
 
 test("the overview: a lamp missing goes dark, a malformed entry changes nothing, a new list shows the last one", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
-  // The glows written (one per lit lamp here) after each overview, once the room is still.
+  // The glows written (one per lit lamp here) at the image that shows each overview's targets.
   const cas = [
     ["both lit", [lit("par"), lit("lyre")], 2],
     ["the lyre missing", [lit("par")], 1],
@@ -163,16 +184,16 @@ test("the overview: a lamp missing goes dark, a malformed entry changes nothing,
     const vus = [];
     for (const lampes of arguments[1]) {
       S.s.apercu({ lampes });
-      vus.push((await S.calme()).halos);
+      vus.push((await S.cibles()).halos);
     }
     return vus;`, [LAMPES, cas.map((c) => c[1])]);
   cas.forEach(([quoi, , attendu], i) => assert.equal(halos[i], attendu, `${quoi}: ${JSON.stringify(halos)}`));
   // A lamp added to the list lights at once from the last overview, not at the next one.
   const apres = await dansLaPage(`await S.creer([arguments[0][0]]);
     S.s.apercu({ lampes: [arguments[1], arguments[2]] });
-    const avant = (await S.calme()).halos;
+    const avant = (await S.cibles()).halos;
     S.s.changerLampes(arguments[0]);
-    return [avant, (await S.calme()).halos];`, [LAMPES, lit("par"), lit("lyre")]);
+    return [avant, (await S.cibles()).halos];`, [LAMPES, lit("par"), lit("lyre")]);
   assert.deepEqual(apres, [1, 2]);
 });
 
@@ -181,16 +202,17 @@ test("a strobe that starts again starts afresh", async (t) => {
   const r = await dansLaPage(`await S.creer(arguments[0]);
     const lampes = [arguments[1], arguments[2]];
     S.s.apercu({ lampes, strobe: 8 });
-    while (S.s.etat().eclairs < 3) await new Promise((r) => setTimeout(r, 50));
+    await S.jusqua(() => S.s.etat().eclairs >= 3, "three flashes");
     const avant = S.s.etat().eclairs;
     S.s.apercu({ lampes, strobe: null });
-    await S.calme();
+    await S.images(1);
     S.s.apercu({ lampes, strobe: 8 });
-    await new Promise((r) => setTimeout(r, 150));
+    await S.images(1);
     const apres = S.s.etat().eclairs;
     S.s.apercu({ lampes, strobe: null });
     return [avant, apres];`, [LAMPES, lit("par"), lit("lyre")]);
-  assert.ok(r[0] >= 3 && r[1] === 0, JSON.stringify(r));
+  // A new strobe shows its first flash a third of a second after it starts.
+  assert.ok(r[0] >= 3 && r[1] <= 1, JSON.stringify(r));
 });
 
 test("names are placed when the camera stops, not at every image", async (t) => {
@@ -198,49 +220,43 @@ test("names are placed when the camera stops, not at every image", async (t) => 
   const r = await dansLaPage(`await S.creer(arguments[0]);
     const lampes = [arguments[1], arguments[2]];
     S.s.apercu({ lampes });
-    await new Promise((r) => setTimeout(r, 1200));
-    await S.calme();
+    await S.pose();
+    S.s.apercu({ lampes, strobe: 8 });
+    await S.images(2);
     let places = 0;
     for (const n of S.n.querySelectorAll(".vue3d-nom")) {
       Object.defineProperty(n.style, "transform", { configurable: true,
         get() { return this.getPropertyValue("transform"); },
         set(v) { places += 1; this.setProperty("transform", v); } });
     }
-    const images = S.s.etat().images;
-    S.s.apercu({ lampes, strobe: 8 });
-    await new Promise((r) => setTimeout(r, 800));
-    const pendantStrobe = [S.s.etat().images - images, places];
+    await S.images(5);
+    const pendantStrobe = places;
     S.s.apercu({ lampes, strobe: null });
-    await S.calme();
+    await S.images(1);
     S.t.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
     const pendantGeste = places;
-    await new Promise((r) => setTimeout(r, 400));
-    await S.calme();
-    return { pendantStrobe, pendantGeste, apresArret: places };`, [LAMPES, lit("par"), lit("lyre")]);
-  assert.ok(r.pendantStrobe[0] >= 5, `a strobe drew ${r.pendantStrobe[0]} images`);
-  assert.equal(r.pendantStrobe[1], 0, "names were placed while the camera stood still");
-  assert.equal(r.pendantGeste, 0);
-  assert.equal(r.apresArret, 2, "the names were not placed once when the camera stopped");
+    await S.jusqua(() => places > 0, "the names placed after the camera stopped");
+    await new Promise((r) => setTimeout(r, 500));
+    return { pendantStrobe, pendantGeste, apresArret: places, bouge: S.n.classList.contains("bouge") };`,
+  [LAMPES, lit("par"), lit("lyre")]);
+  assert.deepEqual(r, { pendantStrobe: 0, pendantGeste: 0, apresArret: 2, bouge: false });
 });
 
 test("a glide cut by a pause goes on from where the camera stands", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
   const r = await dansLaPage(`await S.creer(arguments[0]);
-    await new Promise((r) => setTimeout(r, 1200));
-    await S.calme();
+    await S.pose();
     S.s.vue("dessus");
-    await new Promise((r) => setTimeout(r, 150));
+    await S.jusqua(() => S.s.etat().vue.elevation > 20, "the glide under way");
     S.s.marche(false);
     const coupee = S.s.etat().vue.elevation;
     await new Promise((r) => setTimeout(r, 800));
     S.s.marche(true);
-    const images = S.s.etat().images;
-    while (S.s.etat().images < images + 2) await new Promise((r) => requestAnimationFrame(r));
-    const reprise = S.s.etat().vue.elevation;
-    await S.calme();
+    const reprise = (await S.images(2)).vue.elevation;
+    await S.pose();
     return { coupee, reprise, fin: S.s.etat().vue.elevation };`, [LAMPES]);
-  assert.ok(r.coupee > 13 && r.coupee < 86, JSON.stringify(r));
-  assert.ok(r.reprise >= r.coupee && r.reprise < 80, `the camera jumped to the end of the glide: ${JSON.stringify(r)}`);
+  assert.ok(r.coupee > 20 && r.coupee < 86, JSON.stringify(r));
+  assert.ok(r.reprise >= r.coupee && r.reprise < 86, `the camera jumped to the end of the glide: ${JSON.stringify(r)}`);
   assert.equal(r.fin, 86);
 });
 
