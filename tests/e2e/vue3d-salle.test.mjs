@@ -263,23 +263,31 @@ test("a glide cut by a pause goes on from where the camera stands", async (t) =>
 test("no lamp name is hidden under the controls on the image", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
   await session.executer("window.__salle.fin();");
+  // The names of every lamp shown, and those under one of the controls on the image.
+  const lire = () => session.executer(`const boite = (e) => e.getBoundingClientRect();
+    const commandes = [...document.querySelectorAll(".vue3d-cadre :is(.vue3d-vues, .vue3d-plus, .vue3d-brume, .vue3d-mot)")]
+      .map(boite).filter((b) => b.width > 0);
+    const noms = [...document.querySelectorAll(".vue3d-nom")].filter((n) => getComputedStyle(n).display !== "none");
+    return { montres: noms.length, sous: noms.filter((n) => commandes.some((c) => { const b = boite(n);
+      return b.left < c.right && c.left < b.right && b.top < c.bottom && c.top < b.bottom; })).map((n) => n.textContent) };`);
+  const etat3d = () => session.executer("return vue3dEtat();");
+  const bouge = () => session.executer("return document.querySelector('.vue3d-noms').classList.contains('bouge');");
   const vus = [];
   for (const [largeur, hauteur] of [[1024, 620], [1280, 760]]) {
     await tailleFenetre(programme, largeur, hauteur);
     await ouvrirVue3d(session);
-    for (const [rang, elevation] of [[1, 6], [0, 13], [2, 86]]) {
-      await session.executer("document.querySelectorAll('.vue3d-vues button')[arguments[0]].click();", [rang]);
-      await jusqua(async () => (await session.executer("return vue3dEtat();")).vue.elevation === elevation &&
-        !(await session.executer("return document.querySelector('.vue3d-noms').classList.contains('bouge');")),
-      `the glide to view ${rang} did not end`, 30000);
-      const sous = await session.executer(`const boite = (e) => e.getBoundingClientRect();
-        const commandes = [...document.querySelectorAll(".vue3d-cadre :is(.vue3d-vues, .vue3d-plus, .vue3d-brume, .vue3d-mot)")]
-          .map(boite).filter((b) => b.width > 0);
-        const noms = [...document.querySelectorAll(".vue3d-nom")].filter((n) => getComputedStyle(n).display !== "none");
-        return { montres: noms.length, sous: noms.filter((n) => commandes.some((c) => { const b = boite(n);
-          return b.left < c.right && c.left < b.right && b.top < c.bottom && c.top < b.bottom; })).map((n) => n.textContent) };`);
-      vus.push(`${largeur} view ${rang}: ${sous.montres} names`);
-      assert.deepEqual(sous.sous, [], `${largeur} × ${hauteur}, view ${rang}`);
+    await session.executer("document.querySelectorAll('.vue3d-vues button')[1].click();");
+    await jusqua(async () => (await etat3d()).vue.elevation === 6 && !(await bouge()), "the glide to the front did not end", 30000);
+    // Closer and closer from the front: the lamps under the truss rise toward the top of the image.
+    for (let pas = 0; pas < 6; pas++) {
+      const images = (await etat3d()).images;
+      await session.executer(`document.querySelector(".vue3d-toile").dispatchEvent(new KeyboardEvent("keydown",
+        { key: "+", bubbles: true, cancelable: true }));`);
+      await jusqua(async () => !(await bouge()) && (await etat3d()).images >= images + 2, "the camera did not stop", 30000);
+      const noms = await lire();
+      const distance = (await etat3d()).vue.distance.toFixed(2);
+      vus.push(`${largeur} at ${distance}: ${noms.montres} names`);
+      assert.deepEqual(noms.sous, [], `${largeur} × ${hauteur}, distance ${distance}`);
     }
   }
   t.diagnostic(vus.join("; "));
