@@ -330,11 +330,11 @@ export function tourDuPied(x) {
   return ((fini(x) ? borner(x) : 0.5) - 0.5) * 4.6;
 }
 
-// One shown value following its target: taken at once after a skip, else smoothed, then
-// snapped to the target once within 1e-5 of it.
-export function suivre(montre, cible, dt, tau, sauter = false) {
+// One shown value following its target: taken at once after a skip, else smoothed (`tau`
+// rising, `descend` falling), then snapped to the target once within 1e-5 of it.
+export function suivre(montre, cible, dt, tau, sauter = false, descend = tau) {
   if (sauter) return cible;
-  const v = lisser(montre, cible, dt, tau);
+  const v = lisser(montre, cible, dt, tau, descend);
   return Math.abs(v - cible) <= 1e-5 ? cible : v;
 }
 
@@ -542,4 +542,226 @@ export function grainBrume(sortie) {
     }
   }
   return g;
+}
+
+// ---- The lamps as the room shows them. One entry per lamp, shared by its copies: `m` what is
+// shown, `c` the target (light r, v, b 0 to 1; pan and tilt x, y; the turn of a base; the
+// swing of two heads; 3 reals per zone of a bar; one lift per arm), `flash` the colour of its
+// strobe flash once a lit reading is caught, `vu` whether the last overview gave it, `theta`
+// the phase of its replayed motion.
+function valeursDeLampe(nz, nb) {
+  return { r: 0, v: 0, b: 0, x: 0.5, y: 0.5, tour: 0, balance: 0, zones: new Array(3 * nz).fill(0),
+    bras: new Array(nb).fill(0.5) };
+}
+
+export function nouvelEtatLampe(id, nom, traits) {
+  const { sil, nz, nb } = traits;
+  return { id, nom: String(nom ?? ''), sil, nz, nb, m: valeursDeLampe(nz, nb), c: valeursDeLampe(nz, nb),
+    flash: { ok: false, r: 1, v: 1, b: 1, zones: new Array(3 * nz).fill(1) }, vu: false, theta: 0 };
+}
+
+// What the room keeps of the overviews: blackout, strobe rate (none, or flashes per second up
+// to 60) and its replay state, the master level, the motion hints and the last overview.
+export function nouvelleLumiere() {
+  return { eteint: false, strobe: null, etatStrobe: nouveauStrobe(), general: 1, indices: {}, dernier: null };
+}
+
+// A change smaller than this in a target asks for no image; a target brighter than this while
+// a strobe runs is the lamp's flash colour.
+export const ECART_CHANGE = 1e-4;
+export const SEUIL_ECLAIR = 0.05;
+
+const couleurEntiere = (c) => Array.isArray(c) && c.length >= 3 && fini(c[0]) && fini(c[1]) && fini(c[2]);
+
+function poser(objet, cle, valeur) {
+  const change = !(Math.abs(objet[cle] - valeur) <= ECART_CHANGE);
+  objet[cle] = valeur;
+  return change;
+}
+
+function plusFortDe(v) {
+  let fort = Math.max(v.r, v.v, v.b);
+  for (const z of v.zones) fort = Math.max(fort, z);
+  return fort;
+}
+
+const eclatTmp = [0, 0, 0];
+// One overview entry becomes its lamp's target: the light of its colour at its force (each zone
+// of a bar its own colour when whole, else the lamp's), pan and tilt clamped (0.5 when missing).
+// An entry without a finite force or a whole colour changes nothing. While a strobe runs, a lit
+// target is kept as the flash's colour. True when the target changed.
+export function lireEntree(e, entree, strobeEnCours) {
+  if (!fini(entree.force) || !couleurEntiere(entree.couleur)) return false;
+  const force = borner(entree.force);
+  let change = false;
+  eclat(entree.couleur, force, eclatTmp);
+  for (let k = 0; k < 3; k++) if (poser(e.c, 'rvb'[k], eclatTmp[k])) change = true;
+  const zones = Array.isArray(entree.zones) ? entree.zones : [];
+  for (let z = 0; z < e.nz; z++) {
+    eclat(couleurEntiere(zones[z]) ? zones[z] : entree.couleur, force, eclatTmp);
+    for (let k = 0; k < 3; k++) if (poser(e.c.zones, 3 * z + k, eclatTmp[k])) change = true;
+  }
+  if (poser(e.c, 'x', fini(entree.x) ? borner(entree.x) : 0.5)) change = true;
+  if (poser(e.c, 'y', fini(entree.y) ? borner(entree.y) : 0.5)) change = true;
+  if (strobeEnCours && plusFortDe(e.c) > SEUIL_ECLAIR) {
+    e.flash.ok = true;
+    e.flash.r = e.c.r;
+    e.flash.v = e.c.v;
+    e.flash.b = e.c.b;
+    e.c.zones.forEach((v, i) => { e.flash.zones[i] = v; });
+  }
+  return change;
+}
+
+// A lamp missing from the overview goes dark. True when its target changed.
+function eteindreCible(e) {
+  let change = false;
+  for (const k of 'rvb') if (poser(e.c, k, 0)) change = true;
+  for (let i = 0; i < e.c.zones.length; i++) if (poser(e.c.zones, i, 0)) change = true;
+  return change;
+}
+
+export function indiceDe(lum, id) {
+  return Object.prototype.hasOwnProperty.call(lum.indices, id) ? lum.indices[id] : undefined;
+}
+
+// An overview (`a`, the shell's lamps overview or a rehearsal state) becomes the lamps' targets;
+// `options` gives the master level and the motion hints. It is kept as the last overview. A
+// strobe that starts starts afresh and forgets every caught flash colour. True when an image is
+// wanted: something changed, a strobe runs, or a lamp moves on its own.
+export function lireApercu(lum, etats, a, options) {
+  if (!a || typeof a !== 'object' || !Array.isArray(a.lampes)) return false;
+  lum.dernier = a;
+  let change = false;
+  const eteint = a.eteint === true;
+  if (eteint !== lum.eteint) change = true;
+  lum.eteint = eteint;
+  const vitesse = fini(a.strobe) && a.strobe > 0 ? Math.min(a.strobe, 60) : null;
+  if ((vitesse === null) !== (lum.strobe === null)) {
+    change = true;
+    if (vitesse !== null) {
+      lum.etatStrobe = nouveauStrobe();
+      for (const e of etats.values()) e.flash.ok = false;
+    }
+  }
+  lum.strobe = vitesse;
+  const o = options && typeof options === 'object' ? options : {};
+  if (fini(o.general)) lum.general = borner(o.general);
+  lum.indices = o.indices && typeof o.indices === 'object' ? o.indices : {};
+  for (const e of etats.values()) e.vu = false;
+  for (const entree of a.lampes) {
+    const e = entree && typeof entree === 'object' ? etats.get(entree.id) : undefined;
+    if (!e) continue;
+    e.vu = true;
+    if (lireEntree(e, entree, vitesse !== null)) change = true;
+  }
+  for (const e of etats.values()) if (!e.vu && eteindreCible(e)) change = true;
+  if (change || vitesse !== null) return true;
+  for (const e of etats.values()) if (bougeSeule(e.sil, indiceDe(lum, e.id))) return true;
+  return false;
+}
+
+// One shown value of `m` following the same one of `c`; true while it is still far from it.
+function suivreCle(m, c, cle, dt, tau, sauter, descend = tau) {
+  m[cle] = suivre(m[cle], c[cle], dt, tau, sauter, descend);
+  return Math.abs(m[cle] - c[cle]) > ECART_BOUGE;
+}
+
+// A lamp seen in the last overview during a running strobe shows its flash colour (white at
+// the master level's brightness before one is caught) times the flash, without smoothing.
+function montrerEclair(e, flash, blanc) {
+  const f = e.flash;
+  e.m.r = (f.ok ? f.r : blanc) * flash;
+  e.m.v = (f.ok ? f.v : blanc) * flash;
+  e.m.b = (f.ok ? f.b : blanc) * flash;
+  for (let i = 0; i < e.m.zones.length; i++) e.m.zones[i] = (f.ok ? f.zones[i] : blanc) * flash;
+}
+
+function suivreLumiere(e, dt, sauter) {
+  let bouge = false;
+  for (const k of 'rvb') if (suivreCle(e.m, e.c, k, dt, LISSAGE.monte, sauter, LISSAGE.descend)) bouge = true;
+  for (let i = 0; i < e.m.zones.length; i++) {
+    if (suivreCle(e.m.zones, e.c.zones, i, dt, LISSAGE.monte, sauter, LISSAGE.descend)) bouge = true;
+  }
+  return bouge;
+}
+
+// The base of a lamp with arms follows its pan target on its own, slower time; its arms replay
+// their dance (the overview gives only their average) or follow the shown tilt.
+function avancerBras(e, ind, dt, sauter) {
+  e.m.tour = suivre(e.m.tour, tourDuPied(e.c.x), dt, LISSAGE.pied, sauter);
+  let bouge = Math.abs(e.m.tour - tourDuPied(e.c.x)) > ECART_BOUGE;
+  if (bougeSeule(e.sil, ind)) {
+    e.theta = avancerPhase(e.theta, dt, periodeDeDanse(ind.periode));
+    for (let i = 0; i < e.nb; i++) e.m.bras[i] = danse(ind.danse, i, e.theta, ind.ampleur, e.m.y);
+    return true;
+  }
+  for (let i = 0; i < e.nb; i++) {
+    e.m.bras[i] = suivre(e.m.bras[i], e.m.y, dt, LISSAGE.pointage, sauter);
+    if (Math.abs(e.m.bras[i] - e.m.y) > ECART_BOUGE) bouge = true;
+  }
+  return bouge;
+}
+
+// Two heads moving on their own swing in opposite directions; otherwise they come together.
+function avancerDeuxTetes(e, ind, dt, sauter) {
+  if (bougeSeule(e.sil, ind)) {
+    e.theta = avancerPhase(e.theta, dt, PERIODE_BALANCE);
+    e.m.balance = balance(e.theta);
+    return true;
+  }
+  e.m.balance = suivre(e.m.balance, 0, dt, LISSAGE.pointage, sauter);
+  return Math.abs(e.m.balance) > ECART_BOUGE;
+}
+
+// The lamps after dt seconds (`sauter`: the targets at once). True while something moves.
+export function avancerLampes(lum, etats, dt, calme, sauter) {
+  const enStrobe = lum.strobe !== null && !lum.eteint;
+  const flash = enStrobe ? strobe(lum.etatStrobe, dt, lum.strobe, calme) : 1;
+  const blanc = Math.pow(lum.general, COURBE);
+  let bouge = enStrobe;
+  for (const e of etats.values()) {
+    if (enStrobe && e.vu) montrerEclair(e, flash, blanc);
+    else if (suivreLumiere(e, dt, sauter)) bouge = true;
+    if (suivreCle(e.m, e.c, 'x', dt, LISSAGE.pointage, sauter)) bouge = true;
+    if (suivreCle(e.m, e.c, 'y', dt, LISSAGE.pointage, sauter)) bouge = true;
+    const ind = indiceDe(lum, e.id);
+    if (e.sil === 'araignee' && avancerBras(e, ind, dt, sauter)) bouge = true;
+    if (e.sil === 'deuxTetes' && avancerDeuxTetes(e, ind, dt, sauter)) bouge = true;
+  }
+  return bouge;
+}
+
+// ---- Camera glides: from view `de` to view `vers` in `duree` ms, eased, timed from the first
+// image that shows them.
+export function nouveauGlissement(de, vers, duree) {
+  return { de: { ...de }, vers: { ...vers }, debut: null, duree };
+}
+
+// The view of a glide at time t (ms), written into `vue`; true when the glide is over.
+export function glisser(anim, t, vue) {
+  if (anim.debut === null) anim.debut = t;
+  const k = anim.duree > 0 ? (t - anim.debut) / anim.duree : 1;
+  const d = douceur(k);
+  for (const cle of ['azimut', 'elevation', 'distance']) vue[cle] = anim.de[cle] + (anim.vers[cle] - anim.de[cle]) * d;
+  return k >= 1;
+}
+
+// A glide interrupted by a pause goes on from the view shown when it resumes.
+export function reprendreGlissement(anim, vue) {
+  return nouveauGlissement(vue, anim.vers, anim.duree);
+}
+
+// ---- A lamp's name kept out from under the controls drawn over the image (`commandes`, their
+// rectangles [left, top, right, bottom] on the canvas): it moves just under a control of the
+// upper half, just above one of the lower half. The new top, or null when no place is free.
+export function topHorsCommandes(x, y, largeur, hauteur, commandes, hauteurToile) {
+  const touche = (haut) => commandes.find((c) => x < c[2] && c[0] < x + largeur && haut < c[3] && c[1] < haut + hauteur);
+  let haut = y;
+  for (let essai = 0; essai <= commandes.length; essai++) {
+    const c = touche(haut);
+    if (!c) return haut === y || (haut >= 0 && haut + hauteur <= hauteurToile) ? haut : null;
+    haut = (c[1] + c[3]) / 2 < hauteurToile / 2 ? Math.ceil(c[3]) + 2 : Math.floor(c[1]) - hauteur - 2;
+  }
+  return null;
 }

@@ -102,8 +102,55 @@ function lireReglages(r) {
   };
 }
 
-export async function creerSalle(toile, calque, options = {}) {
-  const r = lireReglages(options.reglages);
+// The graphics context: no antialiasing, no alpha, no stencil, and a refusal of a software or
+// otherwise crippled renderer, so that such a computer keeps the plan.
+const ATTRIBUTS = Object.freeze({
+  antialias: false, alpha: false, stencil: false, powerPreference: 'default', failIfMajorPerformanceCaveat: true,
+});
+
+function perdreContexte(gl) {
+  try {
+    const perte = gl.getExtension('WEBGL_lose_context');
+    if (perte) perte.loseContext();
+  } catch (e) {
+    // the context goes with its canvas anyway
+  }
+}
+
+// The room on `toile`, its lamps' names in `calque`. The promise resolves once the shaders are
+// compiled and the first image is drawn; its `arreter` stops a room still preparing, which then
+// rejects with "Salle arrêtée pendant sa préparation.".
+export function creerSalle(toile, calque, options = {}) {
+  const controle = { arreter: () => {} };
+  const promesse = preparer(toile, calque, options || {}, controle);
+  promesse.arreter = () => controle.arreter();
+  return promesse;
+}
+
+async function preparer(toile, calque, options, controle) {
+  const gl = toile.getContext('webgl2', ATTRIBUTS);
+  if (!gl) throw new Error('contexte WebGL 2 impossible');
+  let salle;
+  try {
+    salle = monterSalle(toile, calque, options, gl);
+  } catch (e) {
+    perdreContexte(gl);
+    throw e;
+  }
+  controle.arreter = salle.objet.arreter;
+  try {
+    await salle.compiler();
+    if (salle.arretee()) throw new Error('Salle arrêtée pendant sa préparation.');
+    salle.premiereImage();
+  } catch (e) {
+    salle.objet.arreter();
+    throw e;
+  }
+  return salle.objet;
+}
+
+// Everything of one room but its compilation and first image; a failure releases what was made.
+function monterSalle(toile, calque, options, gl) {
   const calme = () => {
     try {
       return !!(options.calme && options.calme());
@@ -118,718 +165,673 @@ export async function creerSalle(toile, calque, options = {}) {
       console.error('Vue 3D :', e);
     }
   };
-  const gl = toile.getContext('webgl2', { antialias: true, alpha: false });
-  if (!gl) throw new Error('contexte WebGL 2 impossible');
-  let renderer;
-  try {
-    renderer = new THREE.WebGLRenderer({ canvas: toile, context: gl, antialias: true });
-  } catch (e) {
-    const perte = gl.getExtension('WEBGL_lose_context');
-    if (perte) perte.loseContext();
-    throw e;
-  }
-  renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
-  renderer.setClearColor(FOND, 1);
-  const scene = new THREE.Scene();
-  const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
-  const A = creerAtelier();
-  const salle = fabriquerSalle(A);
-  scene.add(salle.groupe);
-  const humeur = C.humeurSalle([0, 0, 0], 0, 0);
-  const somme = [0, 0, 0];
-  const L = fabriquerLumiere();
-  scene.add(...L.objets);
-  L.regler(r);
-
-  const centre = new THREE.Vector3(...C.CENTRE);
-  const etat = {
-    enMarche: true, arrete: false, perdu: false, enPanne: false, sauter: true, demande: 0, dernier: 0,
-    images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, taches: 0, halos: 0, eclairs: 0,
-    qualite: C.nouvelleVeille(),
-  };
-  let vueCam = { ...C.VUES.ensemble };
-  let anim = null;
-  let d0 = C.cadrer(16 / 9);
-  let lampes = new Map(); // lamp id → state
-  let copies = []; // drawn copies: { copie, body, lampe }
-  let choisi = null;
-  let eteint = false;
-  let strobe = null;
-  const etatStrobe = C.nouveauStrobe();
-  let general = 1;
-  let indices = {};
-  const noms = new Map();
-  const eclatTmp = [0, 0, 0];
-  // The rings around the chosen lamp's copies (16 at most), made on first need: amber, unlit,
-  // drawn over everything.
-  const anneaux = [];
-  function anneau(i) {
-    if (!anneaux[i]) {
-      const a = new THREE.Mesh(new THREE.TorusGeometry(1, 0.028, 6, 48),
-        new THREE.MeshBasicMaterial({ color: new THREE.Color().setRGB(1, 0.7, 0.14), depthTest: false, depthWrite: false }));
-      a.renderOrder = 10;
-      a.visible = false;
-      scene.add(a);
-      anneaux[i] = a;
-    }
-    return anneaux[i];
-  }
-  function placerAnneaux() {
-    let n = 0;
-    const taille = new THREE.Vector3();
-    for (const c of copies) {
-      if (c.copie.id !== choisi || n >= 16) continue;
-      const a = anneau(n++);
-      c.body.cadre.getCenter(a.position);
-      c.body.cadre.getSize(taille);
-      a.scale.setScalar(0.62 * Math.max(taille.x, taille.y, taille.z));
-      a.quaternion.copy(camera.quaternion);
-      a.visible = true;
-    }
-    for (let i = n; i < anneaux.length; i++) anneaux[i].visible = false;
-    return n;
-  }
-
-  function placerCamera() {
-    const p = C.orbite(vueCam.azimut, vueCam.elevation, vueCam.distance * d0);
-    camera.position.set(p[0], p[1], p[2]);
-    camera.lookAt(centre);
-  }
-
-  function mesurer() {
-    const w = toile.clientWidth;
-    const h = toile.clientHeight;
-    if (!w || !h) return;
-    etat.largeur = w;
-    etat.hauteur = h;
-    etat.rapport = C.rapportPixels(w, h, window.devicePixelRatio, r.palier);
-    renderer.setPixelRatio(etat.rapport);
-    renderer.setSize(w, h, false);
-    camera.aspect = w / h;
-    camera.updateProjectionMatrix();
-    d0 = C.cadrer(w / h);
-    placerCamera();
-    demander();
-  }
-
-  // ---- The lamps.
-  function changerLampes(liste) {
-    if (!Array.isArray(liste)) return;
-    const vues = new Set();
-    const elements = liste.filter((l) => {
-      if (!l || typeof l !== 'object' || typeof l.id !== 'string') return false;
-      const cle = typeof l.cle === 'string' ? l.cle : l.id;
-      if (vues.has(cle)) return false;
-      vues.add(cle);
-      return true;
-    });
-    for (const c of copies) scene.remove(c.body.objet);
-    const anciennes = lampes;
-    lampes = new Map();
-    copies = [];
-    for (const n of noms.values()) n.remove();
-    noms.clear();
-    tailles.clear();
-    const places = placerTout(elements);
-    const simple = elements.length > 16;
-    elements.forEach((copie, i) => {
-      const body = fabriquerLampe(A, copie, places[i], simple);
-      scene.add(body.objet);
-      let lampe = lampes.get(copie.id);
-      if (!lampe) {
-        const ancienne = anciennes.get(copie.id);
-        const traits = C.traitsDeLampe(copie, body.sil);
-        lampe = C.memesTraits(ancienne, traits) ? ancienne : { id: copie.id, nom: copie.nom, ...traits,
-          m: { r: 0, v: 0, b: 0 }, c: { r: 0, v: 0, b: 0 }, x: 0.5, y: 0.5, cx: 0.5, cy: 0.5,
-          tour: 0, balance: 0, cz: [], mz: [], pointe: !!copie.pointe };
-        lampe.nom = copie.nom;
-        lampes.set(copie.id, lampe);
-      }
-      copies.push({ copie, body, lampe, place: places[i], complet: i < 32 });
-      // One name per copy: each copy hangs somewhere else in the room.
-      if (calque) {
-        const n = document.createElement('span');
-        n.className = 'vue3d-nom';
-        n.textContent = String(copie.nom || '');
-        calque.appendChild(n);
-        noms.set(body.cle, n);
-      }
-    });
-    survol = null;
-    etat.sauter = true;
-    placerNoms();
-    demander();
-  }
-
-  // Takes the overview's targets; an image is asked only when one of them changed.
-  function apercu(a, opts = {}) {
-    if (!a || typeof a !== 'object') return;
-    let change = false;
-    const poser = (objet, cle, valeur) => {
-      if (objet[cle] !== valeur) {
-        objet[cle] = valeur;
-        change = true;
-      }
-    };
-    const e = a.eteint === true;
-    if (e !== eteint) change = true;
-    eteint = e;
-    const s = Number.isFinite(a.strobe) && a.strobe > 0 ? a.strobe : null;
-    if (s !== strobe) change = true;
-    strobe = s;
-    general = Number.isFinite(opts.general) ? Math.min(1, Math.max(0, opts.general)) : 1;
-    indices = opts.indices && typeof opts.indices === 'object' ? opts.indices : {};
-    for (const l of Array.isArray(a.lampes) ? a.lampes : []) {
-      const lampe = l && lampes.get(l.id);
-      if (!lampe) continue;
-      C.eclat(l.couleur, Number.isFinite(l.force) ? l.force : 1, eclatTmp);
-      poser(lampe.c, 'r', eclatTmp[0]);
-      poser(lampe.c, 'v', eclatTmp[1]);
-      poser(lampe.c, 'b', eclatTmp[2]);
-      if (Number.isFinite(l.x)) poser(lampe, 'cx', l.x);
-      if (Number.isFinite(l.y)) poser(lampe, 'cy', l.y);
-      const zones = Array.isArray(l.zones) ? l.zones : [];
-      for (let z = 0; z < zones.length; z++) {
-        if (!lampe.cz[z]) lampe.cz[z] = [0, 0, 0];
-        if (!lampe.mz[z]) lampe.mz[z] = [0, 0, 0];
-        C.eclat(zones[z], Number.isFinite(l.force) ? l.force : 1, eclatTmp);
-        for (let k = 0; k < 3; k++) {
-          if (lampe.cz[z][k] !== eclatTmp[k]) {
-            lampe.cz[z][k] = eclatTmp[k];
-            change = true;
-          }
-        }
-      }
-      lampe.cz.length = zones.length;
-      lampe.mz.length = zones.length;
-    }
-    const seules = [...lampes.values()].some((l) => C.bougeSeule(l.sil, indices[l.id]));
-    if (change || strobe || seules) demander();
-  }
-
-  // ---- One image.
-  function avancer(dt) {
-    let bouge = false;
-    const flash = strobe ? C.strobe(etatStrobe, dt, strobe, calme()) : 1;
-    if (strobe) bouge = true;
-    etat.eclairs = etatStrobe.eclairs;
-    for (const lampe of lampes.values()) {
-      for (const k of ['r', 'v', 'b']) {
-        const avant = lampe.m[k];
-        lampe.m[k] = etat.sauter ? lampe.c[k] : C.lisser(avant, lampe.c[k], dt, C.LISSAGE.monte, C.LISSAGE.descend);
-        if (Math.abs(lampe.m[k] - lampe.c[k]) > 0.002) bouge = true;
-        else lampe.m[k] = lampe.c[k];
-      }
-      for (const [m, c] of [['x', 'cx'], ['y', 'cy']]) {
-        lampe[m] = etat.sauter ? lampe[c] : C.lisser(lampe[m], lampe[c], dt, C.LISSAGE.pointage);
-        if (Math.abs(lampe[m] - lampe[c]) > 0.001) bouge = true;
-        else lampe[m] = lampe[c];
-      }
-      lampe.mz.forEach((mz, z) => {
-        for (let k = 0; k < 3; k++) {
-          mz[k] = etat.sauter ? lampe.cz[z][k] : C.lisser(mz[k], lampe.cz[z][k], dt, C.LISSAGE.monte, C.LISSAGE.descend);
-          if (Math.abs(mz[k] - lampe.cz[z][k]) > 0.002) bouge = true;
-          else mz[k] = lampe.cz[z][k];
-        }
-      });
-    }
-    for (const lampe of lampes.values()) {
-      if (lampe.sil === 'araignee' && avancerBras(lampe, indices[lampe.id], dt)) bouge = true;
-      if (lampe.sil === 'deuxTetes' && avancerDeuxTetes(lampe, indices[lampe.id], dt)) bouge = true;
-    }
-    glisserCamera();
-    suivreLesLampes(flash);
-    ecrireLumiere(flash);
-    if (anim) bouge = true;
-    etat.sauter = false;
-    return bouge;
-  }
-
-  // The base of a lamp with arms follows its pan's target on its own, slower time; its arms'
-  // dance is replayed from its kind, period and amplitude (the overview gives only the arms'
-  // average), one phase per lamp; without a dance each arm follows the shown tilt. True while
-  // it moves.
-  function avancerBras(lampe, ind, dt) {
-    const cible = C.tourDuPied(lampe.cx);
-    lampe.tour = C.suivre(lampe.tour, cible, dt, C.LISSAGE.pied, etat.sauter);
-    let bouge = Math.abs(lampe.tour - cible) > C.ECART_BOUGE;
-    if (!lampe.bras) lampe.bras = Array(lampe.nb).fill(0.5);
-    if (C.bougeSeule(lampe.sil, ind)) {
-      if (!calme()) lampe.theta = C.avancerPhase(lampe.theta, dt, C.periodeDeDanse(ind.periode));
-      for (let i = 0; i < lampe.nb; i++) lampe.bras[i] = C.danse(ind.danse, i, lampe.theta || 0, ind.ampleur, lampe.y);
-      return true;
-    }
-    for (let i = 0; i < lampe.nb; i++) {
-      lampe.bras[i] = C.suivre(lampe.bras[i], lampe.y, dt, C.LISSAGE.pointage, etat.sauter);
-      if (Math.abs(lampe.bras[i] - lampe.y) > C.ECART_BOUGE) bouge = true;
-    }
-    return bouge;
-  }
-
-  // Two heads moving on their own swing in opposite directions; otherwise they come back
-  // together. True while they move.
-  function avancerDeuxTetes(lampe, ind, dt) {
-    if (C.bougeSeule(lampe.sil, ind)) {
-      lampe.theta = C.avancerPhase(lampe.theta, dt, C.PERIODE_BALANCE);
-      lampe.balance = C.balance(lampe.theta);
-      return true;
-    }
-    lampe.balance = C.suivre(lampe.balance, 0, dt, C.LISSAGE.pointage, etat.sauter);
-    return Math.abs(lampe.balance) > C.ECART_BOUGE;
-  }
-
-  // A glide of the camera: eased from its first image; at its end the camera counts as
-  // stopped and the names come back.
-  function glisserCamera() {
-    if (!anim) return;
-    const maintenant = performance.now();
-    if (!anim.debut) anim.debut = maintenant;
-    const k = anim.duree > 0 ? (maintenant - anim.debut) / anim.duree : 1;
-    const d = C.douceur(k);
-    vueCam = {
-      azimut: anim.de.azimut + (anim.vers.azimut - anim.de.azimut) * d,
-      elevation: anim.de.elevation + (anim.vers.elevation - anim.de.elevation) * d,
-      distance: anim.de.distance + (anim.vers.distance - anim.de.distance) * d,
-    };
-    placerCamera();
-    if (k >= 1) {
-      anim = null;
-      cameraArretee();
-    }
-  }
-
-  // The room's light follows the lamps: the point light takes the mean colour of every drawn
-  // copy (two lyres light more than one), and when everything is dark the sky and the floor's
-  // service light rise.
-  function suivreLesLampes(k) {
-    let fort = 0;
-    somme.fill(0);
-    for (const c of copies) {
-      const m = c.lampe.m;
-      somme[0] += m.r * k;
-      somme[1] += m.v * k;
-      somme[2] += m.b * k;
-      fort = Math.max(fort, m.r * k, m.v * k, m.b * k);
-    }
-    C.humeurSalle(somme, copies.length, fort, humeur);
-    salle.lueur.color.fromArray(humeur.lueur);
-    salle.ciel.intensity = humeur.ciel;
-    salle.service.value = humeur.service;
-    salle.humeur.value.fromArray(humeur.teinte);
-  }
-
-  // Every copy's light for this image through the light writer: lenses, cones (full rendering,
-  // while the haze shows them), spots and glows, a bar's cells, glows and sheets.
-  // A bar's zone shows its own colour when the overview gives zones, else the lamp's.
-  let barre = null;
-  let flashBarre = 1;
-  const rgbZone = [0, 0, 0];
-  const couleurDeZone = (i) => {
-    const z = barre.lampe.mz[i] || null;
-    rgbZone[0] = (z ? z[0] : barre.lampe.m.r) * flashBarre;
-    rgbZone[1] = (z ? z[1] : barre.lampe.m.v) * flashBarre;
-    rgbZone[2] = (z ? z[2] : barre.lampe.m.b) * flashBarre;
-    return rgbZone;
-  };
-  function ecrireLumiere(k) {
-    camera.updateMatrixWorld();
-    L.debut(camera);
-    for (const c of copies) {
-      const l = c.lampe;
-      if (c.body.sil === 'barre') {
-        barre = c;
-        flashBarre = k;
-        ecrireBarre(c.body, couleurDeZone, L, c.complet);
-        continue;
-      }
-      const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
-      c.body.orienter(l);
-      for (const s of c.body.sorties) L.faisceau(s.origine, s.direction, l.m.r * k, l.m.v * k, l.m.b * k, genre, c.complet);
-    }
-    const n = L.fin();
-    etat.faisceaux = n.faisceaux;
-    etat.taches = n.taches;
-    etat.halos = n.halos;
-  }
-
-  // The names, one per copy: the chosen lamp's copies first, then from the nearest to the
-  // farthest; each hangs above its lamp (under a lamp on the floor, out of the beams' way). A
-  // name that would overlap one already placed, or whose lamp is out of the image, is hidden
-  // (the hovered copy's always shows).
-  const tailles = new Map(); // name element → [width, height], measured once
-  const pris = [];
-  const p = new THREE.Vector3();
-  function placerNoms() {
-    if (!calque) return;
-    calque.classList.toggle('sans', !r.noms);
-    const w = etat.largeur;
-    const h = etat.hauteur;
-    if (!w || !copies.length) return;
-    const ordre = copies.map((c) => ({ c, d: c.body.ancre.distanceToSquared(camera.position) }))
-      .sort((x, y) => (y.c.copie.id === choisi) - (x.c.copie.id === choisi) || x.d - y.d);
-    pris.length = 0;
-    for (const { c } of ordre) {
-      const n = noms.get(c.body.cle);
-      if (!n) continue;
-      let t = tailles.get(n);
-      if (!t || !t[0]) tailles.set(n, (t = [n.offsetWidth, n.offsetHeight]));
-      p.copy(c.body.ancre).project(camera);
-      const dedans = p.z < 1 && Math.abs(p.x) <= 1.05 && Math.abs(p.y) <= 1.05;
-      const [x, y] = C.placeDuNom((p.x + 1) / 2 * w, (1 - p.y) / 2 * h, t[0], t[1], w, c.body.dessus);
-      n.style.transform = `translate(${x}px, ${y}px)`;
-      const boite = [x - 3, y - 1, x + t[0] + 3, y + t[1] + 1];
-      const survolee = survol === c;
-      const couvre = pris.some((q) => boite[0] < q[2] && q[0] < boite[2] && boite[1] < q[3] && q[1] < boite[3]);
-      const cache = !dedans || couvre;
-      n.classList.toggle('cache', cache && !survolee);
-      if (!cache || survolee) pris.push(boite);
-      n.classList.toggle('choisie', c.copie.id === choisi);
-      n.classList.toggle('survol', survolee);
-    }
-  }
-
-  function image(t) {
-    etat.demande = 0;
-    if (etat.arrete || etat.enPanne || etat.perdu) return;
+  // The controls drawn over the image, as rectangles of the canvas: names keep out from under them.
+  const commandes = () => {
     try {
-      if (etat.dernier && t - etat.dernier < 30) {
-        demander();
-        return;
-      }
-      const dt = etat.sauter || !etat.dernier ? 0 : Math.min(0.1, (t - etat.dernier) / 1000);
-      const ecart = etat.dernier ? t - etat.dernier : 0;
-      etat.dernier = t;
-      const debut = performance.now();
-      const bouge = avancer(dt);
-      etat.anneaux = placerAnneaux();
-      renderer.render(scene, camera);
-      etat.images += 1;
-      const duree = performance.now() - debut;
-      etat.msImage = etat.images === 1 ? duree : 0.9 * etat.msImage + 0.1 * duree;
-      surveiller(ecart, bouge);
-      if (!anim) placerNoms();
-      if (bouge) demander();
+      const c = options.commandes ? options.commandes() : [];
+      return Array.isArray(c) ? c.filter((x) => Array.isArray(x) && x.length === 4 && x.every(Number.isFinite)) : [];
     } catch (e) {
-      panne(e);
+      return [];
     }
-  }
+  };
 
-  // The quality watch lowers the step (pixel ratio, cones) when images come too slowly.
-  function surveiller(ecart, bouge) {
-    const avis = C.veiller(etat.qualite, ecart, bouge, r.palier);
-    if (avis === 'palier') {
-      r.palier += 1;
-      L.regler(r);
-      mesurer();
-      dire('palier', r.palier);
-    } else if (avis === 'lente') {
-      dire('lente');
-    }
-  }
-
-  function demander() {
-    if (etat.demande || !etat.enMarche || etat.arrete || etat.enPanne || etat.perdu || document.hidden) return;
-    if (!toile.clientWidth) return;
-    etat.demande = requestAnimationFrame(image);
-  }
-
-  function panne(e) {
-    if (etat.enPanne) return;
-    etat.enPanne = true;
-    dire('panne', e);
-  }
-
-  // ---- Camera controls.
-  const pointeurs = new Map();
-  let glisse = null;
-  let pince = null;
-  let survol = null; // the copy under a pointer that is not pressed
-  let dernierSurvol = -Infinity;
+  // Everything that `arreter` releases, declared before anything is made.
+  let renderer = null;
+  let A = null;
+  let L = null;
+  let observateur = null;
   let minuteurArret = 0;
-
-  // The camera moves: the names hide, and 160 ms after the last move it counts as stopped.
-  function cameraBouge() {
-    if (calque) calque.classList.add('bouge');
-    clearTimeout(minuteurArret);
-    minuteurArret = setTimeout(() => {
-      if (etat.arrete || etat.enPanne) return;
-      minuteurArret = 0;
-      if (!anim) cameraArretee();
-    }, 160);
-  }
-  function cameraArretee() {
-    if (calque) calque.classList.remove('bouge');
-    placerNoms();
-    demander();
-  }
-  const bornerEt = (v) => {
-    vueCam = C.bornerVue(v);
-    anim = null;
-    placerCamera();
-    cameraBouge();
-    demander();
-  };
-  function allerA(nom, duree) {
-    if (!Object.prototype.hasOwnProperty.call(C.VUES, nom)) return;
-    if (calme() || !duree) {
-      vueCam = C.bornerVue(C.VUES[nom]);
-      anim = null;
-      placerCamera();
-      cameraArretee();
-      return;
-    }
-    anim = { de: { ...vueCam }, vers: { ...C.VUES[nom] }, debut: 0, duree: duree * 1000 };
-    if (calque) calque.classList.add('bouge');
-    demander();
-  }
+  let copies = []; // drawn copies: { copie, body, lampe, complet }
+  const etats = new Map(); // lamp id → its entry (C.nouvelEtatLampe)
+  const noms = new Map(); // copy key → name element
   const ecoutes = [];
-  const ecouter = (cible, type, f, o) => {
-    const g = (e) => {
-      try {
-        f(e);
-      } catch (err) {
-        panne(err);
-      }
-    };
-    cible.addEventListener(type, g, o);
-    ecoutes.push(() => cible.removeEventListener(type, g, o));
+  const scene = new THREE.Scene();
+  const etat = {
+    prete: false, enMarche: true, arrete: false, perdu: false, enPanne: false, sauter: true, demande: 0, dernier: 0,
+    images: 0, msImage: 0, largeur: 0, hauteur: 0, rapport: 1, faisceaux: 0, taches: 0, halos: 0, eclairs: 0,
+    anneaux: 0, qualite: C.nouvelleVeille(),
   };
-  const raycaster = new THREE.Raycaster();
-  function choisirSous(x, y) {
-    if (!etat.largeur) return null;
-    raycaster.setFromCamera(new THREE.Vector2((x / etat.largeur) * 2 - 1, -(y / etat.hauteur) * 2 + 1), camera);
-    let mieux = null;
-    let d = Infinity;
-    const point = new THREE.Vector3();
-    for (const c of copies) {
-      if (raycaster.ray.intersectBox(c.body.cadre, point)) {
-        const l = point.distanceTo(camera.position);
-        if (l < d) {
-          d = l;
-          mieux = c;
-        }
-      }
-    }
-    return mieux;
-  }
-  const ecart = () => {
-    const [p1, p2] = [...pointeurs.values()];
-    return Math.hypot(p1.x - p2.x, p1.y - p2.y);
-  };
-  function copieSous(e) {
-    const rect = toile.getBoundingClientRect();
-    return choisirSous(e.clientX - rect.left, e.clientY - rect.top);
-  }
-  function curseurDeSurvol() {
-    toile.style.cursor = survol ? 'pointer' : '';
-  }
-  function survoler(c) {
-    if (c === survol) return;
-    survol = c;
-    curseurDeSurvol();
-    placerNoms();
-  }
-  ecouter(toile, 'pointerdown', (e) => {
-    if (e.pointerType === 'mouse' && e.button !== 0) return;
-    try {
-      toile.setPointerCapture(e.pointerId);
-    } catch (err) {
-      // ignored
-    }
-    pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
-    if (pointeurs.size === 1) {
-      glisse = { x: e.clientX, y: e.clientY, az: vueCam.azimut, el: vueCam.elevation, bouge: false };
-      toile.style.cursor = 'grabbing';
-    } else if (pointeurs.size === 2) {
-      glisse = null;
-      pince = { ecart: ecart(), distance: vueCam.distance };
-    }
-  });
-  ecouter(toile, 'pointermove', (e) => {
-    if (!pointeurs.has(e.pointerId)) {
-      // Hover: at most one pick every 50 ms.
-      if (pointeurs.size || e.timeStamp - dernierSurvol < 50) return;
-      dernierSurvol = e.timeStamp;
-      survoler(copieSous(e));
-      return;
-    }
-    pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
-    if (pince && pointeurs.size >= 2) {
-      const g = ecart();
-      if (g > 10) bornerEt({ ...vueCam, distance: C.borner(pince.distance * pince.ecart / g, 0.55, 1.7) });
-      return;
-    }
-    if (!glisse) return;
-    const dx = e.clientX - glisse.x;
-    const dy = e.clientY - glisse.y;
-    if (!glisse.bouge && Math.hypot(dx, dy) < 5) return;
-    glisse.bouge = true;
-    bornerEt({ azimut: glisse.az - dx * 0.35, elevation: glisse.el + dy * 0.35, distance: vueCam.distance });
-  });
-  const lacher = (e) => {
-    if (!pointeurs.delete(e.pointerId)) return;
-    if (pointeurs.size < 2) pince = null;
-    if (pointeurs.size > 0) return;
-    const clic = glisse && !glisse.bouge && e.type === 'pointerup';
-    glisse = null;
-    curseurDeSurvol();
-    if (clic) {
-      const c = copieSous(e);
-      if (c && options.surChoix) options.surChoix(c.copie.id);
-    }
-  };
-  ecouter(toile, 'pointerup', lacher);
-  ecouter(toile, 'pointercancel', lacher);
-  ecouter(toile, 'pointerleave', () => {
-    if (pointeurs.size) return;
-    survoler(null);
-  });
-  ecouter(toile, 'wheel', (e) => {
-    e.preventDefault();
-    if (!e.deltaY) return;
-    bornerEt({ ...vueCam, distance: vueCam.distance * (e.deltaY > 0 ? 1.1 : 0.9) });
-  }, { passive: false });
-  ecouter(toile, 'dblclick', () => allerA('ensemble', 0.5));
-  ecouter(toile, 'keydown', (e) => {
-    const pas = { ArrowLeft: [-5, 0, 1], ArrowRight: [5, 0, 1], ArrowUp: [0, 5, 1], ArrowDown: [0, -5, 1],
-      '+': [0, 0, 0.9], '=': [0, 0, 0.9], '-': [0, 0, 1.1], _: [0, 0, 1.1] }[e.key];
-    if (pas) {
-      e.preventDefault();
-      bornerEt({ azimut: vueCam.azimut + pas[0], elevation: vueCam.elevation + pas[1], distance: vueCam.distance * pas[2] });
-    } else if (e.key === 'Home') {
-      e.preventDefault();
-      allerA('ensemble', 0.5);
-    }
-  });
-  ecouter(toile, 'webglcontextlost', (e) => {
-    e.preventDefault();
-    etat.perdu = true;
+
+  function arreter() {
+    if (etat.arrete) return;
+    etat.arrete = true;
     if (etat.demande) cancelAnimationFrame(etat.demande);
     etat.demande = 0;
-    if (!etat.arrete) dire('perdue');
-  });
-  ecouter(toile, 'webglcontextrestored', () => {
-    etat.perdu = false;
-    etat.sauter = true;
-    dire('revenue');
-    demander();
-  });
-  ecouter(document, 'visibilitychange', () => {
-    if (!document.hidden) {
-      etat.sauter = true;
-      demander();
-    }
-  });
-  const observateur = new ResizeObserver(() => {
+    clearTimeout(minuteurArret);
+    for (const f of ecoutes.splice(0)) f();
+    if (observateur) observateur.disconnect();
     try {
-      mesurer();
-    } catch (e) {
-      panne(e);
-    }
-  });
-  observateur.observe(toile);
-
-  const garde = (f) => (...args) => {
-    if (etat.arrete || etat.enPanne) return undefined;
-    try {
-      f(...args);
-    } catch (e) {
-      panne(e);
-    }
-    return undefined;
-  };
-
-  // First image, shaders compiled.
-  mesurer();
-  placerCamera();
-  // A witness body compiles the lamp shells' shader now, not at the first lamp.
-  const temoin = new THREE.Mesh(A.g.corps, A.coque);
-  scene.add(temoin);
-  renderer.compile(scene, camera);
-  scene.remove(temoin);
-  renderer.render(scene, camera);
-  etat.images = 1;
-
-  return {
-    changerLampes: garde(changerLampes),
-    apercu: garde(apercu),
-    choisir: garde((id) => {
-      const nouveau = typeof id === 'string' && lampes.has(id) ? id : null;
-      if (nouveau === choisi) return;
-      choisi = nouveau;
-      placerNoms();
-      demander();
-    }),
-    regler: garde((v) => {
-      if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) {
-        r.brume = v.brume;
-        L.regler(r);
-      }
-      if (v && typeof v.noms === 'boolean') r.noms = v.noms;
-      placerNoms();
-      demander();
-    }),
-    vue: garde((nom) => allerA(nom, 0.5)),
-    marche: garde((oui) => {
-      etat.enMarche = !!oui;
-      if (oui) {
-        etat.sauter = true;
-        demander();
-      } else if (etat.demande) {
-        cancelAnimationFrame(etat.demande);
-        etat.demande = 0;
-      }
-    }),
-    etat: () => ({
-      marche: etat.enMarche && !etat.arrete,
-      images: etat.images,
-      msImage: Math.round(etat.msImage * 100) / 100,
-      palier: r.palier,
-      rapport: Math.round(etat.rapport * 1000) / 1000,
-      pixels: Math.round(etat.largeur * etat.hauteur * etat.rapport * etat.rapport),
-      largeur: etat.largeur,
-      hauteur: etat.hauteur,
-      appels: renderer.info.render.calls,
-      triangles: renderer.info.render.triangles,
-      programmes: renderer.info.programs ? renderer.info.programs.length : 0,
-      lampes: lampes.size,
-      exemplaires: copies.length,
-      faisceaux: etat.faisceaux,
-      taches: etat.taches,
-      halos: etat.halos,
-      survol: survol ? survol.copie.cle || survol.copie.id : null,
-      eclairs: etat.eclairs,
-      perdu: etat.perdu,
-      panne: etat.enPanne,
-      brume: r.brume,
-      noms: r.noms,
-      vue: { ...vueCam },
-      choisi,
-      anneaux: etat.anneaux || 0,
-      silhouettes: copies.map((c) => c.body.sil),
-    }),
-    // Stops and releases everything; the context is forcibly lost so that repeated openings
-    // leave no WebGL context behind.
-    arreter: () => {
-      if (etat.arrete) return;
-      etat.arrete = true;
-      if (etat.demande) cancelAnimationFrame(etat.demande);
-      clearTimeout(minuteurArret);
-      observateur.disconnect();
-      for (const f of ecoutes) f();
-      for (const n of noms.values()) n.remove();
       scene.traverse((o) => {
         if (o.geometry) o.geometry.dispose();
         if (o.material) o.material.dispose();
       });
-      try {
-        L.dispose();
-        A.dispose();
-      } catch (e) {
-        // released anyway
+      if (L) L.dispose();
+      if (A) A.dispose();
+      if (renderer) renderer.dispose();
+    } catch (e) {
+      // released anyway
+    }
+    if (renderer) renderer.forceContextLoss();
+    else perdreContexte(gl);
+    if (calque) calque.replaceChildren();
+    noms.clear();
+    etats.clear();
+    copies = [];
+  }
+
+  try {
+    renderer = new THREE.WebGLRenderer({ canvas: toile, context: gl, ...ATTRIBUTS });
+    A = creerAtelier();
+    const salle = fabriquerSalle(A);
+    renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+    renderer.setClearColor(FOND, 1);
+    const r = lireReglages(options.reglages);
+    const camera = new THREE.PerspectiveCamera(C.CHAMP, 16 / 9, 0.1, 80);
+    scene.add(salle.groupe);
+    L = fabriquerLumiere();
+    scene.add(...L.objets);
+    L.regler(r);
+
+    // The rest of the room, once its pieces exist.
+    const animer = () => {
+      const humeur = C.humeurSalle([0, 0, 0], 0, 0);
+      const somme = [0, 0, 0];
+      const centre = new THREE.Vector3(...C.CENTRE);
+      const lum = C.nouvelleLumiere();
+      let vueCam = { ...(calme() ? C.VUES.ensemble : C.VUES.face) };
+      let anim = null;
+      let d0 = C.cadrer(16 / 9);
+      let choisi = null;
+      let nomsAPlacer = true;
+
+      // The rings around the chosen lamp's copies (16 at most): amber, unlit, drawn over
+      // everything; one shape and one material for all.
+      const formeAnneau = new THREE.TorusGeometry(1, 0.028, 6, 48);
+      const matiereAnneau = new THREE.MeshBasicMaterial({
+        color: new THREE.Color().setRGB(1, 0.7, 0.14), depthTest: false, depthWrite: false,
+      });
+      const anneaux = [];
+      function anneau(i) {
+        if (!anneaux[i]) {
+          const a = new THREE.Mesh(formeAnneau, matiereAnneau);
+          a.renderOrder = 10;
+          a.visible = false;
+          scene.add(a);
+          anneaux[i] = a;
+        }
+        return anneaux[i];
       }
-      renderer.dispose();
-      renderer.forceContextLoss();
-    },
-  };
+      const taille = new THREE.Vector3();
+      function placerAnneaux() {
+        let n = 0;
+        for (const c of copies) {
+          if (c.copie.id !== choisi || n >= 16) continue;
+          const a = anneau(n++);
+          c.body.cadre.getCenter(a.position);
+          c.body.cadre.getSize(taille);
+          a.scale.setScalar(0.62 * Math.max(taille.x, taille.y, taille.z));
+          a.quaternion.copy(camera.quaternion);
+          a.visible = true;
+        }
+        for (let i = n; i < anneaux.length; i++) anneaux[i].visible = false;
+        return n;
+      }
+
+      function placerCamera() {
+        const p = C.orbite(vueCam.azimut, vueCam.elevation, vueCam.distance * d0);
+        camera.position.set(p[0], p[1], p[2]);
+        camera.lookAt(centre);
+      }
+
+      // The canvas's size: the renderer, the camera's aspect and framing follow it. A canvas
+      // placed a moment ago with no size yet is taken as 640 × 360 until its size is observed.
+      function mesurer(premiere = false) {
+        let w = toile.clientWidth;
+        let h = toile.clientHeight;
+        if (!w || !h) {
+          if (!premiere) return;
+          w = 640;
+          h = 360;
+        } else {
+          etat.largeur = w;
+          etat.hauteur = h;
+        }
+        etat.rapport = C.rapportPixels(w, h, window.devicePixelRatio, r.palier);
+        renderer.setPixelRatio(etat.rapport);
+        renderer.setSize(w, h, false);
+        camera.aspect = w / h;
+        camera.updateProjectionMatrix();
+        d0 = C.cadrer(w / h);
+        placerCamera();
+        nomsAPlacer = true;
+        demander();
+      }
+
+      // ---- The lamps.
+      function changerLampes(liste) {
+        if (!Array.isArray(liste)) return;
+        const vues = new Set();
+        const elements = liste.filter((l) => {
+          if (!l || typeof l !== 'object' || typeof l.id !== 'string') return false;
+          const cle = typeof l.cle === 'string' ? l.cle : l.id;
+          if (vues.has(cle)) return false;
+          vues.add(cle);
+          return true;
+        });
+        for (const c of copies) scene.remove(c.body.objet);
+        const anciennes = new Map(etats);
+        etats.clear();
+        copies = [];
+        noms.clear();
+        tailles.clear();
+        const places = placerTout(elements);
+        const simple = elements.length > 16;
+        const etiquettes = [];
+        elements.forEach((copie, i) => {
+          const body = fabriquerLampe(A, copie, places[i], simple);
+          scene.add(body.objet);
+          let lampe = etats.get(copie.id);
+          if (!lampe) {
+            const ancienne = anciennes.get(copie.id);
+            const traits = C.traitsDeLampe(copie, body.sil);
+            lampe = C.memesTraits(ancienne, traits) ? ancienne : C.nouvelEtatLampe(copie.id, copie.nom, traits);
+            lampe.nom = String(copie.nom ?? '');
+            etats.set(copie.id, lampe);
+          }
+          copies.push({ copie, body, lampe, complet: i < 32 });
+          // One name per copy: each copy hangs somewhere else in the room.
+          if (calque) {
+            const n = document.createElement('span');
+            n.className = 'vue3d-nom';
+            n.textContent = String(copie.nom || '');
+            etiquettes.push(n);
+            noms.set(body.cle, n);
+          }
+        });
+        if (calque) calque.replaceChildren(...etiquettes);
+        survol = null;
+        // The new bodies show the last overview at once, not black until the next one.
+        if (lum.dernier) C.lireApercu(lum, etats, lum.dernier, { general: lum.general, indices: lum.indices });
+        voirNoms();
+        demander();
+      }
+
+      function apercu(a, opts) {
+        if (C.lireApercu(lum, etats, a, opts)) demander();
+      }
+
+      // ---- One image.
+      function avancer(dt, t) {
+        let bouge = C.avancerLampes(lum, etats, dt, calme(), etat.sauter);
+        etat.eclairs = lum.etatStrobe.eclairs;
+        if (anim) {
+          if (C.glisser(anim, t, vueCam)) {
+            anim = null;
+            cameraArretee();
+          } else {
+            bouge = true;
+          }
+          placerCamera();
+        }
+        suivreLesLampes();
+        ecrireLumiere();
+        etat.sauter = false;
+        return bouge;
+      }
+
+      // The room's light follows the lamps: the point light takes the mean colour of every drawn
+      // copy (two lyres light more than one), and when everything is dark the sky and the
+      // floor's service light rise.
+      function suivreLesLampes() {
+        let fort = 0;
+        somme.fill(0);
+        for (const c of copies) {
+          const m = c.lampe.m;
+          somme[0] += m.r;
+          somme[1] += m.v;
+          somme[2] += m.b;
+          fort = Math.max(fort, m.r, m.v, m.b);
+        }
+        C.humeurSalle(somme, copies.length, fort, humeur);
+        salle.lueur.color.fromArray(humeur.lueur);
+        salle.ciel.intensity = humeur.ciel;
+        salle.service.value = humeur.service;
+        salle.humeur.value.fromArray(humeur.teinte);
+      }
+
+      // Every copy's light for this image through the light writer: lenses, cones (full
+      // rendering, while the haze shows them), spots and glows, a bar's cells, glows and sheets.
+      let barre = null;
+      const rgbZone = [0, 0, 0];
+      const couleurDeZone = (i) => {
+        const m = barre.lampe.m;
+        const z = 3 * i + 2 < m.zones.length;
+        rgbZone[0] = z ? m.zones[3 * i] : m.r;
+        rgbZone[1] = z ? m.zones[3 * i + 1] : m.v;
+        rgbZone[2] = z ? m.zones[3 * i + 2] : m.b;
+        return rgbZone;
+      };
+      function ecrireLumiere() {
+        camera.updateMatrixWorld();
+        L.debut(camera);
+        for (const c of copies) {
+          const m = c.lampe.m;
+          if (c.body.sil === 'barre') {
+            barre = c;
+            ecrireBarre(c.body, couleurDeZone, L, c.complet);
+            continue;
+          }
+          const genre = C.FAISCEAU_DE[c.body.sil] || 'projecteur';
+          c.body.orienter(m);
+          for (const s of c.body.sorties) L.faisceau(s.origine, s.direction, m.r, m.v, m.b, genre, c.complet);
+        }
+        const n = L.fin();
+        etat.faisceaux = n.faisceaux;
+        etat.taches = n.taches;
+        etat.halos = n.halos;
+      }
+
+      // The names, one per copy: the chosen lamp's copies first, then from the nearest to the
+      // farthest; each hangs above its lamp (under a lamp on the floor, out of the beams' way)
+      // and out from under the controls on the image. A name that would overlap one already
+      // placed, or whose lamp is out of the image, is hidden (the hovered copy's always shows).
+      const tailles = new Map(); // name element → [width, height], measured once
+      const pris = [];
+      const p = new THREE.Vector3();
+      function placerNoms() {
+        nomsAPlacer = false;
+        if (!calque) return;
+        calque.classList.toggle('sans', !r.noms);
+        const w = etat.largeur;
+        const h = etat.hauteur;
+        if (!w || !copies.length) return;
+        const ordre = copies.map((c) => ({ c, d: c.body.ancre.distanceToSquared(camera.position) }))
+          .sort((x, y) => (y.c.copie.id === choisi) - (x.c.copie.id === choisi) || x.d - y.d);
+        const obstacles = commandes();
+        pris.length = 0;
+        for (const { c } of ordre) {
+          const n = noms.get(c.body.cle);
+          if (!n) continue;
+          let t = tailles.get(n);
+          if (!t || !t[0]) tailles.set(n, (t = [n.offsetWidth, n.offsetHeight]));
+          p.copy(c.body.ancre).project(camera);
+          const [x, y0] = C.placeDuNom((p.x + 1) / 2 * w, (1 - p.y) / 2 * h, t[0], t[1], w, c.body.dessus);
+          const y = C.topHorsCommandes(x, y0, t[0], t[1], obstacles, h);
+          const dedans = p.z < 1 && Math.abs(p.x) <= 1.05 && Math.abs(p.y) <= 1.05 && y !== null;
+          const haut = y === null ? y0 : y;
+          n.style.transform = `translate(${x}px, ${haut}px)`;
+          const boite = [x - 3, haut - 1, x + t[0] + 3, haut + t[1] + 1];
+          const survolee = survol === c;
+          const couvre = pris.some((q) => boite[0] < q[2] && q[0] < boite[2] && boite[1] < q[3] && q[1] < boite[3]);
+          const cache = !dedans || couvre;
+          n.classList.toggle('cache', cache && !survolee);
+          if (!cache || survolee) pris.push(boite);
+          n.classList.toggle('choisie', c.copie.id === choisi);
+          n.classList.toggle('survol', survolee);
+        }
+      }
+      // The names are placed now when the camera stands still, else when it stops.
+      function voirNoms() {
+        nomsAPlacer = true;
+        if (!anim && !minuteurArret) placerNoms();
+      }
+
+      function image(t) {
+        etat.demande = 0;
+        if (etat.arrete || etat.enPanne || etat.perdu) return;
+        try {
+          if (etat.dernier && t - etat.dernier < 30) {
+            demander();
+            return;
+          }
+          const dt = etat.sauter || !etat.dernier ? 0 : Math.min(0.1, (t - etat.dernier) / 1000);
+          const ecart = etat.dernier ? t - etat.dernier : 0;
+          etat.dernier = t;
+          const debut = performance.now();
+          const bouge = avancer(dt, t);
+          etat.anneaux = placerAnneaux();
+          renderer.render(scene, camera);
+          etat.images += 1;
+          const duree = performance.now() - debut;
+          etat.msImage = etat.images === 1 ? duree : 0.9 * etat.msImage + 0.1 * duree;
+          surveiller(ecart, bouge);
+          if (nomsAPlacer && !anim && !minuteurArret) placerNoms();
+          if (bouge) demander();
+        } catch (e) {
+          panne(e);
+        }
+      }
+
+      // The quality watch lowers the step (pixel ratio, cones) when images come too slowly.
+      function surveiller(ecart, bouge) {
+        const avis = C.veiller(etat.qualite, ecart, bouge, r.palier);
+        if (avis === 'palier') {
+          r.palier += 1;
+          L.regler(r);
+          mesurer();
+          dire('palier', r.palier);
+        } else if (avis === 'lente') {
+          dire('lente');
+        }
+      }
+
+      function demander() {
+        if (!etat.prete || etat.demande || !etat.enMarche || etat.arrete || etat.enPanne || etat.perdu || document.hidden) return;
+        if (!toile.clientWidth) return;
+        etat.demande = requestAnimationFrame(image);
+      }
+
+      function panne(e) {
+        if (etat.enPanne || etat.arrete) return;
+        etat.enPanne = true;
+        if (etat.demande) cancelAnimationFrame(etat.demande);
+        etat.demande = 0;
+        dire('panne', e);
+      }
+
+      // ---- Camera controls.
+      const pointeurs = new Map();
+      let glisse = null;
+      let pince = null;
+      let survol = null; // the copy under a pointer that is not pressed
+      let dernierSurvol = -Infinity;
+
+      // The camera moves: the names hide, and 160 ms after the last move it counts as stopped.
+      function cameraBouge() {
+        if (calque) calque.classList.add('bouge');
+        clearTimeout(minuteurArret);
+        minuteurArret = setTimeout(() => {
+          minuteurArret = 0;
+          if (etat.arrete || etat.enPanne) return;
+          if (!anim) cameraArretee();
+        }, 160);
+      }
+      function cameraArretee() {
+        if (calque) calque.classList.remove('bouge');
+        nomsAPlacer = true;
+        demander();
+      }
+      const bornerEt = (v) => {
+        vueCam = C.bornerVue(v);
+        anim = null;
+        placerCamera();
+        cameraBouge();
+        demander();
+      };
+      function allerA(nom, duree) {
+        if (!Object.prototype.hasOwnProperty.call(C.VUES, nom)) return;
+        if (calme() || !duree) {
+          vueCam = C.bornerVue(C.VUES[nom]);
+          anim = null;
+          placerCamera();
+          cameraArretee();
+          return;
+        }
+        anim = C.nouveauGlissement(vueCam, C.VUES[nom], duree * 1000);
+        if (calque) calque.classList.add('bouge');
+        demander();
+      }
+      const ecouter = (cible, type, f, o) => {
+        const g = (e) => {
+          if (etat.arrete || etat.enPanne) return;
+          try {
+            f(e);
+          } catch (err) {
+            panne(err);
+          }
+        };
+        cible.addEventListener(type, g, o);
+        ecoutes.push(() => cible.removeEventListener(type, g, o));
+      };
+      const raycaster = new THREE.Raycaster();
+      const point = new THREE.Vector3();
+      function choisirSous(x, y) {
+        if (!etat.largeur || !etat.hauteur) return null;
+        raycaster.setFromCamera(new THREE.Vector2((x / etat.largeur) * 2 - 1, -(y / etat.hauteur) * 2 + 1), camera);
+        let mieux = null;
+        let d = Infinity;
+        for (const c of copies) {
+          if (raycaster.ray.intersectBox(c.body.cadre, point)) {
+            const l = point.distanceTo(camera.position);
+            if (l < d) {
+              d = l;
+              mieux = c;
+            }
+          }
+        }
+        return mieux;
+      }
+      const ecart = () => {
+        const [p1, p2] = [...pointeurs.values()];
+        return Math.hypot(p1.x - p2.x, p1.y - p2.y);
+      };
+      function copieSous(e) {
+        const rect = toile.getBoundingClientRect();
+        return choisirSous(e.clientX - rect.left, e.clientY - rect.top);
+      }
+      function curseurDeSurvol() {
+        toile.style.cursor = survol ? 'pointer' : '';
+      }
+      function survoler(c) {
+        if (c === survol) return;
+        survol = c;
+        curseurDeSurvol();
+        voirNoms();
+      }
+      ecouter(toile, 'pointerdown', (e) => {
+        if (e.pointerType === 'mouse' && e.button !== 0) return;
+        try {
+          toile.setPointerCapture(e.pointerId);
+        } catch (err) {
+          // ignored
+        }
+        pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
+        if (pointeurs.size === 1) {
+          glisse = { x: e.clientX, y: e.clientY, az: vueCam.azimut, el: vueCam.elevation, bouge: false };
+          toile.style.cursor = 'grabbing';
+        } else if (pointeurs.size === 2) {
+          glisse = null;
+          pince = { ecart: ecart(), distance: vueCam.distance };
+        }
+      });
+      ecouter(toile, 'pointermove', (e) => {
+        if (!pointeurs.has(e.pointerId)) {
+          // Hover: at most one pick every 50 ms.
+          if (pointeurs.size || e.timeStamp - dernierSurvol < 50) return;
+          dernierSurvol = e.timeStamp;
+          survoler(copieSous(e));
+          return;
+        }
+        pointeurs.set(e.pointerId, { x: e.clientX, y: e.clientY });
+        if (pince && pointeurs.size >= 2) {
+          const g = ecart();
+          if (g > 10) bornerEt({ ...vueCam, distance: C.borner(pince.distance * pince.ecart / g, 0.55, 1.7) });
+          return;
+        }
+        if (!glisse) return;
+        const dx = e.clientX - glisse.x;
+        const dy = e.clientY - glisse.y;
+        if (!glisse.bouge && Math.hypot(dx, dy) < 5) return;
+        glisse.bouge = true;
+        bornerEt({ azimut: glisse.az - dx * 0.35, elevation: glisse.el + dy * 0.35, distance: vueCam.distance });
+      });
+      const lacher = (e) => {
+        if (!pointeurs.delete(e.pointerId)) return;
+        if (pointeurs.size < 2) pince = null;
+        if (pointeurs.size > 0) return;
+        const clic = glisse && !glisse.bouge && e.type === 'pointerup';
+        glisse = null;
+        curseurDeSurvol();
+        if (clic) {
+          const c = copieSous(e);
+          if (c && options.surChoix) options.surChoix(c.copie.id);
+        }
+      };
+      ecouter(toile, 'pointerup', lacher);
+      ecouter(toile, 'pointercancel', lacher);
+      ecouter(toile, 'pointerleave', () => {
+        if (pointeurs.size) return;
+        survoler(null);
+      });
+      ecouter(toile, 'wheel', (e) => {
+        e.preventDefault();
+        if (!e.deltaY) return;
+        bornerEt({ ...vueCam, distance: C.borner(vueCam.distance * (e.deltaY > 0 ? 1.1 : 0.9), 0.55, 1.7) });
+      }, { passive: false });
+      ecouter(toile, 'dblclick', () => allerA('ensemble', 0.5));
+      ecouter(toile, 'keydown', (e) => {
+        const pas = { ArrowLeft: [-5, 0, 1], ArrowRight: [5, 0, 1], ArrowUp: [0, 5, 1], ArrowDown: [0, -5, 1],
+          '+': [0, 0, 0.9], '=': [0, 0, 0.9], '-': [0, 0, 1.1], _: [0, 0, 1.1] }[e.key];
+        if (pas) {
+          e.preventDefault();
+          bornerEt({ azimut: vueCam.azimut + pas[0], elevation: vueCam.elevation + pas[1], distance: vueCam.distance * pas[2] });
+        } else if (e.key === 'Home') {
+          e.preventDefault();
+          allerA('ensemble', 0.5);
+        }
+      });
+      ecouter(toile, 'webglcontextlost', (e) => {
+        e.preventDefault();
+        etat.perdu = true;
+        if (etat.demande) cancelAnimationFrame(etat.demande);
+        etat.demande = 0;
+        dire('perdue');
+      });
+      ecouter(toile, 'webglcontextrestored', () => {
+        etat.perdu = false;
+        etat.sauter = true;
+        dire('revenue');
+        demander();
+      });
+      ecouter(document, 'visibilitychange', () => {
+        if (!document.hidden) {
+          etat.sauter = true;
+          demander();
+        }
+      });
+      observateur = new ResizeObserver(() => {
+        if (etat.arrete || etat.enPanne) return;
+        try {
+          mesurer();
+        } catch (e) {
+          panne(e);
+        }
+      });
+      observateur.observe(toile);
+
+      const garde = (f) => (...args) => {
+        if (etat.arrete || etat.enPanne) return undefined;
+        try {
+          f(...args);
+        } catch (e) {
+          panne(e);
+        }
+        return undefined;
+      };
+
+      const objet = {
+        changerLampes: garde(changerLampes),
+        apercu: garde(apercu),
+        choisir: garde((id) => {
+          const nouveau = typeof id === 'string' && etats.has(id) ? id : null;
+          if (nouveau === choisi) return;
+          choisi = nouveau;
+          voirNoms();
+          demander();
+        }),
+        regler: garde((v) => {
+          if (v && BRUMES.includes(v.brume) && v.brume !== r.brume) {
+            r.brume = v.brume;
+            L.regler(r);
+          }
+          if (v && typeof v.noms === 'boolean') r.noms = v.noms;
+          voirNoms();
+          demander();
+        }),
+        vue: garde((nom) => allerA(nom, 0.5)),
+        marche: garde((oui) => {
+          if (oui && !etat.enMarche) {
+            etat.enMarche = true;
+            etat.sauter = true;
+            // A glide cut by the pause goes on from where the camera stands.
+            if (anim) anim = C.reprendreGlissement(anim, vueCam);
+            demander();
+          } else if (!oui) {
+            etat.enMarche = false;
+            if (etat.demande) cancelAnimationFrame(etat.demande);
+            etat.demande = 0;
+          }
+        }),
+        etat: () => ({
+          marche: etat.enMarche && !etat.arrete,
+          images: etat.images,
+          msImage: Math.round(etat.msImage * 100) / 100,
+          palier: r.palier,
+          rapport: Math.round(etat.rapport * 1000) / 1000,
+          pixels: Math.round(etat.largeur * etat.hauteur * etat.rapport * etat.rapport),
+          largeur: etat.largeur,
+          hauteur: etat.hauteur,
+          appels: renderer.info.render.calls,
+          triangles: renderer.info.render.triangles,
+          programmes: renderer.info.programs ? renderer.info.programs.length : 0,
+          lampes: etats.size,
+          exemplaires: copies.length,
+          faisceaux: etat.faisceaux,
+          taches: etat.taches,
+          halos: etat.halos,
+          zones: copies.reduce((n, c) => n + (c.body.sil === 'barre' ? c.body.sorties.length : 0), 0),
+          survol: survol ? survol.copie.cle || survol.copie.id : null,
+          eclairs: etat.eclairs,
+          perdu: etat.perdu,
+          panne: etat.enPanne,
+          brume: r.brume,
+          noms: r.noms,
+          vue: { ...vueCam },
+          choisi,
+          anneaux: etat.anneaux,
+          silhouettes: copies.map((c) => c.body.sil),
+        }),
+        arreter,
+      };
+
+      // Every shader compiled before the first image without holding the page: the lamp shells'
+      // (a witness body) and the rings' (the first ring shown meanwhile) included. A failure
+      // of this compilation is left to the first image.
+      function compiler() {
+        mesurer(true);
+        placerCamera();
+        const temoin = new THREE.Mesh(A.g.corps, A.coque);
+        scene.add(temoin);
+        anneau(0).visible = true;
+        let attente;
+        try {
+          attente = renderer.compileAsync(scene, camera);
+        } catch (e) {
+          attente = Promise.reject(e);
+        }
+        return attente.catch(() => {}).finally(() => {
+          scene.remove(temoin);
+          anneau(0).visible = false;
+        });
+      }
+
+      // An empty light pass and the first image; then, unless motion is reduced, the camera
+      // glides from the front, as the plan shows the room, to the whole view.
+      function premiereImage() {
+        camera.updateMatrixWorld();
+        L.debut(camera);
+        L.fin();
+        renderer.render(scene, camera);
+        etat.images = 1;
+        etat.prete = true;
+        if (!calme()) allerA('ensemble', 0.9);
+      }
+
+      return { objet, compiler, premiereImage, arretee: () => etat.arrete };
+    };
+    return animer();
+  } catch (e) {
+    arreter();
+    throw e;
+  }
 }

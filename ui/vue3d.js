@@ -105,6 +105,7 @@
   let ecouteRedim = false;
   let panneau = null;
   let toile = null;
+  let enPreparation = null; // the room being made, stopped when its opening is dropped
   const P = {}; // pieces of the panel
   const plein = { etat: null, voulu: false, demande: false, fenetre: false, minuteur: null };
 
@@ -240,6 +241,23 @@
     if (salle) salle.regler({ noms: reglages.noms });
   }
 
+  // The controls drawn over the image, as rectangles of the canvas (left, top, right, bottom):
+  // the room keeps the lamps' names out from under them.
+  const COMMANDES = '.vue3d-vues, .vue3d-plus, .vue3d-noir, .vue3d-brume, .vue3d-mot, .vue3d-note, .repetition, '
+    + '.repetition-lancer';
+  function commandesSurImage() {
+    if (!P.cadre || !toile) return [];
+    const base = toile.getBoundingClientRect();
+    const rectangles = [];
+    for (const c of P.cadre.querySelectorAll(COMMANDES)) {
+      const b = c.getBoundingClientRect();
+      if (b.width > 0 && b.height > 0) {
+        rectangles.push([b.left - base.left, b.top - base.top, b.right - base.left, b.bottom - base.top]);
+      }
+    }
+    return rectangles;
+  }
+
   // ---- Opening.
   function ouvrir() {
     if (refus) {
@@ -314,9 +332,10 @@
       const t = nouvelleToile();
       reglages.palier = Math.max(0, reglages.palier - 1);
       garder();
-      const s = await module.creerSalle(t, P.noms, {
+      const promesse = module.creerSalle(t, P.noms, {
         reglages: { ...reglages },
         calme,
+        commandes: gardee(commandesSurImage),
         surChoix: gardee((id) => {
           if (enRepetition()) return;
           ecran('choisir')(id);
@@ -324,6 +343,13 @@
         }),
         surEtat: gardee((nom, detail) => nouvelle(moi, nom, detail)),
       });
+      enPreparation = promesse;
+      let s;
+      try {
+        s = await promesse;
+      } finally {
+        if (enPreparation === promesse) enPreparation = null;
+      }
       if (moi !== ouverture || mode !== '3d') {
         s.arreter();
         return;
@@ -350,6 +376,8 @@
   }
 
   function arreterSalle() {
+    if (enPreparation && enPreparation.arreter) enPreparation.arreter();
+    enPreparation = null;
     if (salle) {
       try {
         salle.arreter();
