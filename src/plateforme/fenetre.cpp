@@ -34,7 +34,9 @@ Fenetre::Fenetre(GtkApplication* application, const config::ReglagesFenetre& reg
   if (reglages.centree) gtk_window_set_position(fenetre_, GTK_WIN_POS_CENTER);
   if (reglages.maximisee) gtk_window_maximize(fenetre_);
   if (reglages.plein_ecran) gtk_window_fullscreen(fenetre_);
-  gtk_container_add(GTK_CONTAINER(fenetre_), vue.widget());
+  boite_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(boite_, vue.widget(), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(fenetre_), GTK_WIDGET(boite_));
 
   g_signal_connect(fenetre_, "delete-event", G_CALLBACK(sur_fermeture), this);
   g_signal_connect(fenetre_, "window-state-event", G_CALLBACK(sur_etat), this);
@@ -68,6 +70,14 @@ void Fenetre::mettre_plein_ecran(bool oui) {
     gtk_window_fullscreen(fenetre_);
   else
     gtk_window_unfullscreen(fenetre_);
+}
+
+void Fenetre::poser_barre_menu(GtkWidget* barre) {
+  if (barre_ != nullptr) gtk_widget_destroy(barre_);
+  barre_ = barre;
+  if (barre == nullptr) return;
+  gtk_box_pack_start(boite_, barre, FALSE, FALSE, 0);
+  gtk_widget_show_all(barre);
 }
 
 // A close request never closes the window by itself: the owner decides.

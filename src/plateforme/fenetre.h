@@ -36,9 +36,11 @@ class Fenetre final : public FenetrePont {
 
   std::string_view etiquette() const override { return reglages_.etiquette; }
   config::Origine origine_page() const override;
-  bool plein_ecran() const override { return etat_ & GDK_WINDOW_STATE_FULLSCREEN; }
-  bool minimisee() const override { return etat_ & GDK_WINDOW_STATE_ICONIFIED; }
-  void mettre_plein_ecran(bool oui) override;
+  void mettre_plein_ecran(bool oui);
+  GdkWindowState etat() const { return etat_; }
+  // A menu bar above the view (the page's window menu), in place of the one shown; nullptr
+  // takes it away.
+  void poser_barre_menu(GtkWidget* barre);
 
  private:
   static gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer);
@@ -49,6 +51,8 @@ class Fenetre final : public FenetrePont {
   VueWeb& vue_;
   RappelsFenetre rappels_;
   GtkWindow* fenetre_ = nullptr;
+  GtkBox* boite_ = nullptr;        // the menu bar, if any, then the view
+  GtkWidget* barre_ = nullptr;
   GdkWindowState etat_ = GdkWindowState(0);
   int largeur_ = 0;
   int hauteur_ = 0;

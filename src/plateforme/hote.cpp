@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "commun/jalons.h"
+#include "plateforme/coquille.h"
 #include "plateforme/dialogues_gtk.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
@@ -53,6 +54,7 @@ class HoteGtk final : public appli::Hote {
   ~HoteGtk() override {
     vivant_->hote = nullptr;
     pont_.reset();
+    coquille_.reset();
     fenetre_.reset();
     vue_.reset();
     if (application_ != nullptr) g_object_unref(application_);
@@ -100,6 +102,7 @@ class HoteGtk final : public appli::Hote {
   GtkApplication* application_ = nullptr;
   std::unique_ptr<VueWeb> vue_;
   std::unique_ptr<Fenetre> fenetre_;
+  std::unique_ptr<Coquille> coquille_;
   std::unique_ptr<Pont> pont_;
   std::filesystem::path dossier_;  // the data folder, made private before the web view exists
   std::optional<int> code_;
@@ -194,7 +197,7 @@ void HoteGtk::construire() {
   vue_ = std::make_unique<VueWeb>(
       contexte_,
       RappelsVue{
-          .page_neuve = [this] { if (pont_) pont_->oublier_abonnements(); },
+          .page_neuve = [this] { if (coquille_) coquille_->oublier_page(); },
           .glissement = [this](Glissement quoi, std::optional<std::pair<double, double>> point) {
             glissement(quoi, point);
           },
@@ -212,7 +215,8 @@ void HoteGtk::construire() {
   dialogues_.poser_parent(fenetre_->gtk());
   echelle_ = gtk_widget_get_scale_factor(vue_->widget());
   g_signal_connect(vue_->widget(), "notify::scale-factor", G_CALLBACK(sur_echelle), this);
-  pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_);
+  coquille_ = std::make_unique<Coquille>(contexte_, *fenetre_, *vue_);
+  pont_ = std::make_unique<Pont>(contexte_.permissions, coeur_, *fenetre_, *coquille_);
   pont_->installer(vue_->contenu());
   installer_jalons_page(vue_->contenu());
   // The load starts the web process; it comes up while the window is shown (the view's own
@@ -246,7 +250,7 @@ void HoteGtk::preparer() {
 // A close request is held back and put to the page. A page that never asked to hear of it (it
 // did not load, or failed before it subscribed) cannot answer: then the close ends the program.
 void HoteGtk::demande_de_fermeture() {
-  if (pont_ && pont_->abonne(fermeture_demandee))
+  if (coquille_ && coquille_->abonne(fermeture_demandee))
     emettre_ici(*script_evenement(fermeture_demandee, "null"));
   else
     terminer(0);
@@ -265,8 +269,7 @@ void HoteGtk::glissement(Glissement quoi, std::optional<std::pair<double, double
 
 // The host's own events go only to a page that listens to them.
 void HoteGtk::emettre_interne(std::string_view evenement, const nlohmann::json& charge) {
-  if (!pont_ || !pont_->abonne(evenement)) return;
-  if (auto s = script_evenement(evenement, charge.dump())) emettre_ici(*s);
+  if (coquille_ && !code_) coquille_->envoyer_a_la_page(evenement, charge);
 }
 
 void HoteGtk::emettre_ici(const std::string& script) {

@@ -12,33 +12,11 @@ namespace {
 
 using nlohmann::json;
 
-// The bridge's own text for an argument it cannot read, in the form the dispatcher uses.
-std::string texte_argument(std::string_view operation, std::string_view cle,
-                           std::string_view cause) {
-  std::string t = "invalid args `";
-  t.append(cle).append("` for command `").append(operation).append("`: ").append(cause);
-  return t;
-}
-
-std::string_view operation_de(std::string_view nom) {
-  const std::size_t barre = nom.find('|');
-  return barre == std::string_view::npos ? nom : nom.substr(barre + 1);
-}
-
-// The key's value in the arguments of a shell operation, or a failure text.
-const json* cle_requise(const json& args, std::string_view nom, const char* cle, std::string& erreur) {
-  if (!args.is_object() || !args.contains(cle)) {
-    erreur = texte_argument(operation_de(nom), cle,
-                            "command " + std::string(operation_de(nom)) + " missing required key " + cle);
-    return nullptr;
-  }
-  return &args[cle];
-}
-
 }  // namespace
 
-Pont::Pont(const config::Permissions& permissions, appli::Coeur& coeur, FenetrePont& fenetre)
-    : permissions_(permissions), coeur_(coeur), fenetre_(fenetre) {}
+Pont::Pont(const config::Permissions& permissions, appli::Coeur& coeur, FenetrePont& fenetre,
+           Coquille& coquille)
+    : permissions_(permissions), coeur_(coeur), fenetre_(fenetre), coquille_(coquille) {}
 
 Pont::~Pont() {
   if (contenu_ != nullptr) {
@@ -98,7 +76,10 @@ void Pont::recevoir(JSCValue* message, WebKitScriptMessageReply* reponse) {
       r->repondre(false, decision.texte);
       return;
     case config::Destination::coquille:
-      vers_coquille(nom, arguments, *r);
+      if (auto reponse = coquille_.executer(nom, arguments))
+        r->repondre(reponse->succes, std::move(reponse->texte));
+      else
+        r->repondre(false, config::texte_introuvable(nom));
       return;
     case config::Destination::commandes:
       if (!ouvert_) {
@@ -130,32 +111,6 @@ void Pont::vers_commandes(std::string nom, std::string arguments, std::shared_pt
     return;
   }
   if (!pris) r->repondre(false, config::texte_introuvable(nom));
-}
-
-void Pont::vers_coquille(std::string_view nom, std::string_view arguments, ReponseAppel& r) {
-  const json args = json::parse(arguments, nullptr, false);
-  std::string erreur;
-  if (nom == "plugin:event|listen") {
-    const json* evenement = cle_requise(args, nom, "event", erreur);
-    if (evenement == nullptr) return r.repondre(false, erreur);
-    if (!evenement->is_string())
-      return r.repondre(false, texte_argument("listen", "event", "invalid type: expected a string"));
-    abonnements_.insert(evenement->get<std::string>());
-    return r.repondre(true, "null");
-  }
-  if (nom == "plugin:window|set_fullscreen") {
-    const json* valeur = cle_requise(args, nom, "value", erreur);
-    if (valeur == nullptr) return r.repondre(false, erreur);
-    if (!valeur->is_boolean())
-      return r.repondre(false,
-                        texte_argument("set_fullscreen", "value", "invalid type: expected a boolean"));
-    fenetre_.mettre_plein_ecran(valeur->get<bool>());
-    return r.repondre(true, "null");
-  }
-  if (nom == "plugin:window|is_fullscreen") return r.repondre(true, fenetre_.plein_ecran() ? "true" : "false");
-  if (nom == "plugin:window|is_minimized") return r.repondre(true, fenetre_.minimisee() ? "true" : "false");
-  // Granted operations that the screen never calls are not part of this host.
-  r.repondre(false, config::texte_introuvable(nom));
 }
 
 }  // namespace plateforme

@@ -1,18 +1,18 @@
 // The bridge between the page and the program: every call of the page arrives through one
 // script message handler with its reply, passes the permission check, and goes either to the
-// core's command dispatcher or to the few shell operations the screen uses.
+// core's command dispatcher or to the shell operations this host carries out (coquille.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "appli/coeur.h"
 #include "config/permissions.h"
+#include "plateforme/coquille.h"
 #include "plateforme/reponse_appel.h"
 
 namespace plateforme {
@@ -23,15 +23,13 @@ class FenetrePont {
   virtual ~FenetrePont() = default;
   virtual std::string_view etiquette() const = 0;
   virtual config::Origine origine_page() const = 0;
-  virtual bool plein_ecran() const = 0;
-  virtual bool minimisee() const = 0;
-  virtual void mettre_plein_ecran(bool oui) = 0;
 };
 
 // Event-loop thread only (the core answers through `ReponseAppel`, from any thread).
 class Pont {
  public:
-  Pont(const config::Permissions& permissions, appli::Coeur& coeur, FenetrePont& fenetre);
+  Pont(const config::Permissions& permissions, appli::Coeur& coeur, FenetrePont& fenetre,
+       Coquille& coquille);
   ~Pont();
   Pont(const Pont&) = delete;
   Pont& operator=(const Pont&) = delete;
@@ -41,10 +39,6 @@ class Pont {
 
   // Once the setup routine has run: the calls that waited are handled, then every call at once.
   void ouvrir();
-
-  // A new document (or a dead web process): the page's subscriptions are forgotten.
-  void oublier_abonnements() { abonnements_.clear(); }
-  bool abonne(std::string_view evenement) const { return abonnements_.contains(evenement); }
 
  private:
   struct AppelEnAttente {
@@ -57,16 +51,15 @@ class Pont {
                               WebKitScriptMessageReply* reponse, gpointer moi);
   void recevoir(JSCValue* message, WebKitScriptMessageReply* reponse);
   void vers_commandes(std::string nom, std::string arguments, std::shared_ptr<ReponseAppel> r);
-  void vers_coquille(std::string_view nom, std::string_view arguments, ReponseAppel& r);
 
   const config::Permissions& permissions_;
   appli::Coeur& coeur_;
   FenetrePont& fenetre_;
+  Coquille& coquille_;
   WebKitUserContentManager* contenu_ = nullptr;
   gulong signal_ = 0;
   bool ouvert_ = false;
   std::deque<AppelEnAttente> en_attente_;
-  std::set<std::string, std::less<>> abonnements_;
 };
 
 }  // namespace plateforme
