@@ -132,7 +132,9 @@ test("a signed release installs, the program ends through its normal exit and th
       assert.equal(await programme.code(60000), 0);
       assert.equal(readlinkSync(path.join(racine, "courante")), "0.15.0");
       await jusqua(() => existsSync(marque), "the new build did not start", 30000);
-      assert.deepEqual(readdirSync(racine).sort(), ["0.14.5", "0.15.0", "courante"]);
+      // The helper keeps the new build once it has seen the witness, and then removes it.
+      await jusqua(() => readdirSync(racine).sort().join() === "0.14.5,0.15.0,courante",
+        `the relaunch left ${readdirSync(racine).sort()}`, 10000);
       boitier.lire();
       const dernieres = boitier.trames.filter((t) => t.quand >= avantInstallation).slice(-3);
       assert.equal(dernieres.length, 3, "three frames after the installation request");
