@@ -9,15 +9,14 @@ target_link_options(embarquer PRIVATE -fno-sanitize=all)
 
 set(DOSSIER_UI ${CMAKE_SOURCE_DIR}/ui)
 # three.js, installed from npm by scripts/dependances.sh (pinned in package-lock.json), is
-# copied into ui/vendor/ (never committed) before the file list below is taken.
+# copied into ui/vendor/ (never committed) before the file list below is taken; configuring
+# without it stops (outils/trois.cmake).
 set(TROIS ${CMAKE_SOURCE_DIR}/node_modules/three)
-if(EXISTS ${TROIS}/build/three.module.min.js)
-  file(MAKE_DIRECTORY ${DOSSIER_UI}/vendor)
-  configure_file(${TROIS}/build/three.module.min.js ${DOSSIER_UI}/vendor/three.module.min.js COPYONLY)
-  configure_file(${TROIS}/LICENSE ${DOSSIER_UI}/vendor/three.LICENSE.txt COPYONLY)
-else()
-  message(WARNING "three.js is not installed (run scripts/dependances.sh): the 3-D view will fall back to the plan")
-endif()
+set(SOURCES ${CMAKE_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/trois.cmake)
+file(MAKE_DIRECTORY ${DOSSIER_UI}/vendor)
+configure_file(${TROIS}/build/three.module.min.js ${DOSSIER_UI}/vendor/three.module.min.js COPYONLY)
+configure_file(${TROIS}/LICENSE ${DOSSIER_UI}/vendor/three.LICENSE.txt COPYONLY)
 file(GLOB_RECURSE FICHIERS_UI CONFIGURE_DEPENDS ${DOSSIER_UI}/*)
 set(FICHIERS_UI_CPP ${CMAKE_BINARY_DIR}/genere/ecran_embarque.cpp)
 add_custom_command(

@@ -43,8 +43,13 @@ ln -sfn "$version" "$racine/.courante-$$"
 mv -Tf "$racine/.courante-$$" "$racine/courante"
 ln -sfn "$racine/courante/bin/orvanel" "$bin/orvanel"
 
-# Desktop entry (absolute Exec, quoted), icons and metadata.
+# Desktop entry (absolute Exec, quoted, "%" doubled as the entry's own escape), icons and
+# metadata. A path holding a "%" is started through env: GLib looks for the program named by
+# the first word of Exec before it undoes the "%%", and would drop the entry.
 exec_entree="\"${bin//%/%%}/orvanel\""
+case $bin in
+  *%*) exec_entree="env $exec_entree" ;;
+esac
 mkdir -p "$partage/applications" "$partage/metainfo"
 sed "s|@EXEC@|${exec_entree//|/\\|}|" paquet/$id.desktop.in >"$partage/applications/$id.desktop"
 for taille in 16 24 32 48 64 128 256; do

@@ -10,17 +10,10 @@
 
 #include "analyse/analyse_json.h"
 #include "appli/appli.h"
-#include "commun/fichiers.h"
 #include "son/dossier_musiques.h"
 #include "son/musique.h"
 
 namespace analyse {
-
-namespace {
-
-constexpr std::string_view HORS_DOSSIER = "Cette musique n'est pas dans le dossier des musiques.";
-
-}  // namespace
 
 // The pool's description of a failed job on one line: control characters become spaces.
 std::string sur_une_ligne(std::string cause) {
@@ -52,8 +45,6 @@ void corriger_duree_acte(appli::Appli& appli, std::string_view musique, double d
 son::OuEchec<Analyse> analyser_en_tache(appli::Appel& appel, const std::string& musique,
                                         const OuvreurMusique& ouvrir) {
   appli::Appli& appli = appel.appli();
-  // The path library would see the whole name while the system stops at a NUL.
-  if (!commun::composant_sur(musique)) return son::Echec{std::string(HORS_DOSSIER)};
   auto chemin = son::chemin_de_musique(appli.dossier_appli, musique);
   if (const std::string* refus = son::texte_echec(chemin)) return son::Echec{*refus};
 

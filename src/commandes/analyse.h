@@ -54,8 +54,8 @@ std::string sur_une_ligne(std::string cause);
 void corriger_duree_acte(appli::Appli& appli, std::string_view musique, double duree);
 
 // The analysis of `musique` for a command body (mode A+P):
-//  - a name that is not a bare file name of the music folder, or holds NUL or another control
-//    character: "Cette musique n'est pas dans le dossier des musiques.", no job, no event;
+//  - a name that `son::chemin_de_musique` refuses: its sentence
+//    "Cette musique n'est pas dans le dossier des musiques.", no job, no event;
 //  - else `calculer_analyse` on the blocking pool (waiting there for the analysis lock), its
 //    progress sent as "analyse" events; its refusal passed on unchanged;
 //  - a job that did not complete (an exception, the memory bound, the program stopping):

@@ -8,6 +8,7 @@
 #include "commandes/apercu.h"
 #include "commandes/rotations.h"
 #include "commun/json/ecriture.h"
+#include "commun/reels.h"
 #include "soiree/fichier_soiree.h"
 #include "soiree/soiree_jouee.h"
 #include "spectacle/dossier_actes.h"
@@ -173,7 +174,7 @@ nlohmann::json etat_pour_telephone(appli::Appli& appli) {
           {"branche", a.branche},
           {"enCours", en_cours ? nlohmann::json(*en_cours) : nullptr},
           {"eteint", a.eteint},
-          {"general", json::f32_en_valeur(doc.general)},
+          {"general", json::f32_en_valeur(commun::sans_zero_negatif(doc.general))},
           {"lampes", std::move(lampes)},
           {"rotations", rotations_pour_telephone(a.rotations)},
           {"rythme", rythme_pour_telephone(a.rythme)},
@@ -181,7 +182,7 @@ nlohmann::json etat_pour_telephone(appli::Appli& appli) {
           {"spectacle", std::move(spectacle)},
           {"strobe", a.strobe ? reel(*a.strobe) : nullptr},
           {"version", version},
-          {"volume", json::f32_en_valeur(doc.volume)}};
+          {"volume", json::f32_en_valeur(commun::sans_zero_negatif(doc.volume))}};
 }
 
 }  // namespace telecommande

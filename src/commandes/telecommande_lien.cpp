@@ -14,6 +14,7 @@
 #include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_jeu.h"
 #include "commun/json/ecriture.h"
+#include "commun/reels.h"
 #include "moteur/moteur_partage.h"
 #include "soiree/fichier_soiree.h"
 #include "soiree/soiree_jouee.h"
@@ -46,7 +47,7 @@ std::optional<SituationMorceau> situation_morceau(appli::Appli& appli) {
 }
 
 // The percent the document and the event keep: the nearest whole number, halves away from 0.
-float pour_cent_arrondi(double valeur) { return static_cast<float>(std::round(valeur)); }
+float pour_cent_arrondi(double valeur) { return commun::sans_zero_negatif(static_cast<float>(std::round(valeur))); }
 
 Refus refus_de(std::variant<spectacle::ActeOuvert, std::string> issue) {
   if (auto* phrase = std::get_if<std::string>(&issue)) return std::move(*phrase);

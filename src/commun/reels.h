@@ -22,6 +22,13 @@ bool avant_ordre_total(R a, R b) {
   return cle_ordre_total(a) < cle_ordre_total(b);
 }
 
+// The value with a zero of either sign made +0: a level written "-0.0" would read as a
+// negative one.
+template <class R>
+R sans_zero_negatif(R x) {
+  return x == R{0} ? R{0} : x;
+}
+
 // round(x × 1000) / 1000, halves away from zero.
 inline double arrondi_millieme(double x) { return std::round(x * 1000.0) / 1000.0; }
 

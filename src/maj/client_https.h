@@ -10,9 +10,11 @@ namespace maj {
 
 struct LimitesHttps {
   std::chrono::milliseconds connexion{10'000};  // to connect
-  std::chrono::milliseconds lenteur{30'000};    // below 1 byte/s for this long: abandoned
+  std::chrono::milliseconds lenteur{30'000};    // below `debit_min` for this long: abandoned
+  std::size_t debit_min = 1024;                 // bytes per second; a trickle below it is a stall
   std::chrono::milliseconds totale{0};          // the whole exchange; 0: no limit
-  std::size_t octets_max = 0;                   // the body; beyond: abandoned
+  std::size_t octets_max = 0;                   // the body; beyond: abandoned, and the memory the
+                                                // body takes never grows past it
 };
 
 // The feed: 1 MiB at most within 60 s. The package: 256 MiB at most.
@@ -29,7 +31,8 @@ class ClientHttps {
   virtual ~ClientHttps() = default;
   // One GET of `adresse` with the header Accept set to `accept`, redirects followed. Answers
   // the final status and body whatever the status; throws ErreurMaj with the cause when no
-  // answer comes whole (network, certificate, limits). Any thread.
+  // answer comes whole (network, certificate, limits, a transfer slower than `debit_min` for
+  // `lenteur`). Any thread.
   virtual ReponseHttps obtenir(const std::string& adresse, std::string_view accept, const LimitesHttps& limites) = 0;
 };
 

@@ -23,14 +23,17 @@ for ((n = 0; n < 200; n++)); do
   kill -0 "$attendu" 2>/dev/null || break
   sleep 0.05
 done
-"$racine/courante/bin/orvanel" </dev/null &
+# The new version has started once it has shown its window (it then creates the witness);
+# one that ends before, whatever its exit code, did not start.
+temoin="$racine/.fenetre-$$"
+rm -f -- "$temoin"
+FELTANES_TEMOIN_FENETRE=$temoin "$racine/courante/bin/orvanel" </dev/null &
 enfant=$!
-for ((n = 0; n < 100; n++)); do
-  kill -0 "$enfant" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$enfant" 2>/dev/null && exit 0
-wait "$enfant" && exit 0
+while [ ! -e "$temoin" ] && kill -0 "$enfant" 2>/dev/null; do sleep 0.1; done
+if [ -e "$temoin" ]; then
+  rm -f -- "$temoin"
+  exit 0
+fi
 echo "mise à jour : la version $nouvelle ne démarre pas, retour à la version $ancienne" >&2
 lien="$racine/.courante-retour-$$"
 ln -sfn -- "$ancienne" "$lien" && mv -Tf -- "$lien" "$racine/courante" || exit 1

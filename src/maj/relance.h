@@ -1,7 +1,8 @@
 // The relaunch after an update: a detached helper that waits for this process to end, then
-// starts <racine>/courante/bin/orvanel. If that program cannot start (it ends with a failure
-// within 10 s), the helper points `courante` back at the previous version, removes the new
-// one and starts the previous one. The two programs never run at the same time.
+// starts <racine>/courante/bin/orvanel with `kVariableTemoin` naming a witness file, which the
+// program creates once its window is shown. If that program ends before (whatever its exit
+// code), the helper points `courante` back at the previous version, removes the new one and
+// starts the previous one. The two programs never run at the same time.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "maj/disposition.h"
 
 namespace maj {
+
+// The environment variable through which the relaunch helper names the witness file.
+inline constexpr const char* kVariableTemoin = "FELTANES_TEMOIN_FENETRE";
 
 // The helper's script (bash), given its arguments as positional parameters, never inside its
 // text: $1 racine, $2 new version, $3 previous version, $4 the pid of the program it waits

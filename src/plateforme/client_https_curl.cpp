@@ -14,23 +14,6 @@
 namespace plateforme {
 namespace {
 
-struct Reception {
-  std::string corps;
-  std::size_t maximum = 0;
-  bool trop_long = false;
-};
-
-std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void* r) {
-  auto* reception = static_cast<Reception*>(r);
-  const std::size_t n = taille * nombre;
-  if (reception->maximum != 0 && reception->corps.size() + n > reception->maximum) {
-    reception->trop_long = true;
-    return 0;  // ends the transfer with CURLE_WRITE_ERROR
-  }
-  reception->corps.append(donnees, n);
-  return n;
-}
-
 // libcurl is loaded at the first request rather than with the program: it and the TLS, LDAP
 // and SSH libraries it pulls in are not needed to start, and most runs make no request.
 struct Curl {
@@ -76,6 +59,51 @@ const Curl& curl() {
   return *c;
 }
 
+// The body as it arrives. Its memory is taken once, at the first bytes: the announced length
+// when there is one, else the maximum (address space that only the bytes received fill), so
+// that it is never copied to grow. Beyond that (a server sending more than it announced), it
+// doubles without ever passing the maximum.
+struct Reception {
+  const Curl* curl = nullptr;
+  CURL* poignee = nullptr;
+  std::string corps;
+  std::size_t maximum = 0;
+  bool trop_long = false;
+  bool reservee = false;
+};
+
+void reserver_une_fois(Reception& r) {
+  if (r.reservee) return;
+  r.reservee = true;
+  curl_off_t annoncee = -1;
+  if (r.curl->easy_getinfo(r.poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annoncee) != CURLE_OK) annoncee = -1;
+  if (annoncee >= 0 && (r.maximum == 0 || static_cast<std::size_t>(annoncee) < r.maximum))
+    r.corps.reserve(static_cast<std::size_t>(annoncee));
+  else if (r.maximum != 0)
+    r.corps.reserve(r.maximum);
+}
+
+void faire_place(Reception& r, std::size_t n) {
+  reserver_une_fois(r);
+  const std::size_t voulue = r.corps.size() + n;
+  if (voulue <= r.corps.capacity()) return;
+  std::size_t capacite = std::max(voulue, 2 * r.corps.capacity());
+  if (r.maximum != 0) capacite = std::min(capacite, r.maximum);
+  r.corps.reserve(capacite);
+}
+
+std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void* r) {
+  auto* reception = static_cast<Reception*>(r);
+  const std::size_t n = taille * nombre;
+  if (reception->maximum != 0 && reception->corps.size() + n > reception->maximum) {
+    reception->trop_long = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  faire_place(*reception, n);
+  reception->corps.append(donnees, n);
+  return n;
+}
+
 using Poignee = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Entetes = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -93,6 +121,8 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
   const std::string entete = "Accept: " + std::string(accept);
   Entetes entetes(l.slist_append(nullptr, entete.c_str()), l.slist_free_all);
   Reception reception;
+  reception.curl = &l;
+  reception.poignee = poignee.get();
   reception.maximum = limites.octets_max;
   char erreur[CURL_ERROR_SIZE] = {};
   CURL* c = poignee.get();
@@ -107,7 +137,7 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
   l.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   l.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   l.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, millisecondes(limites.connexion));
-  l.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  l.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max<std::size_t>(1, limites.debit_min)));
   l.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, millisecondes(limites.lenteur) / 1000));
   l.easy_setopt(c, CURLOPT_TIMEOUT_MS, millisecondes(limites.totale));
   if (limites.octets_max != 0)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plateforme/schema.h"
+#include "plateforme/temoin_fenetre.h"
 
 namespace plateforme {
 namespace {
@@ -41,6 +42,7 @@ Fenetre::Fenetre(GtkApplication* application, const config::ReglagesFenetre& reg
   g_signal_connect(fenetre_, "delete-event", G_CALLBACK(sur_fermeture), this);
   g_signal_connect(fenetre_, "window-state-event", G_CALLBACK(sur_etat), this);
   g_signal_connect(fenetre_, "size-allocate", G_CALLBACK(sur_taille), this);
+  brancher_temoin_fenetre(fenetre_);
 }
 
 Fenetre::~Fenetre() {

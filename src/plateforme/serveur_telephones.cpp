@@ -1,6 +1,6 @@
 // Opening the phone server's sockets on Linux. The TCP listener sets SO_REUSEADDR (a
-// restart must not wait for the last connections' TIME_WAIT); the discovery's UDP socket
-// never does, so that two programs cannot share port 47801. An IPv6 listener sets
+// restart must not wait for the last connections' TIME_WAIT); the discovery's UDP socket, on
+// the same host whatever its family, never does, so that two programs cannot share port 47801. An IPv6 listener sets
 // IPV6_V6ONLY: a v4 phone reaching it through a mapped address would see the PC's address
 // written in the mapped form, and the greeting's proof covers that text.
 #include "plateforme/serveur_telephones.h"
@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "plateforme/connexion_telephone.h"
+#include "plateforme/socket_decouverte_linux.h"
 #include "plateforme/texte_errno.h"
 
 namespace plateforme {
@@ -101,19 +102,14 @@ std::variant<std::unique_ptr<telecommande::EcouteTelephones>, std::string> Resea
   return erreur;
 }
 
-std::variant<std::unique_ptr<sortie::SocketUdp>, std::string> ReseauTelephonesLinux::relier_decouverte(
+std::variant<std::unique_ptr<telecommande::SocketDecouverte>, std::string> ReseauTelephonesLinux::relier_decouverte(
     const std::string& hote, std::uint16_t port) {
   const Adresses adresses(hote, port, SOCK_DGRAM);
   std::string erreur = adresses.erreur();
   for (const addrinfo* a = adresses.premiere(); a != nullptr; a = a->ai_next) {
-    if (a->ai_family != AF_INET) {
-      erreur = "la découverte n'écoute qu'en IPv4";
-      continue;
-    }
-    const auto& v4 = *reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-    auto socket = udp_->relier_bloquant(sortie::Ipv4::depuis_valeur(ntohl(v4.sin_addr.s_addr)), port);
-    if (auto* s = std::get_if<std::unique_ptr<sortie::SocketUdp>>(&socket)) return std::move(*s);
-    erreur = std::get<sortie::ErreurReseau>(socket).texte;
+    auto socket = lier_decouverte(a->ai_addr, a->ai_addrlen);
+    if (auto* s = std::get_if<std::unique_ptr<telecommande::SocketDecouverte>>(&socket)) return std::move(*s);
+    erreur = std::get<std::string>(socket);
   }
   return erreur;
 }

@@ -20,7 +20,7 @@ appli::ServicesPlateforme services_plateforme() {
           audio,
           std::make_shared<CapturePulse>(audio),
           std::make_shared<ClientHttpsCurl>(),
-          std::make_shared<ReseauTelephonesLinux>(udp),
+          std::make_shared<ReseauTelephonesLinux>(),
           chercher_tunnel};
 }
 

@@ -102,7 +102,9 @@ void normaliser_soiree(Soiree& s) {
 std::optional<Soiree> decoder_soiree(std::string_view texte, std::string_view id) {
   json::Valeur v;
   try {
-    v = json::analyser(texte);
+    // A number beyond the 64-bit range fails nothing: under an unknown key it is skipped,
+    // under a known one it is of another type and takes the default.
+    v = json::analyser_en_differant_la_plage(texte);
   } catch (const json::Erreur&) {
     return std::nullopt;
   }

@@ -140,18 +140,9 @@ int copier_octets(int source, int destination) {
   return ::fsync(destination) == 0 ? 0 : errno;
 }
 
-// The name a copy takes: ":" , "\" and control characters (which the name check refuses)
-// become "_".
+// The name a copy takes: ":" and "\", legal on Linux but refused by the name check, become "_".
 std::string nom_de_copie(std::string nom) {
-  for (char& c : nom) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == ':' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
-  }
-  // C1 controls (U+0080..U+009F, "\xC2\x80".."\xC2\x9F") likewise.
-  for (std::size_t i = 0; i + 1 < nom.size(); ++i)
-    if (static_cast<unsigned char>(nom[i]) == 0xC2 && static_cast<unsigned char>(nom[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(nom[i + 1]) <= 0x9F)
-      nom.replace(i, 2, "_");
+  std::replace_if(nom.begin(), nom.end(), [](char c) { return c == ':' || c == '\\'; }, '_');
   return nom;
 }
 
@@ -183,8 +174,13 @@ std::string nom_de_fichier(const std::filesystem::path& chemin) {
   return commun::utf8_remplace(c);
 }
 
+bool nom_de_musique_recevable(std::string_view nom) {
+  if (nom.empty() || nom == "." || nom == "..") return false;
+  return nom.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 OuEchec<std::filesystem::path> chemin_de_musique(const std::filesystem::path& dossier_appli, std::string_view nom) {
-  if (!commun::composant_sur(nom) || nom.find(':') != std::string_view::npos) return Echec{std::string(refus_nom)};
+  if (!nom_de_musique_recevable(nom)) return Echec{std::string(refus_nom)};
   auto chemin = dossier_musiques(dossier_appli) / std::string(nom);
   if (!fichier_regulier(chemin)) return Echec{std::string(refus_nom)};
   return chemin;

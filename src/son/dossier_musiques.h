@@ -25,10 +25,17 @@ bool est_une_musique(const std::filesystem::path& chemin);
 // when the path has none.
 std::string nom_de_fichier(const std::filesystem::path& chemin);
 
-// The path of the music `nom` in the music folder. Refused with
-// "Cette musique n'est pas dans le dossier des musiques." when the name is empty, "." or
-// "..", holds "/", "\", ":", NUL or a control character, or when no regular file of that
-// name lies in the folder (links followed; the extension is not tested).
+// Whether `nom` can name a file lying directly in the music folder: not empty, "." or "..",
+// and without "/", "\", ":" or NUL (the system call would stop at a NUL and open another
+// file). Any other character, a tab or another control character included, is a legal file
+// name and is accepted: what the listing shows can always be played.
+bool nom_de_musique_recevable(std::string_view nom);
+
+// The path of the music `nom` in the music folder: the one check of every music name that
+// comes from the screen, a phone or a file. Refused with
+// "Cette musique n'est pas dans le dossier des musiques." when `nom_de_musique_recevable`
+// refuses the name, or when no regular file of that name lies in the folder (links followed;
+// the extension is not tested).
 OuEchec<std::filesystem::path> chemin_de_musique(const std::filesystem::path& dossier_appli, std::string_view nom);
 
 // The next music name of an open listing of the music folder (regular files, links
@@ -47,8 +54,8 @@ void trier_sans_casse(std::vector<std::string>& noms);
 // 1. Not a music by its extension: "Choisissez une musique MP3, WAV, M4A ou FLAC."
 // 2. Its attributes (links followed) unreadable: "Musique illisible (<system's text>)".
 // 3. The folder cannot be created: the system's text alone.
-// 4. No file name: "Musique sans nom". In the copy's name ":" , "\" and control characters
-//    become "_" (the name check refuses them).
+// 4. No file name: "Musique sans nom". In the copy's name ":" and "\" become "_" (the name
+//    check refuses them).
 // 5. Candidates "<name>", then "<stem> (2).<ext>", "(3)"…: a taken candidate of the same
 //    size and the same bytes is the music already there (nothing copied); any other taken
 //    candidate moves on. A free candidate is chosen, and "<candidate>.copie" created

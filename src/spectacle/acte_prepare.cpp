@@ -1,7 +1,6 @@
 // Preparing an act.
 #include "spectacle/acte_prepare.h"
 
-#include "commun/fichiers.h"
 #include "son/dossier_musiques.h"
 #include "spectacle/dossier_actes.h"
 
@@ -13,13 +12,6 @@ std::string phrase_musique_absente(const std::string& nom) {
   return "La musique de cet acte n'est pas sur ce PC (" + nom + ") : remettez-la dans le dossier des musiques.";
 }
 
-// The stored music name joined to the music folder, only when it is a bare name there: an
-// absolute name or one with a separator would lead out of the folder.
-std::optional<std::filesystem::path> chemin_musique(const std::filesystem::path& dossier, const std::string& nom) {
-  if (!commun::composant_sur(nom) || nom.find(':') != std::string::npos) return std::nullopt;
-  return son::dossier_musiques(dossier) / nom;
-}
-
 }  // namespace
 
 std::variant<Preparation, std::string> preparer_acte(const std::filesystem::path& dossier, std::string_view id,
@@ -29,9 +21,11 @@ std::variant<Preparation, std::string> preparer_acte(const std::filesystem::path
   if (!trouve) return std::string("Cet acte est introuvable.");
   Acte acte = std::move(*trouve);
 
-  const std::optional<std::filesystem::path> chemin = chemin_musique(dossier, acte.musique);
-  if (!chemin) return phrase_musique_absente(acte.musique);
-  son::OuEchec<son::MusiqueOuverte> musique = ouvrir(*chemin);
+  // The stored name goes through the music folder's check: a name with a separator would
+  // lead out of the folder.
+  const son::OuEchec<std::filesystem::path> chemin = son::chemin_de_musique(dossier, acte.musique);
+  if (son::texte_echec(chemin)) return phrase_musique_absente(acte.musique);
+  son::OuEchec<son::MusiqueOuverte> musique = ouvrir(std::get<std::filesystem::path>(chemin));
   if (const std::string* echec = son::texte_echec(musique)) return *echec;
   son::MusiqueOuverte ouverte = std::move(std::get<son::MusiqueOuverte>(musique));
   if (ouverte.duree) acte.duree = *ouverte.duree;

@@ -1,5 +1,6 @@
-// Reading an act file: one JSON object, keys matched exactly, unknown keys skipped, a key
-// given twice or a value of the wrong type (null included) refused; and an act's header alone.
+// Reading an act file: one JSON object, keys matched exactly, unknown keys skipped whatever
+// their value (a number beyond the 64-bit range included), a key given twice or a value of the
+// wrong type (null included) refused; and an act's header alone.
 #include "commun/fichiers.h"
 #include "commun/json/lecture.h"
 #include "commun/texte.h"
@@ -35,7 +36,7 @@ Repere lire_repere(const json::Valeur& v) {
 Acte lire_acte(std::string_view texte) {
   if (!commun::utf8_valide(texte) || texte.starts_with("\xEF\xBB\xBF"))
     throw json::Erreur("the act file is not UTF-8 text");
-  const json::Valeur v = json::analyser(texte);
+  const json::Valeur v = json::analyser_en_differant_la_plage(texte);
   exiger_objet(v, "Acte");
   const json::LecteurRecord r(v, "Acte", {"id", "nom", "musique", "chansons", "fin", "duree", "reperes"});
   Acte a;
@@ -57,7 +58,7 @@ std::optional<Entete> lire_entete_acte(const std::filesystem::path& dossier, std
   const commun::FichierLu lu = commun::lire_fichier(chemin_acte(dossier, id));
   if (lu.etat != commun::FichierLu::Etat::Lu || !commun::utf8_valide(lu.octets)) return std::nullopt;
   try {
-    const json::Valeur v = json::analyser(lu.octets);
+    const json::Valeur v = json::analyser_en_differant_la_plage(lu.octets);
     if (!v.est_objet()) return std::nullopt;
     const json::LecteurRecord r(v, "Entete", {"id", "nom", "musique", "duree"});
     Entete e;

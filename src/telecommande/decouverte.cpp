@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <thread>
-#include <variant>
 
 #include "commun/json/ecrivain_compact.h"
 
@@ -28,17 +27,15 @@ bool est_sonde(std::span<const std::uint8_t> octets) {
   return octets.size() >= sonde.size() && std::equal(sonde.begin(), sonde.end(), octets.begin());
 }
 
-bool repondre_une_sonde(sortie::SocketUdp& socket, std::string_view reponse, std::span<std::uint8_t> tampon) {
-  const auto recu = socket.recevoir(tampon);
-  const auto* d = std::get_if<sortie::Datagramme>(&recu);
-  if (!d || d->tronque) return false;
-  if (!d->expediteur || !est_sonde(tampon.first(d->taille))) return true;
-  const auto* octets = reinterpret_cast<const std::uint8_t*>(reponse.data());
-  (void)socket.envoyer(std::span(octets, reponse.size()), *d->expediteur, d->port);
+bool repondre_une_sonde(SocketDecouverte& socket, std::string_view reponse, std::span<std::uint8_t> tampon) {
+  const std::optional<SocketDecouverte::Recu> recu = socket.recevoir(tampon);
+  if (!recu || recu->tronque) return false;
+  if (!est_sonde(tampon.first(recu->taille))) return true;
+  socket.repondre(std::span(reinterpret_cast<const std::uint8_t*>(reponse.data()), reponse.size()));
   return true;
 }
 
-void repondre_decouverte(std::unique_ptr<sortie::SocketUdp> socket, std::string reponse) {
+void repondre_decouverte(std::unique_ptr<SocketDecouverte> socket, std::string reponse) {
   std::array<std::uint8_t, taille_datagramme_decouverte> tampon{};
   for (;;) {
     bool recu = false;

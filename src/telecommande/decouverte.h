@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sortie/socket_udp.h"
+#include "telecommande/socket_decouverte.h"
 
 namespace telecommande {
 
@@ -25,10 +25,10 @@ bool est_sonde(std::span<const std::uint8_t> octets);
 // One receive and, for a probe, its answer. False when the receive failed (an error, or a
 // datagram too long for the buffer, which Linux would otherwise cut silently): the caller
 // pauses before the next one.
-bool repondre_une_sonde(sortie::SocketUdp& socket, std::string_view reponse, std::span<std::uint8_t> tampon);
+bool repondre_une_sonde(SocketDecouverte& socket, std::string_view reponse, std::span<std::uint8_t> tampon);
 
 // Body of the discovery thread, for the life of the process: every probe answered, a
 // 50 ms pause after a failed receive. The socket must wait in its receive.
-void repondre_decouverte(std::unique_ptr<sortie::SocketUdp> socket, std::string reponse);
+void repondre_decouverte(std::unique_ptr<SocketDecouverte> socket, std::string reponse);
 
 }  // namespace telecommande

@@ -12,7 +12,7 @@ namespace telecommande {
 namespace {
 
 // The discovery thread, unnamed and never joined; false when it could not start.
-bool lancer_decouverte(std::unique_ptr<sortie::SocketUdp> socket, std::string reponse) {
+bool lancer_decouverte(std::unique_ptr<SocketDecouverte> socket, std::string reponse) {
   try {
     std::thread(repondre_decouverte, std::move(socket), std::move(reponse)).detach();
     return true;
@@ -48,7 +48,7 @@ void demarrer_telecommande(ReseauTelephones& reseau, DepartTelecommande depart) 
   std::string marche(marche_prete);
   if (auto* cause = std::get_if<std::string>(&decouverte))
     marche = marche_sans_decouverte(*cause);
-  else if (!lancer_decouverte(std::move(std::get<std::unique_ptr<sortie::SocketUdp>>(decouverte)),
+  else if (!lancer_decouverte(std::move(std::get<std::unique_ptr<SocketDecouverte>>(decouverte)),
                               reponse_decouverte(depart.nom_pc)))
     marche = marche_sans_decouverte("le fil de la découverte ne démarre pas");
   auto& prise = std::get<std::unique_ptr<EcouteTelephones>>(ecoute);

@@ -1,5 +1,5 @@
 // The phone server's sockets as the platform gives them: the TCP listener and its accept
-// thread, and the discovery's UDP socket. Hosts are IP address texts or names that the
+// thread, and the discovery's UDP socket, both on the same host. Hosts are IP address texts or names that the
 // system's resolver looks up; failures come back as the system's own text.
 #pragma once
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "sortie/socket_udp.h"
+#include "telecommande/socket_decouverte.h"
 #include "telecommande/places_connexions.h"
 #include "telecommande/requete.h"
 
@@ -29,10 +29,11 @@ class ReseauTelephones {
   // otherwise the text of the last failure (or of a host that gives no address).
   virtual std::variant<std::unique_ptr<EcouteTelephones>, std::string> ouvrir_ecoute(const std::string& hote,
                                                                                      std::uint16_t port) = 0;
-  // A UDP socket bound to the first address of (hote, port) that accepts it, whose receive
-  // waits for a datagram; otherwise the text of the last failure.
-  virtual std::variant<std::unique_ptr<sortie::SocketUdp>, std::string> relier_decouverte(const std::string& hote,
-                                                                                          std::uint16_t port) = 0;
+  // A UDP socket of the address's family (IPv4 or IPv6) bound to the first address of
+  // (hote, port) that accepts it, whose receive waits for a datagram; otherwise the text of
+  // the last failure.
+  virtual std::variant<std::unique_ptr<SocketDecouverte>, std::string> relier_decouverte(const std::string& hote,
+                                                                                         std::uint16_t port) = 0;
 };
 
 }  // namespace telecommande

@@ -189,6 +189,23 @@ TEST_F(Telecommande_, AmbianceGeneralEtVolume) {
                                                     R"({"quoi":"general","valeur":0.0})"}));
 }
 
+// A level of -0 (the JSON "-0", or a negative value that rounds to it) is written 0.0, in the
+// event as in the state read by the phone, even when the document already holds -0.
+TEST_F(Telecommande_, UnZeroNegatifSEcritZero) {
+  lien->telephone_general(-0.0);
+  lien->telephone_volume(-0.0);
+  EXPECT_EQ(evenements(), (std::vector<std::string>{R"({"quoi":"general","valeur":0.0})",
+                                                    R"({"quoi":"volume","valeur":0.0})"}));
+  {
+    auto d = salle.appli().donnees_courantes.verrouiller();
+    d->general = -0.0f;
+    d->volume = -0.0f;
+  }
+  const std::string e = etat();
+  EXPECT_NE(e.find(R"("general":0.0,)"), std::string::npos) << e;
+  EXPECT_NE(e.find(R"("volume":0.0})"), std::string::npos) << e;
+}
+
 TEST_F(Telecommande_, UnActeQuiJoueGardeLesLampes) {
   ASSERT_TRUE(salle.appeler("essai", {{"id", "r"}, {"valeurs", {255, 0, 0}}}).succes);
   salle.ouvrir_acte({0, false, true});

@@ -68,7 +68,9 @@ function publier(alterer) {
   const dossier = path.join(essai.racine, "publication");
   mkdirSync(path.join(dossier, "orvanel-0.15.0/bin"), { recursive: true });
   const marque = path.join(essai.racine, "marque-nouvelle");
-  writeFileSync(path.join(dossier, "orvanel-0.15.0/bin/orvanel"), `#!/bin/sh\necho "$$" > '${marque}'\n`, { mode: 0o755 });
+  // The stand-in shows its window as the relaunch helper sees it: it creates the witness.
+  writeFileSync(path.join(dossier, "orvanel-0.15.0/bin/orvanel"),
+    `#!/bin/sh\n: > "$FELTANES_TEMOIN_FENETRE"\necho "$$" > '${marque}'\n`, { mode: 0o755 });
   const paquet = path.join(dossier, "orvanel-0.15.0.tar.xz");
   execFileSync("tar", ["-cJf", paquet, "-C", dossier, "orvanel-0.15.0"]);
   execFileSync("minisign", ["-S", "-s", cleSecrete, "-m", paquet, "-t", "orvanel 0.15.0"], { stdio: "ignore" });
@@ -96,7 +98,10 @@ test("a signed release installs, the program ends through its normal exit and th
     writeFileSync(path.join(donnees, "boitier.json"), JSON.stringify({ modele: "origine", version: 1 }));
     const octets = path.join(essai.racine, "boitier.octets");
     writeFileSync(octets, "");
-    const programme = await Programme.ouvrir({ PEER_CMD: `exec cat /dev/ttyPEER >> '${octets}'` }, {
+    // Started as the relaunch helper starts a new version: once its window shows, the
+    // program creates the witness the helper waits for.
+    const temoin = path.join(essai.racine, "temoin-fenetre");
+    const programme = await Programme.ouvrir({ PEER_CMD: `exec cat /dev/ttyPEER >> '${octets}'`, FELTANES_TEMOIN_FENETRE: temoin }, {
       essai, avant: [avecCa, serveur.ca, outilPartage("fake-usb-serial.sh")],
       executable: path.join(maison, ".local/bin/orvanel"),
     });
@@ -106,6 +111,7 @@ test("a signed release installs, the program ends through its normal exit and th
       const session = programme.session;
       await jusqua(() => session.executer("return documentPret() && dernierApercu && dernierApercu.branche;"),
         "the screen never showed the box plugged in", 60000);
+      assert.ok(existsSync(temoin), "the shown window left no witness");
 
       // One byte changed after signing: refused, nothing changes.
       publier((o) => { o[o.length >> 1] ^= 1; });
@@ -126,7 +132,9 @@ test("a signed release installs, the program ends through its normal exit and th
       assert.equal(await programme.code(60000), 0);
       assert.equal(readlinkSync(path.join(racine, "courante")), "0.15.0");
       await jusqua(() => existsSync(marque), "the new build did not start", 30000);
-      assert.deepEqual(readdirSync(racine).sort(), ["0.14.5", "0.15.0", "courante"]);
+      // The helper keeps the new build once it has seen the witness, and then removes it.
+      await jusqua(() => readdirSync(racine).sort().join() === "0.14.5,0.15.0,courante",
+        `the relaunch left ${readdirSync(racine).sort()}`, 10000);
       boitier.lire();
       const dernieres = boitier.trames.filter((t) => t.quand >= avantInstallation).slice(-3);
       assert.equal(dernieres.length, 3, "three frames after the installation request");

@@ -301,6 +301,15 @@ TEST_F(Installer, paquets_alteres_ou_hostiles_refuses) {
   EXPECT_EQ(banc_->appeler("maj_installer").texte, kPlusProposee);
 }
 
+// A package sent at 2 bytes a second is a stalled download: given up once the transfer has
+// stayed below the minimum speed for the limit's time (2 s here), with the download sentence.
+TEST_F(Installer, un_telechargement_qui_s_enlise_est_abandonne) {
+  publier_bon();
+  serveur_.repondre("/orvanel-0.15.0.tar.xz",
+                    {{"statut", 200}, {"fichier", (cles_ / "orvanel-0.15.0.tar.xz").string()}, {"debit", 2}});
+  verifier_refus("a package sent at 2 bytes a second");
+}
+
 TEST_F(Installer, hors_de_la_disposition_par_utilisateur_refuse) {
   Banc banc(reglages(serveur_, cle_.reglage), "/usr/lib/orvanel/bin/orvanel");
   serveur_.repondre(kFlux, reponse_json(flux("0.15.0")));

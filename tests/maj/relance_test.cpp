@@ -56,8 +56,11 @@ class Relancer : public ::testing::Test {
   fs::path racine_;
 };
 
+// The stand-in of a program that shows its window: it creates the witness the helper names.
+std::string montre_sa_fenetre() { return std::string(": > \"$") + kVariableTemoin + "\"\n"; }
+
 TEST_F(Relancer, la_nouvelle_version_demarre_apres_la_fin_du_programme) {
-  installer("echo nouvelle > '" + (dossier_ / "marque").string() + "'");
+  installer(montre_sa_fenetre() + "echo nouvelle > '" + (dossier_ / "marque").string() + "'");
   const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
   ASSERT_FALSE(r.erreur) << *r.erreur;
   std::this_thread::sleep_for(300ms);
@@ -66,17 +69,26 @@ TEST_F(Relancer, la_nouvelle_version_demarre_apres_la_fin_du_programme) {
   ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
   EXPECT_EQ(marque(), "nouvelle\n");
   EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+  // The helper removes its witness once it has seen it.
+  for (int i = 0; i < 100 && noms_dans(racine_).size() > 3; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(noms_dans(racine_), (std::vector<std::string>{"0.14.5", "0.15.0", "courante"}));
 }
 
+// A version that ends before it has shown its window did not start, whatever its exit code.
 TEST_F(Relancer, une_version_qui_ne_demarre_pas_rend_la_main_a_la_precedente) {
-  installer("exit 3");
-  const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
-  ASSERT_FALSE(r.erreur) << *r.erreur;
-  close(r.ecriture);
-  ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
-  EXPECT_EQ(marque(), "ancienne\n");
-  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.14.5");
-  EXPECT_FALSE(fs::exists(racine_ / "0.15.0"));
+  for (const char* corps : {"exit 3", "exit 0", "sleep 0.5"}) {
+    SCOPED_TRACE(corps);
+    installer(corps);
+    const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    close(r.ecriture);
+    ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
+    EXPECT_EQ(marque(), "ancienne\n");
+    EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.14.5");
+    EXPECT_FALSE(fs::exists(racine_ / "0.15.0"));
+    fs::remove_all(racine_);
+    fs::remove(dossier_ / "marque");
+  }
 }
 
 }  // namespace

@@ -7,7 +7,11 @@ D/scenario.json maps a path to its answer, read again at every request:
     {"/orvanel/latest.json": {"statut": 200, "corps": "..."},
      "/paquet.tar.xz": {"statut": 200, "fichier": "/abs/path"},
      "/ailleurs": {"statut": 302, "entetes": {"Location": "https://..."}},
-     "/muet": {"silence": true}}
+     "/muet": {"silence": true},
+     "/lent": {"statut": 200, "fichier": "/abs/path", "debit": 2},
+     "/sans-longueur": {"statut": 200, "corps": "...", "sans_longueur": true}}
+"debit" sends the body at that many bytes per second; "sans_longueur" sends no Content-Length
+and ends the body by closing the connection.
 A path missing from it gets 404. Each request is appended to D/requetes.log as one JSON line
 {"chemin", "accept"}. The chosen port is printed as "port N" once the server listens.
 """
@@ -17,6 +21,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -47,11 +52,27 @@ class Gestionnaire(BaseHTTPRequestHandler):
         self.send_response(reponse.get("statut", 200))
         for nom, valeur in reponse.get("entetes", {}).items():
             self.send_header(nom, valeur)
-        if reponse.get("statut", 200) != 204:
+        if reponse.get("sans_longueur"):
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        elif reponse.get("statut", 200) != 204:
             self.send_header("Content-Length", str(len(corps)))
         self.end_headers()
-        if reponse.get("statut", 200) != 204:
+        if reponse.get("statut", 200) == 204:
+            return
+        if "debit" in reponse:
+            self.goutte_a_goutte(corps, reponse["debit"])
+        else:
             self.wfile.write(corps)
+
+    def goutte_a_goutte(self, corps, debit):
+        try:
+            for i in range(len(corps)):
+                if self.server.arret.wait(1 / debit):
+                    return
+                self.wfile.write(corps[i:i + 1])
+        except OSError:
+            pass  # the client gave up
 
 
 def main():

@@ -96,6 +96,10 @@ TEST(FichierSoiree, LaLectureEstTolerante) {
       {R"({"morceaux": {"acte": "x"}})", 1, "", "lampes", 0},
       {R"({"morceaux": [1, "x", null, ["a"], {"acte": "b"}, ["c", 1, true, false, false, null, 7]]})", 1, "", "lampes", 2},
       {R"({"morceaux": [{"acte": "a"}, {"acte": ""}, {"acte": "a"}, {"acte": 3}, {"acte": "b"}]})", 1, "", "lampes", 2},
+      // A number beyond the 64-bit range never fails the reading: skipped under an unknown
+      // key, of the wrong type under a known one.
+      {R"({"nom": "A", "futur": 1e400, "format": -1e999, "choix": {"variante": 1e400, "x": [2e308]}})", 0, "A", "lampes", 0},
+      {R"({"morceaux": [{"acte": "a", "duree": 1e400, "plus": 1e400}, ["b", -1e400]]})", 1, "", "lampes", 2},
   };
   for (const Cas& c : cas) {
     const Soiree s = lire(c.texte);
@@ -105,6 +109,7 @@ TEST(FichierSoiree, LaLectureEstTolerante) {
     EXPECT_EQ(s.fin, c.fin) << c.texte;
     EXPECT_EQ(s.morceaux.size(), c.morceaux) << c.texte;
   }
+  EXPECT_EQ(lire(R"({"morceaux": [{"acte": "a", "duree": 1e400}]})").morceaux.at(0).duree, 0.0);
 }
 
 TEST(FichierSoiree, LesChampsDUnMorceauPrennentLeurDefautSurUnMauvaisType) {

@@ -1,6 +1,6 @@
 // The music folder: extension test, name check, listing and copies, the
-// issue's faults included (NUL and control characters, ":" and "\" in a copied name, equal
-// size with other bytes, concurrent copies, a music never replaced).
+// issue's faults included (NUL refused while control characters are legal names, ":" and "\"
+// in a copied name, equal size with other bytes, concurrent copies, a music never replaced).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,6 +52,7 @@ TEST(CheminDeMusique, RefusEtAcceptation) {
   fs::create_directories(musiques(d) / "x.mp3");
   ecrire(musiques(d) / "Chanson.mp3", "abc");
   ecrire(musiques(d) / "notes.txt", "abc");
+  for (const char* nom : {"Chan\tson.mp3", "Chan\x7Fson.mp3", "Chan\xC2\x85son.mp3"}) ecrire(musiques(d) / nom, "abc");
   ecrire(musiques(d) / "sous" / "chanson.mp3", "abc");
   ecrire(d / "dehors.mp3", "abc");
   fs::create_symlink(d / "dehors.mp3", musiques(d) / "lien.mp3");
@@ -76,9 +77,11 @@ TEST(CheminDeMusique, RefusEtAcceptation) {
       {"../dehors.mp3", false},
       // A name the system call would cut at the NUL: "Chanson.mp3" exists.
       {"Chanson.mp3\0.txt"sv, false},
-      {"Chanson.mp3\n", false},
-      {"Chan\x7Fson.mp3", false},
-      {"Chan\xC2\x85son.mp3", false},  // a C1 control character
+      {"Chanson.mp3\n", false},  // no such file
+      // Control characters are legal in a Linux file name: such a music can be played.
+      {"Chan\tson.mp3", true},
+      {"Chan\x7Fson.mp3", true},
+      {"Chan\xC2\x85son.mp3", true},  // a C1 control character
   };
   for (const auto& c : cas) {
     const auto r = son::chemin_de_musique(d.chemin(), c.nom);
@@ -159,7 +162,7 @@ TEST(CopierMusique, NomsEtNumeros) {
       {"live.2019.mp3", "abcd", {{"live.2019.mp3", "abc"}}, "live.2019 (2).mp3", true},
       {"a:b.mp3", "abc", {}, "a_b.mp3", true},      // ":" is legal on Linux, refused by the name check
       {"a\\b.mp3", "abc", {}, "a_b.mp3", true},
-      {"a\tb.mp3", "abc", {}, "a_b.mp3", true},
+      {"a\tb.mp3", "abc", {}, "a\tb.mp3", true},  // a control character is kept: the name check takes it
       {"\xFF" "x.mp3", "abc", {}, "\xEF\xBF\xBD" "x.mp3", true},
   };
   for (const auto& c : cas) {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -365,4 +366,32 @@ TEST_F(AvecSon, RouvrirLActeOuvertQuandSesPistesSontTenues) {
             "Les pistes de cet acte n'ont pas pu être lues (leur fichier est ouvert par un autre logiciel) : rouvrez "
             "l'acte dans un instant pour les modifier.");
   EXPECT_FALSE(a.valeur()["avis"].is_null());
+}
+
+// A file name holding a tab, a line feed or another control character is a legal Linux name:
+// what the music list shows is made into an act, analysed, opened and played like any other.
+TEST_F(AvecSon, UneMusiqueListeeSeJoueQuelsQueSoientLesCaracteresDeSonNom) {
+  for (const std::string nom : {"Chan\tson.wav", "Deux\nlignes.wav", "bip\x01\x7F.wav", "C1\xC2\x85.wav"}) {
+    SCOPED_TRACE(nom);
+    t().poser_musique(nom, 2);
+    const nlohmann::json liste = t().appeler("musiques").valeur();
+    ASSERT_NE(std::find(liste.begin(), liste.end(), nom), liste.end()) << liste;
+    const essai::Appelee cree = t().appeler("creer_acte", {{"nom", "Essai"}, {"musique", nom}});
+    ASSERT_TRUE(cree.succes) << cree.texte;
+    const essai::Appelee analyse = t().appeler("analyser_musique", {{"musique", nom}});
+    ASSERT_TRUE(analyse.succes) << analyse.texte;
+    EXPECT_NEAR(analyse.valeur()["duree"].get<double>(), 2.0, 0.01);
+    const essai::Appelee ouvert = ouvrir(cree.valeur()["id"]);
+    ASSERT_TRUE(ouvert.succes) << ouvert.texte;
+    EXPECT_EQ(ouvert.valeur()["musique"], nom);
+    ASSERT_TRUE(t().appeler("lecture", {{"joue", true}}).succes);
+    attendre_position(0.2);
+    EXPECT_EQ(t().appeler("arret").texte, "null");
+  }
+  // A NUL would cut the name at the system call and open another file: refused.
+  const std::string coupe("Valse.wav\0.txt", 14);
+  EXPECT_EQ(t().appeler("creer_acte", {{"nom", "Essai"}, {"musique", coupe}}).texte,
+            "Cette musique n'est pas dans le dossier des musiques.");
+  EXPECT_EQ(t().appeler("analyser_musique", {{"musique", coupe}}).texte,
+            "Cette musique n'est pas dans le dossier des musiques.");
 }

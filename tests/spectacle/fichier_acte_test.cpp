@@ -195,6 +195,25 @@ TEST_F(Dossier, ListerEtTrouver) {
     EXPECT_EQ(lire_entete_acte(d_.chemin(), id), std::nullopt) << id;
 }
 
+// A number beyond the 64-bit range under a key nobody reads, at any depth, is skipped with it:
+// the act is listed, found and its header read. Under a key that is read it still fails.
+TEST_F(Dossier, UnNombreHorsPlageSousUneCleInconnueNeCacheRien) {
+  poser("perso-1.json", R"({"id":"perso-1","nom":"Un","futur":1e400})");
+  poser("perso-2.json", R"({"id":"perso-2","futur":[-1e999,{"x":1E+309}],"duree":3,)"
+                        R"("reperes":[{"t":1,"plus":2e308,"scene":{"l":{"force":50,"neuf":9e999}}}],)"
+                        R"("chansons":[{"debut":0,"nom":"a","fin":1e400}]})");
+  poser("perso-3.json", R"({"id":"perso-3","duree":1e400})");
+  poser("perso-4.json", R"({"id":"perso-4","reperes":[{"t":1e400}]})");
+  std::vector<std::string> ids;
+  for (const Acte& a : lister_actes(d_.chemin())) ids.push_back(a.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"perso-1", "perso-2"}));
+  ASSERT_TRUE(trouver_acte(d_.chemin(), "perso-2"));
+  EXPECT_EQ(trouver_acte(d_.chemin(), "perso-2")->reperes.size(), 1u);
+  EXPECT_EQ(lire_entete_acte(d_.chemin(), "perso-1"), (Entete{"perso-1", "Un", "", 0}));
+  EXPECT_EQ(lire_entete_acte(d_.chemin(), "perso-3"), std::nullopt);
+  EXPECT_EQ(trouver_acte(d_.chemin(), "perso-3"), std::nullopt);
+}
+
 TEST(FichierActe, LectureRefuseLesFormesQuiNeSontPasDesObjets) {
   for (const char* texte : {R"({"reperes":[[1.5,"a"]]})", R"({"chansons":[[0,"a"]]})", R"([["x"]])",
                             R"({"reperes":[{"t":1,"t":2}]})", R"({"chansons":[{"debut":0}]})",

@@ -25,7 +25,7 @@ TEST(BonjourReseau, LaPreuveSuitLAdresseComposee) {
   auto etat = std::make_shared<Telecommande>(dossier.chemin() / kNomFichierTelephones,
                                              std::vector<Telephone>{{"0badcafe", "Salle", jeton, 1}}, nullptr);
   auto lien = std::make_shared<essai::LienNote>();
-  plateforme::ReseauTelephonesLinux reseau(std::make_shared<plateforme::ReseauUdpLinux>());
+  plateforme::ReseauTelephonesLinux reseau;
   auto ecoute = reseau.ouvrir_ecoute("0.0.0.0", 47800);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<EcouteTelephones>>(ecoute));
   ASSERT_TRUE(std::get<0>(ecoute)->accepter_telephones(

@@ -2,7 +2,7 @@
 """Raw-socket cases of the phone server, run by serveur_telephones_test.cpp inside its private
 network namespace, against a server on port 47800 whose handler echoes the request as JSON.
 
-Usage: serveur_brut.py SECTION   (lecture, lecture_simple, limites, panne, epuisement, ipv6, decouverte)
+Usage: serveur_brut.py SECTION   (lecture, lecture_simple, limites, panne, epuisement, ipv6, decouverte, decouverte_ipv6)
 epuisement reads the server process's id from SERVEUR_PID.
 Exits 0 when every case of the section holds; prints each failure.
 """
@@ -366,6 +366,20 @@ def cas_decouverte():
     s.close()
 
 
+def cas_decouverte_ipv6():
+    # The server listens on ::1: the discovery answers there too, from ::1 port 47801.
+    s = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+    s.settimeout(30)
+    s.bind(("::1", 0))
+    s.sendto(b"FELTANES?", ("::1", PORT_DECOUVERTE))
+    recu, de = s.recvfrom(2048)
+    verifier(recu == b'{"feltanes":1,"nom":"PC","port":47800}' and de[:2] == ("::1", PORT_DECOUVERTE),
+             f"IPv6 : {recu!r} de {de}")
+    s.close()
+    statut, corps = echanger(b"GET / HTTP/1.1\r\n\r\n", hote="::1", famille=socket.AF_INET6)
+    verifier(statut == 200 and corps["adresse_pc"] == "::1", f"IPv6 : {corps}")
+
+
 SECTIONS = {
     "lecture": [cas_lecture, cas_adresses, cas_refus_lus_entiers, cas_attentes],
     "lecture_simple": [lambda: verifier(echanger(b"GET / HTTP/1.1\r\n\r\n")[0] == 200, "le serveur ne répond pas")],
@@ -374,6 +388,7 @@ SECTIONS = {
     "epuisement": [cas_epuisement],
     "ipv6": [cas_ipv6],
     "decouverte": [cas_decouverte],
+    "decouverte_ipv6": [cas_decouverte_ipv6],
 }
 
 if __name__ == "__main__":

@@ -121,7 +121,7 @@ class ServeurTelephones : public ::testing::Test {
 
   // A server on (hote, 47800) with the echo handler; false when the listener fails.
   bool servir(const std::string& hote) {
-    plateforme::ReseauTelephonesLinux reseau(std::make_shared<plateforme::ReseauUdpLinux>());
+    plateforme::ReseauTelephonesLinux reseau;
     auto ecoute = reseau.ouvrir_ecoute(hote, telecommande::port_telecommande);
     if (!std::holds_alternative<std::unique_ptr<telecommande::EcouteTelephones>>(ecoute)) return false;
     auto places = std::make_shared<telecommande::PlacesConnexions>();
@@ -203,7 +203,7 @@ TEST_F(ServeurTelephones, UneEcouteIpv6NeVoitJamaisDAdresseIpv4) {
 
 TEST_F(ServeurTelephones, UnPortPrisArreteLaTelecommande) {
   ASSERT_TRUE(servir("127.0.0.1"));
-  plateforme::ReseauTelephonesLinux reseau(std::make_shared<plateforme::ReseauUdpLinux>());
+  plateforme::ReseauTelephonesLinux reseau;
   std::string marche;
   telecommande::demarrer_telecommande(reseau, {"127.0.0.1", "PC", {}, [&](std::string m) { marche = m; }});
   EXPECT_EQ(marche.rfind("Télécommande arrêtée : le port 47800 est pris (", 0), 0u) << marche;
@@ -212,7 +212,7 @@ TEST_F(ServeurTelephones, UnPortPrisArreteLaTelecommande) {
 class Decouverte : public ServeurTelephones {
  protected:
   std::string demarrer(const std::string& nom, const std::string& hote = "127.0.0.1") {
-    plateforme::ReseauTelephonesLinux reseau(std::make_shared<plateforme::ReseauUdpLinux>());
+    plateforme::ReseauTelephonesLinux reseau;
     std::string marche;
     auto places = std::make_shared<telecommande::PlacesConnexions>();
     telecommande::demarrer_telecommande(
@@ -224,6 +224,14 @@ class Decouverte : public ServeurTelephones {
 TEST_F(Decouverte, RepondAuxSondesEtSeulementAElles) {
   ASSERT_EQ(demarrer("PC"), "Prête");
   conduire("decouverte");
+}
+
+// Listening on an IPv6 host, the discovery binds the same host: the settings say "Prête".
+TEST_F(Decouverte, SurUnHoteIpv6LaDecouverteEcouteLeMemeHote) {
+  const std::string marche = demarrer("PC", "::1");
+  if (marche.rfind("Télécommande arrêtée", 0) == 0) GTEST_SKIP() << "pas d'IPv6 dans cet espace réseau : " << marche;
+  ASSERT_EQ(marche, "Prête");
+  conduire("decouverte_ipv6");
 }
 
 TEST_F(Decouverte, UnPortDeDecouvertePrisLaisseLeServeurSansDecouverte) {

@@ -55,7 +55,7 @@ long exposant_premier_chiffre(std::string_view nombre) {
 
 class Analyseur {
  public:
-  explicit Analyseur(std::string_view texte) : t_(texte) {}
+  Analyseur(std::string_view texte, bool differer_la_plage) : t_(texte), differer_la_plage_(differer_la_plage) {}
 
   Valeur document() {
     sauter_espaces();
@@ -68,6 +68,7 @@ class Analyseur {
 
  private:
   std::string_view t_;
+  const bool differer_la_plage_;  // a number beyond the 64-bit range becomes HorsPlage
   std::size_t i_ = 0;
   // The line of i_ and the index where it starts: kept up to date by sauter_espaces, the
   // only place where a line break is read in well-formed text.
@@ -293,6 +294,7 @@ class Analyseur {
     if (entier) {
       if (auto v = nombre_entier(ecrit, positif)) return *v;
     }
+    if (differer_la_plage_ && depasse_64_bits(ecrit)) return Valeur::hors_plage(std::string(ecrit));
     Valeur v = Valeur::de_reel(reel<double>(ecrit));
     v.reel32 = reel<float>(ecrit);
     return v;
@@ -310,6 +312,13 @@ class Analyseur {
     if (n == 0 || n > limite) return std::nullopt;
     if (n == limite) return Valeur::de_entier_signe(std::numeric_limits<std::int64_t>::min());
     return Valeur::de_entier_signe(-static_cast<std::int64_t>(n));
+  }
+
+  // Whether a well-formed number lies beyond the range of 64-bit reals (not merely too small).
+  static bool depasse_64_bits(std::string_view ecrit) {
+    double r = 0;
+    const auto res = std::from_chars(ecrit.data(), ecrit.data() + ecrit.size(), r);
+    return res.ec == std::errc::result_out_of_range && exposant_premier_chiffre(ecrit) >= 0;
   }
 
   // The nearest real of type R. Beyond the 64-bit range the number fails; beyond the 32-bit
@@ -331,6 +340,8 @@ class Analyseur {
 
 }  // namespace
 
-Valeur analyser(std::string_view texte) { return Analyseur(texte).document(); }
+Valeur analyser(std::string_view texte) { return Analyseur(texte, false).document(); }
+
+Valeur analyser_en_differant_la_plage(std::string_view texte) { return Analyseur(texte, true).document(); }
 
 }  // namespace json

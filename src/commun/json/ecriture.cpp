@@ -126,6 +126,7 @@ void ecrire_valeur(Ecrivain& e, const Valeur& v) {
     case Valeur::Sorte::EntierNegatif: e.entier_signe(v.entier_negatif); break;
     case Valeur::Sorte::Reel: e.f64(v.reel); break;
     case Valeur::Sorte::Texte: e.texte(v.texte); break;
+    case Valeur::Sorte::HorsPlage: throw Erreur("number out of range", v.fin);
     case Valeur::Sorte::Tableau:
       e.debut_tableau();
       for (const auto& element : v.elements) ecrire_valeur(e, element);

@@ -97,15 +97,18 @@ std::string decrire_trouve(const Valeur& v) {
     case Valeur::Sorte::Texte: return "string " + texte_affiche(v.texte);
     case Valeur::Sorte::Tableau: return "sequence";
     case Valeur::Sorte::Objet: return "map";
+    case Valeur::Sorte::HorsPlage: return "number `" + v.texte + "`";
   }
   return "";
 }
 
 Erreur erreur_type(const Valeur& v, std::string_view attendu) {
+  if (v.est_hors_plage()) return Erreur("number out of range", v.fin);
   return Erreur("invalid type: " + decrire_trouve(v) + ", expected " + std::string(attendu), place_du_type(v));
 }
 
 Erreur erreur_valeur(const Valeur& v, std::string_view attendu) {
+  if (v.est_hors_plage()) return Erreur("number out of range", v.fin);
   return Erreur("invalid value: " + decrire_trouve(v) + ", expected " + std::string(attendu), v.fin);
 }
 

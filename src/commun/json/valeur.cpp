@@ -28,6 +28,13 @@ double Valeur::nombre() const {
 
 Valeur Valeur::nul() { return Valeur{}; }
 
+Valeur Valeur::hors_plage(std::string chiffres) {
+  Valeur v;
+  v.sorte = Sorte::HorsPlage;
+  v.texte = std::move(chiffres);
+  return v;
+}
+
 Valeur Valeur::de_booleen(bool b) {
   Valeur v;
   v.sorte = Sorte::Booleen;
@@ -97,7 +104,8 @@ bool operator==(const Valeur& a, const Valeur& b) {
     case Valeur::Sorte::Entier: return a.entier == b.entier;
     case Valeur::Sorte::EntierNegatif: return a.entier_negatif == b.entier_negatif;
     case Valeur::Sorte::Reel: return a.reel == b.reel;
-    case Valeur::Sorte::Texte: return a.texte == b.texte;
+    case Valeur::Sorte::Texte:
+    case Valeur::Sorte::HorsPlage: return a.texte == b.texte;
     case Valeur::Sorte::Tableau: return a.elements == b.elements;
     case Valeur::Sorte::Objet: return a.membres == b.membres;
   }
@@ -147,6 +155,7 @@ nlohmann::json vers_nlohmann(const Valeur& v) {
     case Valeur::Sorte::EntierNegatif: return v.entier_negatif;
     case Valeur::Sorte::Reel: return v.reel;
     case Valeur::Sorte::Texte: return v.texte;
+    case Valeur::Sorte::HorsPlage: throw Erreur("number out of range", v.fin);
     case Valeur::Sorte::Tableau: {
       auto j = nlohmann::json::array();
       for (const auto& e : v.elements) j.push_back(vers_nlohmann(e));

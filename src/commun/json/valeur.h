@@ -23,7 +23,11 @@ struct Position {
 struct Membre;
 
 struct Valeur {
-  enum class Sorte : std::uint8_t { Nul, Booleen, Entier /*whole >= 0*/, EntierNegatif, Reel, Texte, Tableau, Objet };
+  // HorsPlage: a number beyond the 64-bit range (its digits in `texte`), which only
+  // `analyser_en_differant_la_plage` keeps; no reader takes it as a number.
+  enum class Sorte : std::uint8_t {
+    Nul, Booleen, Entier /*whole >= 0*/, EntierNegatif, Reel, Texte, Tableau, Objet, HorsPlage
+  };
   Sorte sorte = Sorte::Nul;
   bool booleen = false;
   std::uint64_t entier = 0;
@@ -49,6 +53,7 @@ struct Valeur {
   bool est_texte() const { return sorte == Sorte::Texte; }
   bool est_tableau() const { return sorte == Sorte::Tableau; }
   bool est_objet() const { return sorte == Sorte::Objet; }
+  bool est_hors_plage() const { return sorte == Sorte::HorsPlage; }
   // Any number as a 64-bit real (0 for other kinds).
   double nombre() const;
 
@@ -58,6 +63,7 @@ struct Valeur {
   static Valeur de_entier_signe(std::int64_t n);  // a negative number keeps the negative kind
   static Valeur de_reel(double r);
   static Valeur de_texte(std::string t);
+  static Valeur hors_plage(std::string chiffres);
   // (No default arguments here: Membre is not complete yet.)
   static Valeur tableau();
   static Valeur tableau(std::vector<Valeur> elements);
@@ -96,6 +102,12 @@ float f32_sature(double d);
 // Reads a whole JSON text: one value followed only by spaces, tabs, line feeds and carriage
 // returns. Strings must be UTF-8; nesting deeper than 128 levels fails. Throws Erreur.
 Valeur analyser(std::string_view texte);
+
+// Reads like `analyser`, except that a number beyond the 64-bit range (1e400) does not fail
+// the text: it becomes a HorsPlage value, which every reader refuses with "number out of
+// range" at its place. So it fails a reading only where a reader takes it, and a key that a
+// record skips is skipped whatever its value.
+Valeur analyser_en_differant_la_plage(std::string_view texte);
 
 // The deepest nesting of arrays and objects that a reader accepts.
 inline constexpr int profondeur_maximale = 128;

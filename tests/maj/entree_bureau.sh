@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The desktop entry that `make install-user` writes stays valid and starts the program when the
+# home folder's path holds a "%" (and a space): the desktop's validator accepts it and GLib,
+# which the desktop menus use, loads it and launches the installed program.
+#   tests/maj/entree_bureau.sh <source folder>
+set -euo pipefail
+sources=$(realpath "$1")
+essai=$(mktemp -d)
+trap 'rm -rf "$essai"' EXIT
+# A stand-in build: a program that writes a marker, and the icons.
+construction=$essai/construction
+mkdir -p "$construction/src" "$construction/paquet/icones"
+printf '#!/bin/sh\necho lance > "%s/marque"\n' "$essai" >"$construction/src/orvanel"
+chmod 0755 "$construction/src/orvanel"
+for taille in 16 24 32 48 64 128 256; do
+  convert -size "${taille}x${taille}" xc:orange "$construction/paquet/icones/$taille.png"
+done
+for maison in "$essai/maison 100%" "$essai/ma%20ison"; do
+  mkdir -p "$maison"
+  HOME=$maison XDG_DATA_HOME=$maison/.local/share bash "$sources/scripts/installer-utilisateur.sh" "$construction" >/dev/null
+  entree=$maison/.local/share/applications/fr.kervalsoft.feltanes.desktop
+  desktop-file-validate "$entree"
+  rm -f "$essai/marque"
+  gio launch "$entree"
+  for _ in $(seq 100); do [ -s "$essai/marque" ] && break; sleep 0.05; done
+  [ "$(cat "$essai/marque" 2>/dev/null)" = lance ] || { echo "the entry in $maison did not start the program" >&2; grep '^Exec' "$entree" >&2; exit 1; }
+done
+echo "entries valid and launched"
