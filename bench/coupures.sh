@@ -14,4 +14,4 @@ if [ ! -x "$essais" ]; then
   echo "coupures: $essais is missing (a build with the tests, such as build/essai, is needed)"
   exit 0
 fi
-"$essais" --gtest_filter='CoupuresProgramme.*' | grep -E '^coupures|OK|FAILED|Failure|tour'
+"$essais" --gtest_filter='CoupuresProgramme.*' | grep --line-buffered -E '^coupures|OK|FAILED|Failure|tour'
