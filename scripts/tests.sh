@@ -13,8 +13,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 source scripts/son_essai.sh
 demarrer_son_essai
 trap arreter_son_essai EXIT
-# ORVANEL_JOBS caps the tests run at once (a shared machine); all the cores by default.
-ctest --test-dir "$build" --output-on-failure -j "${ORVANEL_JOBS:-$(nproc)}" || echec=1
+# ORVANEL_JOBS caps the tests run at once (a shared machine); all the cores by default. Tests
+# labelled "long" are run by their benchmark scripts (bench/), not here.
+ctest --test-dir "$build" --output-on-failure -LE long -j "${ORVANEL_JOBS:-$(nproc)}" || echec=1
 
 if compgen -G "tests/ui/*.test.mjs" >/dev/null || compgen -G "tests/ui/*.test.js" >/dev/null; then
   node --test tests/ui/ || echec=1

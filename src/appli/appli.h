@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "appli/en_jeu.h"
 #include "appli/etat_ecoute.h"
@@ -92,6 +94,11 @@ struct Appli {
   std::atomic<std::uint32_t> compteur_depots{1};
   // The stamps of the evening in play: a new stamp is the value before an increment.
   std::atomic<std::uint64_t> compteur_tampons{0};
+
+  // ---- Set by a test before the first command, then only read ----
+  // Runs after each step of a change of several files (`commun::ToutOuRien`): a test stops the
+  // process there and checks that the next start finishes the change. Empty in the program.
+  std::function<void(std::string_view)> apres_etape_fichiers;
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved

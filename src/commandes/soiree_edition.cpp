@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "analyse/lampes_synchro.h"
 #include "appli/appli.h"
@@ -15,6 +16,7 @@
 #include "commun/fichiers.h"
 #include "commun/temps.h"
 #include "commun/texte.h"
+#include "commun/tout_ou_rien.h"
 #include "soiree/fichier_soiree.h"
 #include "soiree/nouveaux_morceaux.h"
 #include "soiree/preparation_morceaux.h"
@@ -28,6 +30,7 @@ namespace soiree {
 namespace {
 
 constexpr const char* kOrdreFaux = "L'ordre reçu ne correspond pas à cette soirée : rouvrez-la.";
+constexpr const char* kSoireeNonRangee = "Impossible de ranger la soirée (";
 constexpr const char* kSoireeJoue =
     "La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d'abord.";
 
@@ -77,6 +80,22 @@ std::variant<Soiree, std::string> lire_modifiable(appli::Appli& appli, std::stri
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (const Soiree* s = std::get_if<Soiree>(&lue); s && s->format > 1) return kSoireePlusRecente;
   return lue;
+}
+
+// The evening written last in `changement`, then the change made: the moves planned before it
+// (acts to the trash, new acts) are made even when the evening cannot be written, as they would
+// be one after the other. Nothing, or the failure: `echec_avant` words a failed earlier move.
+// Once written, the evening in play follows and the revision counts.
+std::optional<std::string> finir_avec_soiree(appli::Appli& appli, commun::ToutOuRien& changement, const Soiree& s,
+                                             std::string (*echec_avant)(const std::string&)) {
+  const std::size_t indice_soiree = changement.taille();
+  std::optional<std::string> refus = prevoir_soiree(changement, appli.dossier_appli, s, changement.nouveau_lot());
+  if (auto echec = changement.valider())
+    return echec->indice < indice_soiree ? echec_avant(echec->cause) : echec_enregistrement_soiree(echec->cause);
+  if (refus) return refus;
+  rafraichir_soiree_jouee(appli, s);
+  appli::monter_revision(appli);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -150,11 +169,12 @@ VueOuErreur retirer_morceau(appli::Appli& appli, std::string_view id, std::strin
     spectacle::lacher_soiree(appli);
   }
   ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return ouvert == acte; });
+  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
   if (spectacle::lire_entete_acte(appli.dossier_appli, acte))
-    if (auto echec = spectacle::ranger_acte(appli.dossier_appli, acte)) return std::move(*echec);
+    if (auto echec = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, acte, commun::secondes_unix(), true))
+      return std::move(*echec);
   s.morceaux.erase(s.morceaux.begin() + static_cast<std::ptrdiff_t>(*i));
-  if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
-  appli::monter_revision(appli);
+  if (auto echec = finir_avec_soiree(appli, changement, s, spectacle::echec_rangement_acte)) return std::move(*echec);
   return voir_soiree(appli, s);
 }
 
@@ -203,20 +223,23 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
     s = std::move(std::get<Soiree>(lue));
     if (s.morceaux.size() + musiques.size() > MAX_MORCEAUX) return kTropDeMorceaux;
     const spectacle::Repere attente = repere_d_attente(analyse::lampes_de_la_salle(appli), s.choix);
+    commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+    std::set<std::string> pris;  // ids of the acts planned, whose files are not in place yet
     std::vector<Morceau> nouveaux;
     for (std::size_t i = 0; i < musiques.size(); ++i) {
       spectacle::Acte acte;
-      acte.id = spectacle::nouvel_id_acte(appli.dossier_appli, "morceau");
+      acte.id = spectacle::nouvel_id_acte(appli.dossier_appli, "morceau", commun::secondes_unix(), pris);
       acte.nom = titre_de_musique(musiques[i]);
       acte.musique = musiques[i];
       const std::string* echec_musique = son::texte_echec(durees[i]);
       if (echec_musique == nullptr) acte.duree = std::get<std::optional<double>>(durees[i]).value_or(0.0);
       acte.reperes = {attente};
       acte.aLaMain = true;
-      if (auto echec = spectacle::ecrire_acte(appli.dossier_appli, acte)) {
+      if (auto echec = spectacle::prevoir_acte(changement, appli.dossier_appli, acte, changement.nouveau_lot())) {
         echec_acte = std::move(*echec);
         break;
       }
+      pris.insert(acte.id);
       Morceau m;
       m.acte = acte.id;
       m.duree = acte.duree;
@@ -226,8 +249,8 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
     }
     const std::size_t place = index_d_insertion(apres, s.morceaux.size());
     s.morceaux.insert(s.morceaux.begin() + static_cast<std::ptrdiff_t>(place), nouveaux.begin(), nouveaux.end());
-    if (auto echec = enregistrer_soiree(appli, s)) return std::move(*echec);
-    appli::monter_revision(appli);
+    if (auto echec = finir_avec_soiree(appli, changement, s, spectacle::echec_enregistrement_acte))
+      return std::move(*echec);
   }
   appli.file_preparation.demander(id);
   if (echec_acte) return std::move(*echec_acte);
@@ -246,35 +269,41 @@ std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::strin
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
   const Soiree& s = std::get<Soiree>(lue);
   const std::filesystem::path corbeille = dossier_soirees(appli.dossier_appli) / "corbeille";
-  if (auto echec = commun::creer_dossiers(corbeille)) return "Impossible de ranger la soirée (" + *echec + ")";
-  const std::filesystem::path chemin = chemin_soiree(appli.dossier_appli, id);
-  const std::string nom = std::string(id) + ".json";
-  commun::EchecFichier echec = commun::deplacer_sans_remplacer(chemin, corbeille / nom);
-  if (echec && nom_pris(corbeille / nom)) {
-    const std::string debut = std::string(id) + "-" + std::to_string(std::max<std::int64_t>(commun::secondes_unix(), 0));
-    echec = commun::mettre_de_cote(chemin, corbeille, debut, ".json").echec;
-  }
-  if (echec) return "Impossible de ranger la soirée (" + *echec + ")";
+  if (auto echec = commun::creer_dossiers(corbeille)) return kSoireeNonRangee + *echec + ")";
+  const std::int64_t secondes = std::max<std::int64_t>(commun::secondes_unix(), 0);
+  std::filesystem::path cible = corbeille / (std::string(id) + ".json");
+  if (nom_pris(cible)) cible = commun::nom_libre(corbeille, std::string(id) + "-" + std::to_string(secondes), ".json");
+  // The evening file first (its failure stops everything), then each piece's act, whose
+  // failure is ignored.
+  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  if (auto echec = changement.deplacer(chemin_soiree(appli.dossier_appli, id), cible, changement.nouveau_lot()))
+    return kSoireeNonRangee + *echec + ")";
   for (const Morceau& m : s.morceaux)
-    if (spectacle::lire_entete_acte(appli.dossier_appli, m.acte)) (void)spectacle::ranger_acte(appli.dossier_appli, m.acte);
+    if (spectacle::lire_entete_acte(appli.dossier_appli, m.acte))
+      (void)spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, m.acte, secondes, false);
+  if (auto echec = changement.valider()) return kSoireeNonRangee + echec->cause + ")";
   appli::monter_revision(appli);
   return std::nullopt;
 }
 
-void marquer_morceau_retouche(appli::Appli& appli, std::string_view acte) {
+std::optional<Soiree> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
+                                              std::string_view acte) {
   std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
-  if (!s || s->format >= 2) return;
+  if (!s || s->format >= 2) return std::nullopt;
   const std::optional<std::size_t> i = trouver_morceau(s->morceaux, acte);
-  if (!i || s->morceaux[*i].retouche) return;
+  if (!i || s->morceaux[*i].retouche) return std::nullopt;
   s->morceaux[*i].retouche = true;
-  (void)enregistrer_soiree(appli, *s);
+  if (prevoir_soiree(changement, appli.dossier_appli, *s, changement.nouveau_lot(), false)) return std::nullopt;
+  return s;
 }
 
-void retirer_morceau_des_soirees(appli::Appli& appli, std::string_view acte) {
+std::optional<Soiree> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                  std::string_view acte) {
   std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
-  if (!s || s->format >= 2) return;
+  if (!s || s->format >= 2) return std::nullopt;
   std::erase_if(s->morceaux, [&](const Morceau& m) { return m.acte == acte; });
-  (void)enregistrer_soiree(appli, *s);
+  if (prevoir_soiree(changement, appli.dossier_appli, *s, changement.nouveau_lot())) return std::nullopt;
+  return s;
 }
 
 }  // namespace soiree

@@ -21,6 +21,10 @@ struct Appli;
 class Application;
 }  // namespace appli
 
+namespace commun {
+class ToutOuRien;
+}
+
 namespace soiree {
 
 using VueOuErreur = std::variant<SoireeOuverte, std::string>;
@@ -56,11 +60,18 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
 std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id);
 
 // An act of an evening piece was changed by hand: its piece becomes `retouche` in the first
-// evening holding it (nothing when already so, or the evening is newer). Failures are silent.
-void marquer_morceau_retouche(appli::Appli& appli, std::string_view acte);
+// evening holding it (nothing when already so, or the evening is newer), planned in the act's
+// change of files. The evening marked, to bring the evening in play up to date once the change
+// is made; none when there is nothing to write or it cannot be. Its move is not essential: a
+// failure is silent.
+std::optional<Soiree> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
+                                              std::string_view acte);
 
-// An evening piece's act went to the trash: its pieces leave the evening holding it (not
-// written when newer); a failure to save is not reported.
-void retirer_morceau_des_soirees(appli::Appli& appli, std::string_view acte);
+// An evening piece's act goes to the trash in `changement`: its pieces leave the evening holding
+// it (not written when newer), planned after the act's moves. The evening planned, to bring the
+// evening in play up to date once the change is made; none when nothing is to be written or it
+// cannot be (a failure to save is not reported).
+std::optional<Soiree> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                  std::string_view acte);
 
 }  // namespace soiree

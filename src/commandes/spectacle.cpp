@@ -9,7 +9,9 @@
 #include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_edition.h"
 #include "commandes/spectacle_jeu.h"
+#include "commun/temps.h"
 #include "commun/texte.h"
+#include "commun/tout_ou_rien.h"
 #include "moteur/reglage_json.h"
 #include "son/dossier_musiques.h"
 #include "son/musique.h"
@@ -74,8 +76,18 @@ Resultat acte_a_la_corbeille(Appel& appel) {
     }
   }
   appli::monter_revision(appli);
-  if (auto echec = ranger_acte(appli.dossier_appli, id)) return Resultat::refus(std::move(*echec));
-  if (edition) soiree::retirer_morceau_des_soirees(appli, id);
+  // The act's files, then the evening that loses the piece: a crash between them is finished at
+  // the next start.
+  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
+    return Resultat::refus(std::move(*refus));
+  std::optional<soiree::Soiree> sans_morceau;
+  if (edition) sans_morceau = soiree::prevoir_retrait_des_soirees(appli, changement, id);
+  if (auto echec = changement.valider()) {
+    if (echec->indice == 0) return Resultat::refus(echec_rangement_acte(echec->cause));
+    return Resultat();  // the evening could not be saved: not reported
+  }
+  if (sans_morceau) soiree::rafraichir_soiree_jouee(appli, *sans_morceau);
   return Resultat();
 }
 

@@ -2,7 +2,9 @@
 #include "commandes/spectacle_edition.h"
 
 #include "appli/appli.h"
+#include "commun/tout_ou_rien.h"
 #include "commandes/soiree_edition.h"
+#include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_jeu.h"
 #include "spectacle/acte_joue.h"
 #include "spectacle/acte_prepare.h"
@@ -50,13 +52,23 @@ void changer_soiree(appli::Appli& appli, const Changement& c, const ContenuParta
 }  // namespace
 
 std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte, Modification m) {
+  return appliquer_retouche(appli, acte, std::move(m), false);
+}
+
+std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, const Acte& acte, Modification m,
+                                                         bool retouche) {
   const PistesLues fichier = lire_pistes(appli.dossier_appli, acte.id);
   std::optional<VoiesOuvertes> ouvertes;
   if (voies_ouvertes_en_vigueur(fichier.etat)) ouvertes = voies_si_ouvert(appli, acte.id);
   std::variant<Changement, std::string> decide = decider_changement(acte, std::move(m), fichier, std::move(ouvertes));
   if (auto* refus = std::get_if<std::string>(&decide)) return std::move(*refus);
   Changement& c = std::get<Changement>(decide);
-  if (auto refus = enregistrer_changement(appli.dossier_appli, c, fichier.compris)) return std::move(*refus);
+  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  std::optional<soiree::Soiree> marquee;
+  std::function<void(commun::ToutOuRien&)> marquer;
+  if (retouche) marquer = [&](commun::ToutOuRien& ch) { marquee = soiree::prevoir_marque_retouche(appli, ch, acte.id); };
+  if (auto refus = enregistrer_changement(changement, appli.dossier_appli, c, fichier.compris, marquer))
+    return std::move(*refus);
   if (c.renomme) appli::monter_revision(appli);
 
   const ContenuPartage contenu = preparer_contenu_acte(c.acte.reperes, c.voies);
@@ -64,6 +76,7 @@ std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli
   const std::optional<double> duree_ouverte = changer_acte_ouvert(appli, c, contenu, remplaces);
   changer_repetition(appli, c, contenu);
   if (est_un_morceau(c.acte.id)) changer_soiree(appli, c, contenu);
+  if (marquee) soiree::rafraichir_soiree_jouee(appli, *marquee);
 
   Acte vu = std::move(c.acte);
   if (duree_ouverte) vu.duree = *duree_ouverte;
@@ -75,11 +88,8 @@ std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modific
   if (est_un_morceau(m.id)) edition.emplace(appli.verrou_fichiers.verrouiller());
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, m.id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return std::move(*refus);
-  const std::string id = m.id;
-  const bool retouche = m.reperes || m.voies;
-  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, std::get<Acte>(trouve), std::move(m));
-  if (edition && std::holds_alternative<ActeOuvert>(change) && retouche) soiree::marquer_morceau_retouche(appli, id);
-  return change;
+  const bool retouche = edition && (m.reperes || m.voies);
+  return appliquer_retouche(appli, std::get<Acte>(trouve), std::move(m), retouche);
 }
 
 std::optional<std::string> essayer_acte(appli::Appli& appli, const Modification& m) {

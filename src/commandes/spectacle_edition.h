@@ -23,6 +23,12 @@ namespace spectacle {
 // released after. Gives the act as the screen now sees it, or the refusal.
 std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte, Modification m);
 
+// The same for a change made by hand: an evening piece (`retouche`) is marked retouched in its
+// evening in the same change of files, after the act's and lanes' (a crash between them is
+// finished at the next start), and the evening in play follows.
+std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, const Acte& acte, Modification m,
+                                                         bool retouche);
+
 // `modifier_acte`: under the file-edit lock for an evening piece, the hand-made act found and
 // the change applied.
 std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modification m);

@@ -166,9 +166,8 @@ std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::str
   } else {
     reperes.push_back(Repere{position, std::move(nom), std::move(scene), fondu});
   }
-  std::variant<ActeOuvert, std::string> change = appliquer_modification(appli, acte, std::move(m));
+  std::variant<ActeOuvert, std::string> change = appliquer_retouche(appli, acte, std::move(m), edition.has_value());
   if (std::holds_alternative<std::string>(change)) return change;
-  if (edition) soiree::marquer_morceau_retouche(appli, id);
 
   auto slot = appli.acte_en_jeu.verrouiller();
   if (const ActePrepare* p = ouvert(*slot); p != nullptr && p->acte.id == id)

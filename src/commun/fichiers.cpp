@@ -51,7 +51,7 @@ int ecrire_tout(int fd, std::string_view contenu) {
   return 0;
 }
 
-int synchroniser_dossier(const std::filesystem::path& dossier) {
+int synchroniser(const std::filesystem::path& dossier) {
   Descripteur d(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!d.ouvert()) return errno;
   if (::fsync(d.fd()) != 0) return errno;
@@ -105,7 +105,7 @@ EchecFichier creer_dossier_prive(const std::filesystem::path& dossier) {
   return std::nullopt;
 }
 
-EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu) {
+EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu) {
   std::filesystem::path temporaire = chemin;
   temporaire += ".nouveau";
   Descripteur f(::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -113,9 +113,20 @@ EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view co
   if (const int e = ecrire_tout(f.fd(), contenu)) return message_systeme(e);
   if (::fsync(f.fd()) != 0) return message_systeme(errno);
   if (const int e = f.fermer()) return message_systeme(e);
-  if (::rename(temporaire.c_str(), chemin.c_str()) != 0) return message_systeme(errno);
-  if (const int e = synchroniser_dossier(chemin.parent_path())) return message_systeme(e);
   return std::nullopt;
+}
+
+EchecFichier synchroniser_dossier(const std::filesystem::path& dossier) {
+  if (const int e = synchroniser(dossier)) return message_systeme(e);
+  return std::nullopt;
+}
+
+EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu) {
+  if (auto echec = ecrire_temporaire(chemin, contenu)) return echec;
+  std::filesystem::path temporaire = chemin;
+  temporaire += ".nouveau";
+  if (::rename(temporaire.c_str(), chemin.c_str()) != 0) return message_systeme(errno);
+  return synchroniser_dossier(chemin.parent_path());
 }
 
 EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {

@@ -24,8 +24,14 @@ EchecFichier creer_dossiers(const std::filesystem::path& dossier);
 // of the group and the others (another program may have made it first, or wider).
 EchecFichier creer_dossier_prive(const std::filesystem::path& dossier);
 
-// Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first), flushes it
-// to the disk, moves it over `chemin` and flushes the folder. On a failure `chemin` is left
+// Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first) and flushes it
+// to the disk; `chemin` itself is not touched.
+EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Flushes a folder's entries (names made, moved or removed) to the disk.
+EchecFichier synchroniser_dossier(const std::filesystem::path& dossier);
+
+// As `ecrire_temporaire`, then moves the temporary file over `chemin` and flushes the folder. On a failure `chemin` is left
 // as it was; whatever was written of the temporary file stays.
 EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu);
 

@@ -21,6 +21,7 @@
 #include "commandes/telecommande.h"
 #include "commun/canal.h"
 #include "commun/temps.h"
+#include "commun/tout_ou_rien.h"
 #include "donnees/chargement.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "maj/actualiseur.h"
@@ -28,6 +29,7 @@
 #include "maj/erreur_maj.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
+#include "soiree/morceaux_orphelins.h"
 #include "sortie/source_moteur.h"
 #include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
@@ -44,6 +46,14 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
   if (dossier.empty()) return "Le dossier des données de Orvanel est introuvable.";
   depart.dossier_appli = dossier;
   return std::nullopt;
+}
+
+// Then, before anything reads the acts and evenings: a change of several of their files that a
+// crash cut short is finished, the temporary files left are removed, and piece acts that no
+// evening names go to the acts' trash.
+void remettre_en_ordre(const DepartAppli& depart) {
+  commun::reprendre_changements(depart.dossier_appli, {"actes", "soirees"});
+  soiree::ranger_morceaux_orphelins(depart.dossier_appli);
 }
 
 // Step 2: the document read from "donnees.json", or the default one; the day's backup and the
@@ -198,6 +208,7 @@ std::optional<std::string> preparer_appli(Application& application,
                                           const config::ReglagesGreffons& greffons) {
   DepartAppli depart;
   if (auto erreur = localiser_dossier(dossier_donnees, depart)) return erreur;
+  remettre_en_ordre(depart);
   charger_document(depart);
   construire_bibliotheque(depart);
   construire_moteur(depart);

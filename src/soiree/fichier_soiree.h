@@ -15,6 +15,10 @@
 
 #include "soiree/soiree.h"
 
+namespace commun {
+class ToutOuRien;
+}
+
 namespace soiree {
 
 // "soirees" in the data folder, and "soirees/<id>.json" (the id is not checked).
@@ -48,6 +52,12 @@ std::variant<Soiree, std::string> lire_fichier_soiree(const std::filesystem::pat
 std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, const Soiree& s);
 std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, const Soiree& s,
                                          std::string_view date);
+// The same, as one step of a change of several files: the checks, the day's copy and the
+// temporary file now, the move over the evening file in `lot` when the change is validated.
+std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                          const Soiree& s, unsigned lot = 0, bool essentiel = true);
+std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                          const Soiree& s, std::string_view date, unsigned lot, bool essentiel);
 
 struct ListeSoirees {
   std::vector<Soiree> soirees;  // sorted by id in byte order

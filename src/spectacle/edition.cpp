@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commun/texte.h"
+#include "commun/tout_ou_rien.h"
 #include "spectacle/fichier_acte.h"
 
 namespace spectacle {
@@ -62,11 +63,29 @@ std::variant<Changement, std::string> decider_changement(const Acte& acte, Modif
 
 std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c,
                                                   std::string_view deja_compris) {
-  if (c.ecrire_acte)
-    if (auto refus = ecrire_acte(dossier, c.acte)) return refus;
+  commun::ToutOuRien changement(dossier);
+  return enregistrer_changement(changement, dossier, c, deja_compris);
+}
+
+std::optional<std::string> enregistrer_changement(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                                  const Changement& c, std::string_view deja_compris,
+                                                  const std::function<void(commun::ToutOuRien&)>& joindre) {
+  std::optional<std::size_t> indice_acte;
+  if (c.ecrire_acte) {
+    indice_acte = changement.taille();
+    if (auto refus = prevoir_acte(changement, dossier, c.acte, changement.nouveau_lot())) return refus;
+  }
+  // A refused or failed lanes file leaves the act file to be written alone.
+  std::optional<std::string> refus_voies;
   if (c.ecrire_voies)
-    if (auto refus = ecrire_pistes(dossier, c.acte.id, c.voies, deja_compris)) return refus;
-  return std::nullopt;
+    refus_voies = prevoir_pistes(changement, dossier, c.acte.id, c.voies, deja_compris, changement.nouveau_lot());
+  const std::size_t joints = changement.taille();
+  if (!refus_voies && joindre) joindre(changement);
+  if (auto echec = changement.valider(); echec && echec->indice < joints) {
+    if (indice_acte && echec->indice == *indice_acte) return echec_enregistrement_acte(echec->cause);
+    return echec_enregistrement_pistes(echec->cause);
+  }
+  return refus_voies;
 }
 
 }  // namespace spectacle

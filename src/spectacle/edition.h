@@ -3,6 +3,7 @@
 // the rehearsal, the evening in play) is the caller's. Takes no lock.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "spectacle/acte.h"
 #include "spectacle/modification.h"
 #include "spectacle/pistes.h"
+
+namespace commun {
+class ToutOuRien;
+}
 
 namespace spectacle {
 
@@ -46,8 +51,14 @@ std::variant<Changement, std::string> decider_changement(const Acte& acte, Modif
 // Writes what the change needs: the act file, then the lanes file. The first refusal is the
 // answer; the act file written before a refused lanes file stays written. `deja_compris`: the
 // lanes file's bytes as the strict reading just made found them (`PistesLues::compris`).
+// Both files change together: a crash between the two moves is finished at the next start.
 std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c,
                                                   std::string_view deja_compris = {});
+// `joindre` plans more files into the same change after the act's and lanes' (not when the
+// lanes are refused); their failures are not reported.
+std::optional<std::string> enregistrer_changement(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                                  const Changement& c, std::string_view deja_compris = {},
+                                                  const std::function<void(commun::ToutOuRien&)>& joindre = {});
 
 // The refusal of lanes sent while the lanes in force are newer, partly understood or held.
 std::string refus_voies_figees(EtatPistes etat);

@@ -11,6 +11,7 @@
 #include "commun/json/ecrivain_compact.h"
 #include "commun/json/membres.h"
 #include "commun/temps.h"
+#include "commun/tout_ou_rien.h"
 #include "spectacle/dossier_actes.h"
 #include "spectacle/spectacle_json.h"
 
@@ -39,15 +40,14 @@ void ecrire_champs_acte(E& e, const Acte& a) {
   e.fin_objet();
 }
 
-std::string echec_enregistrement(const std::string& cause) {
-  return "Enregistrement de l'acte impossible (" + cause + ")";
-}
-
 // The trashed name: the id when neither of its files is in the trash, else the first of
 // "<id>-<seconds>", "<id>-<seconds>-2"… free for both.
-std::string nom_en_corbeille(const std::filesystem::path& corbeille, std::string_view id, std::int64_t secondes) {
+std::string nom_en_corbeille(const commun::ToutOuRien& changement, const std::filesystem::path& corbeille,
+                             std::string_view id, std::int64_t secondes) {
   const auto libre = [&](const std::string& nom) {
-    return !existe(corbeille / (nom + ".json")) && !existe(corbeille / (nom + ".blocs"));
+    for (const char* fin : {".json", ".blocs"})
+      if (existe(corbeille / (nom + fin)) || changement.prevu(corbeille / (nom + fin))) return false;
+    return true;
   };
   if (libre(std::string(id))) return std::string(id);
   const std::string base = std::string(id) + "-" + std::to_string(secondes);
@@ -66,13 +66,25 @@ std::string texte_acte(const Acte& acte) {
   return std::move(e).rendre();
 }
 
+std::string echec_enregistrement_acte(const std::string& cause) {
+  return "Enregistrement de l'acte impossible (" + cause + ")";
+}
+
 std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte) {
-  if (!est_un_identifiant(acte.id)) return echec_enregistrement("identifiant d'acte invalide");
-  if (auto echec = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement(*echec);
+  commun::ToutOuRien changement(dossier);
+  if (auto refus = prevoir_acte(changement, dossier, acte)) return refus;
+  if (auto echec = changement.valider()) return echec_enregistrement_acte(echec->cause);
+  return std::nullopt;
+}
+
+std::optional<std::string> prevoir_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                        const Acte& acte, unsigned lot) {
+  if (!est_un_identifiant(acte.id)) return echec_enregistrement_acte("identifiant d'acte invalide");
+  if (auto echec = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement_acte(*echec);
   const std::string texte = texte_acte(acte);
   const std::filesystem::path chemin = chemin_acte(dossier, acte.id);
   copier_du_jour(dossier, chemin);
-  if (auto echec = commun::ecrire_sur(chemin, texte)) return echec_enregistrement(*echec);
+  if (auto echec = changement.ecrire(chemin, texte, lot)) return echec_enregistrement_acte(*echec);
   return std::nullopt;
 }
 
@@ -89,9 +101,14 @@ std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_vie
 }
 
 std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes) {
+  return nouvel_id_acte(dossier, prefixe, secondes, {});
+}
+
+std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes,
+                           const std::set<std::string>& pris) {
   const std::string base = std::string(prefixe) + "-" + std::to_string(secondes < 0 ? 0 : secondes);
   const auto libre = [&](const std::string& id) {
-    return !existe(chemin_acte(dossier, id)) && !existe(chemin_blocs(dossier, id));
+    return !pris.count(id) && !existe(chemin_acte(dossier, id)) && !existe(chemin_blocs(dossier, id));
   };
   if (libre(base)) return base;
   for (std::uint64_t k = 2;; ++k) {
@@ -104,16 +121,27 @@ std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std
   return ranger_acte(dossier, id, commun::secondes_unix());
 }
 
+std::string echec_rangement_acte(const std::string& cause) { return "Impossible de ranger l'acte (" + cause + ")"; }
+
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
                                        std::int64_t secondes) {
-  if (!est_un_identifiant(id)) return "Impossible de ranger l'acte (identifiant d'acte invalide)";
+  commun::ToutOuRien changement(dossier);
+  if (auto refus = prevoir_rangement_acte(changement, dossier, id, secondes, true)) return refus;
+  if (auto echec = changement.valider()) return echec_rangement_acte(echec->cause);
+  return std::nullopt;
+}
+
+std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                                  std::string_view id, std::int64_t secondes, bool essentiel) {
+  if (!est_un_identifiant(id)) return echec_rangement_acte("identifiant d'acte invalide");
   const std::filesystem::path corbeille = dossier_actes(dossier) / "corbeille";
   if (auto echec = commun::creer_dossiers(corbeille)) return *echec;
-  const std::string nom = nom_en_corbeille(corbeille, id, secondes < 0 ? 0 : secondes);
-  if (auto echec = commun::deplacer_sans_remplacer(chemin_acte(dossier, id), corbeille / (nom + ".json")))
-    return "Impossible de ranger l'acte (" + *echec + ")";
+  const std::string nom = nom_en_corbeille(changement, corbeille, id, secondes < 0 ? 0 : secondes);
+  const unsigned lot = changement.nouveau_lot();
+  if (auto echec = changement.deplacer(chemin_acte(dossier, id), corbeille / (nom + ".json"), lot, essentiel))
+    return echec_rangement_acte(*echec);
   const std::filesystem::path blocs = chemin_blocs(dossier, id);
-  if (existe(blocs)) commun::deplacer_sans_remplacer(blocs, corbeille / (nom + ".blocs"));
+  if (existe(blocs)) changement.deplacer(blocs, corbeille / (nom + ".blocs"), lot, false);
   return std::nullopt;
 }
 

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "spectacle/acte.h"
 
+namespace commun {
+class ToutOuRien;
+}
 namespace json {
 class EcrivainCompact;
 }
@@ -25,6 +29,12 @@ std::string texte_acte(const Acte& acte);
 // Nothing, or "Enregistrement de l'acte impossible (<system's text>)" (an id that is not
 // well-formed is refused the same way, with nothing written).
 std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte);
+// The same, as one step of a change of several files: the day's copy and the temporary file
+// now, the move over the act file in `lot` when the change is validated.
+std::optional<std::string> prevoir_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                        const Acte& acte, unsigned lot = 0);
+// The sentence of an act file that could not be written, around the system's text.
+std::string echec_enregistrement_acte(const std::string& cause);
 
 // Keeps "copies/<stem>-<date>.<extension>" of an existing regular file of the acts folder
 // before its first replacement of the day (`date` as YYYY-MM-DD, UTC). Never fails: any
@@ -36,6 +46,9 @@ void copier_du_jour(const std::filesystem::path& dossier, const std::filesystem:
 // candidate exists.
 std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe);
 std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes);
+// The same, skipping also the ids in `pris` (acts planned whose files are not in place yet).
+std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes,
+                           const std::set<std::string>& pris);
 
 // Moves the act file, and the lanes file when there is one, into "corbeille" under the id,
 // or "<id>-<seconds>" (then "-2", "-3"…) when the id is taken there. Never replaces a file.
@@ -44,6 +57,14 @@ std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_vie
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id);
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
                                        std::int64_t secondes);
+// The same moves planned in a change of several files, in a lot of their own: the act file
+// (`essentiel`: its failure stops the change), then the lanes file when there is one (its
+// failure is ignored). The trashed name avoids the targets the change already plans. Nothing,
+// or the refusals of `ranger_acte` for a trash that cannot be made or an act file missing.
+std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                                  std::string_view id, std::int64_t secondes, bool essentiel);
+// "Impossible de ranger l'acte (<system's text>)".
+std::string echec_rangement_acte(const std::string& cause);
 
 // `ResumeActe`: the act's eight keys in order, compact.
 void ecrire_resume_acte(json::EcrivainCompact& e, const Acte& acte);

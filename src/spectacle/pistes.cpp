@@ -7,6 +7,7 @@
 #include "commun/json/ecriture.h"
 #include "commun/json/lecture.h"
 #include "commun/temps.h"
+#include "commun/tout_ou_rien.h"
 #include "spectacle/dossier_actes.h"
 #include "spectacle/fichier_acte.h"
 #include "spectacle/lecture_spectacle.h"
@@ -163,10 +164,22 @@ std::string texte_pistes(const std::vector<Voie>& voies) {
   return std::move(e).rendre();
 }
 
+std::string echec_enregistrement_pistes(const std::string& cause) {
+  return "Enregistrement des pistes impossible (" + cause + ")";
+}
+
 std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, std::string_view id,
                                          const std::vector<Voie>& voies, std::string_view deja_compris) {
-  const auto echec = [](const std::string& cause) { return "Enregistrement des pistes impossible (" + cause + ")"; };
-  if (!est_un_identifiant(id)) return echec("identifiant d'acte invalide");
+  commun::ToutOuRien changement(dossier);
+  if (auto refus = prevoir_pistes(changement, dossier, id, voies, deja_compris)) return refus;
+  if (auto echec = changement.valider()) return echec_enregistrement_pistes(echec->cause);
+  return std::nullopt;
+}
+
+std::optional<std::string> prevoir_pistes(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                          std::string_view id, const std::vector<Voie>& voies,
+                                          std::string_view deja_compris, unsigned lot) {
+  if (!est_un_identifiant(id)) return echec_enregistrement_pistes("identifiant d'acte invalide");
   const std::filesystem::path chemin = chemin_blocs(dossier, id);
   try {
     const commun::FichierLu lu = commun::lire_fichier(chemin);
@@ -186,11 +199,11 @@ std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, s
       }
     }
   } catch (const std::bad_alloc&) {
-    return echec("mémoire insuffisante");
+    return echec_enregistrement_pistes("mémoire insuffisante");
   }
   copier_du_jour(dossier, chemin);
-  if (auto e = commun::creer_dossiers(dossier_actes(dossier))) return echec(*e);
-  if (auto e = commun::ecrire_sur(chemin, texte_pistes(voies))) return echec(*e);
+  if (auto e = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement_pistes(*e);
+  if (auto e = changement.ecrire(chemin, texte_pistes(voies), lot)) return echec_enregistrement_pistes(*e);
   return std::nullopt;
 }
 

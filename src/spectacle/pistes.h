@@ -13,6 +13,10 @@
 #include "commun/json/valeur.h"
 #include "spectacle/voie.h"
 
+namespace commun {
+class ToutOuRien;
+}
+
 namespace spectacle {
 
 // How the lanes file was read. The order matters: below `plusRecent`, the lanes may be changed.
@@ -80,5 +84,12 @@ std::string texte_pistes(const std::vector<Voie>& voies);
 // file found with exactly these bytes is known to read strictly and is not read again.
 std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, std::string_view id,
                                          const std::vector<Voie>& voies, std::string_view deja_compris = {});
+// The same, as one step of a change of several files: the checks, the day's copy and the
+// temporary file now, the move over the lanes file in `lot` when the change is validated.
+std::optional<std::string> prevoir_pistes(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
+                                          std::string_view id, const std::vector<Voie>& voies,
+                                          std::string_view deja_compris = {}, unsigned lot = 0);
+// "Enregistrement des pistes impossible (<cause>)".
+std::string echec_enregistrement_pistes(const std::string& cause);
 
 }  // namespace spectacle

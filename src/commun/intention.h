@@ -1,0 +1,52 @@
+// The intent record of a change of several files: the moves to make, in order, with paths
+// relative to the data folder. Its text (our own small JSON), its strict reading (a record found
+// at start is outside input: every path must stay inside the data folder, and a move that
+// replaces may only put "<name>.nouveau" over "<name>"), and the moves themselves, made so that
+// running them again after a crash skips what was already done.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace commun {
+
+struct Mouvement {
+  std::string de;    // relative to the data folder
+  std::string vers;  // relative to the data folder
+  // True: "<vers>.nouveau" (= `de`) replaces `vers`. False: `de` goes to `vers`, which must be
+  // free (a move that never replaces anything, as into a trash).
+  bool remplacer = false;
+  // Moves of one lot stand together: after a failure the rest of the lot is not made.
+  unsigned lot = 0;
+  // A failure of an essential move stops every move after it.
+  bool essentiel = true;
+  bool operator==(const Mouvement&) const = default;
+};
+
+// The record's text.
+std::string texte_intention(const std::vector<Mouvement>& mouvements);
+
+// The moves of a record, or nothing when the text is not a record whose every path is a
+// relative path of safe components (no "." or "..", no separator inside a component).
+std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
+
+// The first essential move that failed: its place in the list and the system's message.
+struct EchecMouvement {
+  std::size_t indice = 0;
+  std::string cause;
+};
+
+// Makes the moves in order inside `dossier`. A move whose source is gone counts as made (a
+// replay after a crash); a non-replacing move whose source and target are one file (a link left
+// by the fallback of file systems without non-replacing renames) ends by removing the source.
+// The temporary files of moves not made are removed. Flushes the folders touched.
+// `apres_chaque` runs after each move made (tests stop the process there).
+std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,
+                                               const std::vector<Mouvement>& mouvements,
+                                               const std::function<void()>& apres_chaque = {});
+
+}  // namespace commun

@@ -1,0 +1,169 @@
+// Changes of several files made through an intent record, and their end at the next start.
+#include "commun/tout_ou_rien.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "commun/temps.h"
+
+namespace commun {
+
+namespace {
+
+constexpr std::string_view kDebutIntention = "changement-en-cours-";
+constexpr std::string_view kFinIntention = ".json";
+constexpr std::string_view kTemporaire = ".nouveau";
+
+bool finit_par(std::string_view texte, std::string_view fin) {
+  return texte.size() >= fin.size() && texte.substr(texte.size() - fin.size()) == fin;
+}
+
+bool est_une_intention(std::string_view nom) {
+  return nom.size() > kDebutIntention.size() + kFinIntention.size() && nom.substr(0, kDebutIntention.size()) == kDebutIntention &&
+         finit_par(nom, kFinIntention);
+}
+
+std::filesystem::path chemin_intention(const std::filesystem::path& dossier) {
+  return dossier / (std::string(kDebutIntention) + std::to_string(::gettid()) + std::string(kFinIntention));
+}
+
+std::filesystem::path avec_temporaire(const std::filesystem::path& chemin) {
+  std::filesystem::path t = chemin;
+  t += kTemporaire;
+  return t;
+}
+
+// The regular files directly in `dossier` whose names pass `garder`, sorted.
+template <class F>
+std::vector<std::filesystem::path> fichiers_de(const std::filesystem::path& dossier, F garder) {
+  std::vector<std::filesystem::path> trouves;
+  std::error_code e;
+  std::filesystem::directory_iterator it(dossier, e);
+  if (e) return trouves;
+  for (; it != std::filesystem::directory_iterator(); it.increment(e)) {
+    if (e) break;
+    std::error_code e2;
+    if (it->is_regular_file(e2) && garder(it->path().filename().string())) trouves.push_back(it->path());
+  }
+  std::sort(trouves.begin(), trouves.end());
+  return trouves;
+}
+
+// Every folder that a move reaches, resolved, lies inside the data folder (a link in the data
+// folder cannot lead a recorded move out of it).
+bool reste_dedans(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
+  std::error_code e;
+  const std::filesystem::path racine = std::filesystem::weakly_canonical(dossier, e);
+  if (e) return false;
+  for (const Mouvement& m : mouvements)
+    for (const std::string* relatif : {&m.de, &m.vers}) {
+      const std::filesystem::path parent = std::filesystem::weakly_canonical((dossier / *relatif).parent_path(), e);
+      if (e) return false;
+      if (std::mismatch(racine.begin(), racine.end(), parent.begin(), parent.end()).first != racine.end()) return false;
+    }
+  return true;
+}
+
+void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+  const FichierLu lu = lire_fichier(intention);
+  std::optional<std::vector<Mouvement>> mouvements;
+  if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
+  if (!mouvements || !reste_dedans(dossier, *mouvements)) {
+    const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
+    mettre_de_cote(intention, dossier, debut, "");
+    ++r.intentions_ecartees;
+    return;
+  }
+  faire_mouvements(dossier, *mouvements);
+  ::unlink(intention.c_str());
+  synchroniser_dossier(dossier);
+  ++r.changements_finis;
+}
+
+std::size_t retirer_temporaires(const std::filesystem::path& dossier, bool intentions_seulement) {
+  std::size_t retires = 0;
+  const auto temporaire = [&](const std::string& nom) {
+    if (!finit_par(nom, kTemporaire)) return false;
+    return !intentions_seulement || est_une_intention(nom.substr(0, nom.size() - kTemporaire.size()));
+  };
+  for (const std::filesystem::path& f : fichiers_de(dossier, temporaire))
+    if (::unlink(f.c_str()) == 0) ++retires;
+  if (retires > 0) synchroniser_dossier(dossier);
+  return retires;
+}
+
+}  // namespace
+
+ToutOuRien::ToutOuRien(std::filesystem::path dossier, Temoin apres_etape)
+    : dossier_(std::move(dossier)), apres_etape_(std::move(apres_etape)) {}
+
+ToutOuRien::~ToutOuRien() {
+  if (valide_) return;
+  for (const Mouvement& m : mouvements_)
+    if (m.remplacer) ::unlink((dossier_ / m.de).c_str());
+}
+
+std::string ToutOuRien::relatif(const std::filesystem::path& chemin) const {
+  return chemin.lexically_relative(dossier_).generic_string();
+}
+
+void ToutOuRien::etape(std::string_view nom) const {
+  if (apres_etape_) apres_etape_(nom);
+}
+
+EchecFichier ToutOuRien::ecrire(const std::filesystem::path& chemin, std::string_view contenu, unsigned lot,
+                                bool essentiel) {
+  if (auto echec = ecrire_temporaire(chemin, contenu)) return echec;
+  mouvements_.push_back({relatif(avec_temporaire(chemin)), relatif(chemin), true, lot, essentiel});
+  etape("temporaire");
+  return std::nullopt;
+}
+
+EchecFichier ToutOuRien::deplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                  unsigned lot, bool essentiel) {
+  struct stat etat;
+  if (::lstat(source.c_str(), &etat) != 0) return message_systeme(errno);
+  mouvements_.push_back({relatif(source), relatif(destination), false, lot, essentiel});
+  return std::nullopt;
+}
+
+bool ToutOuRien::prevu(const std::filesystem::path& chemin) const {
+  const std::string r = relatif(chemin);
+  return std::any_of(mouvements_.begin(), mouvements_.end(), [&](const Mouvement& m) { return m.vers == r; });
+}
+
+std::optional<EchecMouvement> ToutOuRien::valider() {
+  valide_ = true;
+  const auto mouvement = [this] { etape("mouvement"); };
+  if (mouvements_.size() < 2) return faire_mouvements(dossier_, mouvements_, mouvement);
+  std::set<std::filesystem::path> temporaires;
+  for (const Mouvement& m : mouvements_)
+    if (m.remplacer) temporaires.insert((dossier_ / m.de).parent_path());
+  for (const std::filesystem::path& d : temporaires) synchroniser_dossier(d);
+  const std::filesystem::path intention = chemin_intention(dossier_);
+  if (EchecFichier echec = ecrire_sur(intention, texte_intention(mouvements_))) {
+    valide_ = false;  // nothing moved: the temporary files go with this change
+    return EchecMouvement{0, std::move(*echec)};
+  }
+  etape("intention");
+  std::optional<EchecMouvement> echec = faire_mouvements(dossier_, mouvements_, mouvement);
+  ::unlink(intention.c_str());
+  synchroniser_dossier(dossier_);
+  etape("fin");
+  return echec;
+}
+
+Reprise reprendre_changements(const std::filesystem::path& dossier, const std::vector<std::string>& dossiers) {
+  Reprise r;
+  for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention))
+    finir_intention(dossier, intention, r);
+  r.temporaires_retires += retirer_temporaires(dossier, true);
+  for (const std::string& d : dossiers) r.temporaires_retires += retirer_temporaires(dossier / d, false);
+  return r;
+}
+
+}  // namespace commun

@@ -1,0 +1,163 @@
+// Changes of several files through an intent record: the record found at start is outside
+// input (paths leading out of the data folder are refused and nothing moves), a replay skips
+// the moves already made, failures stop what they must, and temporary files without a record go.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../donnees/aide_dossier.h"
+#include "commun/intention.h"
+#include "commun/tout_ou_rien.h"
+
+namespace fs = std::filesystem;
+using commun::Mouvement;
+
+namespace {
+
+class ToutOuRien : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(d_ / "actes" / "corbeille");
+    fs::create_directories(d_ / "soirees");
+  }
+  static void poser(const fs::path& p, const std::string& texte) { ecrire(p, texte); }
+  void poser_intention(const std::vector<Mouvement>& m, const std::string& nom = "changement-en-cours-7.json") {
+    poser(d_ / nom, commun::texte_intention(m));
+  }
+  DossierTemporaire dossier_;
+  const fs::path d_ = dossier_.chemin();
+};
+
+}  // namespace
+
+TEST_F(ToutOuRien, UneIntentionLueALEnversRedonneSesMouvements) {
+  const std::vector<Mouvement> m = {{"actes/a.json.nouveau", "actes/a.json", true, 1, true},
+                                    {"actes/b.json", "actes/corbeille/b.json", false, 2, false}};
+  EXPECT_EQ(commun::lire_intention(commun::texte_intention(m)), m);
+}
+
+TEST_F(ToutOuRien, UneIntentionQuiSortDuDossierOuRemplaceAutreChoseEstRefusee) {
+  const std::vector<std::pair<const char*, Mouvement>> refusees = {
+      {"absolute source", {"/etc/passwd", "actes/a", false, 0, true}},
+      {"parent", {"actes/../../x", "actes/a", false, 0, true}},
+      {"dot", {"./actes/a", "actes/b", false, 0, true}},
+      {"empty component", {"actes//a", "actes/b", false, 0, true}},
+      {"trailing slash", {"actes/a/", "actes/b", false, 0, true}},
+      {"backslash", {"actes\\a", "actes/b", false, 0, true}},
+      {"replace without its temporary", {"actes/b.json", "actes/a.json", true, 0, true}},
+      {"absolute target", {"actes/a.json.nouveau", "/tmp/a.json", false, 0, true}},
+  };
+  for (const auto& [cas, m] : refusees) {
+    SCOPED_TRACE(cas);
+    EXPECT_EQ(commun::lire_intention(commun::texte_intention({m})), std::nullopt);
+    poser(d_ / "actes" / "b.json", "b");
+    poser_intention({m});
+    const commun::Reprise r = commun::reprendre_changements(d_, {"actes"});
+    EXPECT_EQ(r.intentions_ecartees, 1u);
+    EXPECT_EQ(contenu(d_ / "actes" / "b.json"), "b");
+    EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
+  }
+  for (const char* texte : {"", "[]", "{\"format\":2,\"mouvements\":[]}", "{\"format\":1}",
+                            "{\"format\":1,\"mouvements\":[{\"de\":\"a\",\"vers\":\"b\"}]}"})
+    EXPECT_EQ(commun::lire_intention(texte), std::nullopt) << texte;
+}
+
+TEST_F(ToutOuRien, UnLienDuDossierNeMenePasUnMouvementAuDehors) {
+  const fs::path dehors = d_.parent_path() / (d_.filename().string() + "-dehors");
+  fs::create_directories(dehors);
+  poser(dehors / "garde", "garde");
+  fs::create_directory_symlink(dehors, d_ / "fuite");
+  poser(d_ / "actes" / "a.json", "a");
+  poser_intention({{"actes/a.json", "fuite/a.json", false, 0, true}});
+  EXPECT_EQ(commun::reprendre_changements(d_, {}).intentions_ecartees, 1u);
+  EXPECT_TRUE(fs::exists(d_ / "actes" / "a.json"));
+  EXPECT_FALSE(fs::exists(dehors / "a.json"));
+  fs::remove_all(dehors);
+}
+
+TEST_F(ToutOuRien, LaRepriseFinitCeQuiResteEtSauteCeQuiEstFait) {
+  // The crash came after the first move: the act is in the trash, its lanes and the evening not.
+  poser(d_ / "actes" / "corbeille" / "m.json", "acte");
+  poser(d_ / "actes" / "m.blocs", "pistes");
+  poser(d_ / "soirees" / "s.json", "ancienne");
+  poser(d_ / "soirees" / "s.json.nouveau", "nouvelle");
+  poser_intention({{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
+                   {"actes/m.blocs", "actes/corbeille/m.blocs", false, 1, false},
+                   {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}});
+  poser(d_ / "actes" / "autre.json.nouveau", "reste d'un enregistrement coupé");
+  poser(d_ / "donnees.json.nouveau", "pas à nous");
+  poser(d_ / "changement-en-cours-9.json.nouveau", "intention coupée");
+  const commun::Reprise r = commun::reprendre_changements(d_, {"actes", "soirees"});
+  EXPECT_EQ(r.changements_finis, 1u);
+  EXPECT_EQ(r.temporaires_retires, 2u);
+  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.blocs"), "pistes");
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "m.blocs"));
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
+  EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "autre.json.nouveau"));
+  EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-9.json.nouveau"));
+  EXPECT_EQ(contenu(d_ / "donnees.json.nouveau"), "pas à nous");
+  // Replayed again (a crash during the replay itself): nothing changes.
+  poser_intention({{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
+                   {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}});
+  EXPECT_EQ(commun::reprendre_changements(d_, {}).changements_finis, 1u);
+  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.json"), "acte");
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
+}
+
+TEST_F(ToutOuRien, UnLienLaisseParLeRepliEstFiniSansRienRemplacer) {
+  poser(d_ / "actes" / "m.json", "acte");
+  ASSERT_EQ(::link((d_ / "actes" / "m.json").c_str(), (d_ / "actes" / "corbeille" / "m.json").c_str()), 0);
+  poser(d_ / "actes" / "n.json", "n");
+  poser(d_ / "actes" / "corbeille" / "n.json", "déjà là");
+  poser_intention({{"actes/m.json", "actes/corbeille/m.json", false, 1, false},
+                   {"actes/n.json", "actes/corbeille/n.json", false, 2, false}});
+  commun::reprendre_changements(d_, {});
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "m.json"));
+  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.json"), "acte");
+  EXPECT_EQ(contenu(d_ / "actes" / "n.json"), "n");
+  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "n.json"), "déjà là");
+}
+
+TEST_F(ToutOuRien, UnEchecEssentielArreteLaSuiteEtUnEchecDeLotSeulementSonLot) {
+  poser(d_ / "actes" / "a.json", "a");
+  poser(d_ / "actes" / "b.json", "b");
+  poser(d_ / "actes" / "corbeille" / "a.json", "déjà là");
+  {
+    commun::ToutOuRien c(d_);
+    const unsigned lot_a = c.nouveau_lot(), lot_b = c.nouveau_lot();
+    ASSERT_FALSE(c.deplacer(d_ / "actes" / "a.json", d_ / "actes" / "corbeille" / "a.json", lot_a, false));
+    ASSERT_FALSE(c.ecrire(d_ / "actes" / "a.blocs", "pistes de a", lot_a));
+    ASSERT_FALSE(c.deplacer(d_ / "actes" / "b.json", d_ / "actes" / "corbeille" / "b.json", lot_b, false));
+    EXPECT_EQ(c.valider(), std::nullopt);  // only lot a failed, and not essentially
+  }
+  EXPECT_EQ(contenu(d_ / "actes" / "a.json"), "a");
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "a.blocs"));
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "a.blocs.nouveau"));
+  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "b.json"), "b");
+  {
+    commun::ToutOuRien c(d_);
+    ASSERT_FALSE(c.deplacer(d_ / "actes" / "a.json", d_ / "actes" / "corbeille" / "a.json", 1, true));
+    ASSERT_FALSE(c.ecrire(d_ / "soirees" / "s.json", "soirée", 2));
+    const auto echec = c.valider();
+    ASSERT_TRUE(echec);
+    EXPECT_EQ(echec->indice, 0u);
+  }
+  EXPECT_FALSE(fs::exists(d_ / "soirees" / "s.json"));
+  EXPECT_FALSE(fs::exists(d_ / "soirees" / "s.json.nouveau"));
+  EXPECT_TRUE(fs::is_empty(d_ / "soirees"));
+  commun::ToutOuRien absent(d_);
+  EXPECT_TRUE(absent.deplacer(d_ / "actes" / "absent.json", d_ / "actes" / "corbeille" / "x.json").has_value());
+  EXPECT_EQ(absent.taille(), 0u);
+}
+
+TEST_F(ToutOuRien, UnChangementAbandonneRetireSesTemporaires) {
+  {
+    commun::ToutOuRien c(d_);
+    ASSERT_FALSE(c.ecrire(d_ / "actes" / "a.json", "a"));
+    ASSERT_FALSE(c.ecrire(d_ / "soirees" / "s.json", "s"));
+  }
+  EXPECT_TRUE(fs::is_empty(d_ / "soirees"));
+  EXPECT_FALSE(fs::exists(d_ / "actes" / "a.json.nouveau"));
+}

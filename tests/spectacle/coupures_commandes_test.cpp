@@ -1,0 +1,279 @@
+// Every command that changes several act or evening files, killed (SIGKILL) after each step of
+// its change: the next start (the program's own setup routine, in a fresh process) leaves the
+// files either all as before or all as after, never half, and no temporary file behind. Once
+// the intent record is written the change must be finished.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aide_theatre.h"
+#include "appli/application.h"
+#include "programme/preparation.h"
+#include "soiree/fichier_soiree.h"
+#include "spectacle/dossier_actes.h"
+#include "spectacle/fichier_acte.h"
+#include "spectacle/pistes.h"
+
+namespace fs = std::filesystem;
+using essai::Theatre;
+
+namespace {
+
+const std::string kSoiree = "soiree-1";
+
+spectacle::Acte acte(const std::string& id, const std::string& nom) {
+  spectacle::Acte a;
+  a.id = id;
+  a.nom = nom;
+  a.musique = "m.wav";
+  a.duree = 4;
+  a.aLaMain = true;
+  return a;
+}
+
+std::vector<spectacle::Voie> voies(const std::string& nom) {
+  spectacle::Voie v;
+  v.id = "v1";
+  v.nom = nom;
+  v.lampes = {"l1"};
+  v.muette = true;  // kept without blocks
+  return {v};
+}
+
+void poser_acte(const fs::path& d, const std::string& id, const std::string& nom) {
+  ASSERT_FALSE(spectacle::ecrire_acte(d, acte(id, nom)));
+  ASSERT_FALSE(spectacle::ecrire_pistes(d, id, voies(nom)));
+}
+
+void poser_soiree(const fs::path& d, const std::vector<std::string>& actes) {
+  soiree::Soiree s = soiree::nouvelle_soiree();
+  s.id = kSoiree;
+  s.nom = "Bal";
+  for (const std::string& a : actes) s.morceaux.push_back(soiree::Morceau{a, 4, false, false, false, std::nullopt});
+  ASSERT_FALSE(soiree::ecrire_soiree(d, s));
+}
+
+std::vector<std::string> pieces(const fs::path& d, const fs::path& fichier) {
+  const std::optional<soiree::Soiree> s = soiree::decoder_soiree(contenu(fichier), kSoiree);
+  std::vector<std::string> a;
+  if (s)
+    for (const soiree::Morceau& m : s->morceaux) a.push_back(m.acte);
+  (void)d;
+  return a;
+}
+
+bool existe(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
+
+// What a scenario's files look like: a short text compared whole between "before" and "after".
+using Photo = std::function<std::string(const fs::path&)>;
+// A muted lane with no blocks (kept by the lane rules) named after the version.
+nlohmann::json voie_nommee(const std::string& nom) {
+  return {{"id", "v1"}, {"nom", nom}, {"lampes", {"l1"}}, {"muette", true}, {"blocs", nlohmann::json::array()}};
+}
+
+struct Cas {
+  const char* nom;
+  std::function<void(Theatre&)> poser;    // the files before
+  std::function<void(Theatre&)> lancer;   // the command
+  Photo photo;
+};
+
+std::string photo_acte_et_pistes(const fs::path& d, const std::string& id) {
+  const std::string a = contenu(spectacle::chemin_acte(d, id)), b = contenu(spectacle::chemin_blocs(d, id));
+  return std::string(a.find("Après") != std::string::npos ? "acte:après" : a.empty() ? "acte:absent" : "acte:avant") +
+         (b.find("Après") != std::string::npos ? " pistes:après" : b.empty() ? " pistes:absentes" : " pistes:avant");
+}
+
+// Where each of an act's files is: in the acts folder, in the trash, or nowhere.
+std::string place_acte(const fs::path& d, const std::string& id) {
+  const fs::path actes = spectacle::dossier_actes(d);
+  std::string p;
+  for (const char* fin : {".json", ".blocs"})
+    p += existe(actes / (id + fin)) ? " dossier" : existe(actes / "corbeille" / (id + fin)) ? " corbeille" : " absent";
+  return id + ":" + p;
+}
+
+std::string liste(const std::vector<std::string>& v) {
+  std::string t;
+  for (const std::string& s : v) t += s + ",";
+  return t;
+}
+
+std::string photo_soiree(const fs::path& d) {
+  const fs::path ici = soiree::chemin_soiree(d, kSoiree), rangee = d / "soirees" / "corbeille" / (kSoiree + ".json");
+  if (existe(ici)) return "soirée dossier [" + liste(pieces(d, ici)) + "]";
+  if (existe(rangee)) return "soirée corbeille [" + liste(pieces(d, rangee)) + "]";
+  return "soirée absente";
+}
+
+// The new pieces' ids hold the second they were made in: counted, not named.
+std::string photo_pieces(const fs::path& d) {
+  const std::vector<std::string> nommes = pieces(d, soiree::chemin_soiree(d, kSoiree));
+  std::size_t presents = 0;
+  for (const std::string& a : nommes) presents += existe(spectacle::chemin_acte(d, a));
+  return std::to_string(nommes.size()) + " pieces, " + std::to_string(presents) + " with their act, " +
+         std::to_string(spectacle::lister_actes(d).size()) + " acts";
+}
+
+const std::vector<Cas>& cas() {
+  static const std::vector<Cas> liste = {
+      {"modifier_acte",
+       [](Theatre& t) { poser_acte(t.dossier(), "perso-1", "Avant"); },
+       [](Theatre& t) {
+         const nlohmann::json voie = voie_nommee("Après");
+         t.appeler("modifier_acte", {{"acte", {{"id", "perso-1"}, {"nom", "Après"}, {"voies", {voie}}}}});
+       },
+       [](const fs::path& d) { return photo_acte_et_pistes(d, "perso-1"); }},
+      {"modifier_acte d'un morceau",
+       [](Theatre& t) {
+         poser_acte(t.dossier(), "morceau-1", "Avant");
+         poser_soiree(t.dossier(), {"morceau-1"});
+       },
+       [](Theatre& t) {
+         const nlohmann::json voie = voie_nommee("Après");
+         t.appeler("modifier_acte", {{"acte", {{"id", "morceau-1"}, {"nom", "Après"}, {"voies", {voie}}}}});
+       },
+       [](const fs::path& d) {
+         const auto lue = soiree::lire_fichier_soiree(d, kSoiree);
+         const bool retouche = std::holds_alternative<soiree::Soiree>(lue) && std::get<soiree::Soiree>(lue).morceaux.at(0).retouche;
+         return photo_acte_et_pistes(d, "morceau-1") + (retouche ? " retouché" : " intact");
+       }},
+      {"acte_a_la_corbeille",
+       [](Theatre& t) { poser_acte(t.dossier(), "perso-1", "Avant"); },
+       [](Theatre& t) { t.appeler("acte_a_la_corbeille", {{"id", "perso-1"}}); },
+       [](const fs::path& d) { return place_acte(d, "perso-1"); }},
+      {"acte_a_la_corbeille d'un morceau",
+       [](Theatre& t) {
+         poser_acte(t.dossier(), "morceau-1", "Un");
+         poser_acte(t.dossier(), "morceau-2", "Deux");
+         poser_soiree(t.dossier(), {"morceau-1", "morceau-2"});
+       },
+       [](Theatre& t) { t.appeler("acte_a_la_corbeille", {{"id", "morceau-1"}}); },
+       [](const fs::path& d) { return photo_soiree(d) + " " + place_acte(d, "morceau-1") + " " + place_acte(d, "morceau-2"); }},
+      {"soiree_retirer",
+       [](Theatre& t) {
+         poser_acte(t.dossier(), "morceau-1", "Un");
+         poser_acte(t.dossier(), "morceau-2", "Deux");
+         poser_soiree(t.dossier(), {"morceau-1", "morceau-2"});
+       },
+       [](Theatre& t) { t.appeler("soiree_retirer", {{"id", kSoiree}, {"acte", "morceau-1"}}); },
+       [](const fs::path& d) { return photo_soiree(d) + " " + place_acte(d, "morceau-1") + " " + place_acte(d, "morceau-2"); }},
+      {"soiree_ajouter",
+       [](Theatre& t) {
+         t.poser_musique("a.wav", 1);
+         t.poser_musique("b.wav", 1);
+         poser_soiree(t.dossier(), {});
+       },
+       [](Theatre& t) { t.appeler("soiree_ajouter", {{"id", kSoiree}, {"musiques", {"a.wav", "b.wav"}}}); },
+       photo_pieces},
+      {"soiree_a_la_corbeille",
+       [](Theatre& t) {
+         poser_acte(t.dossier(), "morceau-1", "Un");
+         poser_acte(t.dossier(), "morceau-2", "Deux");
+         poser_soiree(t.dossier(), {"morceau-1", "morceau-2"});
+       },
+       [](Theatre& t) { t.appeler("soiree_a_la_corbeille", {{"id", kSoiree}}); },
+       [](const fs::path& d) { return photo_soiree(d) + " " + place_acte(d, "morceau-1") + " " + place_acte(d, "morceau-2"); }},
+  };
+  return liste;
+}
+
+// Runs `travail` in a child process and waits for it; the child's exit status.
+int dans_un_enfant(const std::function<void()>& travail) {
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    travail();
+    ::_exit(0);
+  }
+  int statut = 0;
+  ::waitpid(enfant, &statut, 0);
+  return statut;
+}
+
+// The steps of the command's change, as the child running it to the end reports them.
+std::vector<std::string> etapes_de(const Cas& c, Theatre& t) {
+  int tube[2];
+  EXPECT_EQ(::pipe(tube), 0);
+  dans_un_enfant([&] {
+    ::close(tube[0]);
+    t.appli().apres_etape_fichiers = [&](std::string_view e) {
+      (void)!::write(tube[1], e.data(), e.size());
+      (void)!::write(tube[1], "\n", 1);
+    };
+    c.lancer(t);
+  });
+  ::close(tube[1]);
+  std::string lu;
+  char tampon[256];
+  for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) lu.append(tampon, static_cast<std::size_t>(n));
+  ::close(tube[0]);
+  std::vector<std::string> etapes;
+  for (std::size_t debut = 0, fin; (fin = lu.find('\n', debut)) != std::string::npos; debut = fin + 1)
+    etapes.push_back(lu.substr(debut, fin - debut));
+  return etapes;
+}
+
+// The program's next start on the folder, in a process of its own.
+void redemarrer(const fs::path& dossier) {
+  const int statut = dans_un_enfant([&] {
+    auto application = std::make_shared<appli::Application>();
+    ::_exit(appli::preparer_appli(*application, dossier) ? 1 : 0);
+  });
+  ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+}
+
+std::vector<std::string> restes(const fs::path& d) {
+  std::vector<std::string> r;
+  for (const fs::path& dossier : {d, d / "actes", d / "soirees"}) {
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(dossier, e)) {
+      const std::string nom = f.path().filename().string();
+      if (nom.ends_with(".nouveau") || nom.starts_with("changement-en-cours")) r.push_back(nom);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutCommeAvant) {
+  for (const Cas& c : cas()) {
+    SCOPED_TRACE(c.nom);
+    std::string avant, apres;
+    std::vector<std::string> etapes;
+    {
+      Theatre t(nullptr);
+      c.poser(t);
+      avant = c.photo(t.dossier());
+      etapes = etapes_de(c, t);
+      apres = c.photo(t.dossier());
+    }
+    ASSERT_NE(avant, apres);
+    ASSERT_GE(etapes.size(), 4u);  // at least two files: through the intent record
+    bool intention = false;
+    for (std::size_t k = 0; k < etapes.size(); ++k) {
+      SCOPED_TRACE("killed after step " + std::to_string(k + 1) + " (" + etapes[k] + ")");
+      intention = intention || etapes[k] == "intention";
+      Theatre t(nullptr);
+      c.poser(t);
+      const int statut = dans_un_enfant([&] {
+        std::size_t n = 0;
+        t.appli().apres_etape_fichiers = [&](std::string_view) {
+          if (n++ == k) ::raise(SIGKILL);
+        };
+        c.lancer(t);
+      });
+      ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
+      redemarrer(t.dossier());
+      EXPECT_EQ(c.photo(t.dossier()), intention ? apres : avant);
+      EXPECT_EQ(restes(t.dossier()), std::vector<std::string>{});
+    }
+  }
+}
