@@ -2,6 +2,8 @@
 # Runs every fuzz target of a fuzz build on its seed corpus for a given time each, and prints
 # per target the inputs run, the coverage reached and the time taken.
 #   scripts/fuzz.sh <build folder> [seconds each, 60] [targets at once, 1] [target names...]
+# An input taking more than FUZZ_DELAI seconds (1 by default) counts as a hang: raise it on a
+# machine so loaded that the wall clock says nothing of the reader.
 # New inputs go to <build>/corpus/<name> (the seeds in tests/fuzz/corpus/<name> are only read);
 # an input that fails is kept as <build>/fautes/<name>-crash-… (or -timeout-, -oom-), with the
 # run's output in <build>/journaux/<name>.log. Exits non-zero when a target found a fault.
@@ -23,7 +25,7 @@ mkdir -p "$construction/corpus" "$construction/fautes" "$construction/journaux"
 lancer() {
   local nom=$1
   mkdir -p "$construction/corpus/$nom"
-  "$construction/tests/fuzz/fuzz_lecture_$nom" -max_total_time="$secondes" -timeout=1 -rss_limit_mb=2048 \
+  "$construction/tests/fuzz/fuzz_lecture_$nom" -max_total_time="$secondes" -timeout="${FUZZ_DELAI:-1}" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$construction/fautes/$nom-" \
     "$construction/corpus/$nom" "$racine/tests/fuzz/corpus/$nom" >"$construction/journaux/$nom.log" 2>&1
 }

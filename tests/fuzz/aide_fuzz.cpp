@@ -45,6 +45,13 @@ std::string lire(const std::filesystem::path& chemin) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+bool gardee_a_cote(const std::filesystem::path& dossier, std::string_view contenu,
+                   const std::filesystem::path& sauf) {
+  for (const auto& e : std::filesystem::directory_iterator(dossier))
+    if (e.path() != sauf && e.is_regular_file() && lire(e.path()) == contenu) return true;
+  return false;
+}
+
 std::string instantane(const std::filesystem::path& racine) {
   std::vector<std::string> lignes;
   for (const auto& e : std::filesystem::recursive_directory_iterator(racine)) {

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "commun/json/valeur.h"
 
 namespace fuzz {
 
@@ -20,6 +23,22 @@ void vider();
 
 void ecrire(const std::filesystem::path& chemin, std::string_view contenu);
 std::string lire(const std::filesystem::path& chemin);
+
+// True when a file of `dossier` other than `sauf` holds exactly `contenu`: a file set aside.
+bool gardee_a_cote(const std::filesystem::path& dossier, std::string_view contenu,
+                   const std::filesystem::path& sauf = {});
+
+// What a strict reader answers, or nothing when it refuses with its own error (which must
+// say something); any other failure goes through.
+template <class F>
+auto lisible(F lire) -> std::optional<decltype(lire())> {
+  try {
+    return lire();
+  } catch (const json::Erreur& e) {
+    verifier(*e.what() != '\0');
+    return std::nullopt;
+  }
+}
 
 // Every file under a folder with its bytes, to check that a refused input changed nothing.
 std::string instantane(const std::filesystem::path& racine);

@@ -14,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   fuzz::ecrire(spectacle::chemin_acte(fuzz::dossier(), "essai"), texte);
   const std::string avant = fuzz::instantane(fuzz::dossier());
 
-  std::optional<spectacle::Acte> lu;
-  try {
-    lu = spectacle::lire_acte(texte);
-  } catch (const json::Erreur& e) {
-    fuzz::verifier(*e.what() != '\0');
-  }
+  const auto lu = fuzz::lisible([&] { return spectacle::lire_acte(texte); });
   if (lu) {
     const std::string ecrit = spectacle::texte_acte(*lu);
     fuzz::verifier(spectacle::texte_acte(spectacle::lire_acte(ecrit)) == ecrit);

@@ -10,19 +10,6 @@
 #include "sortie/choix_boitier.h"
 #include "sortie/sortie_boitier.h"
 
-namespace {
-
-std::optional<sortie::ChoixBoitier> choix_lisible(std::string_view texte) {
-  try {
-    return sortie::lire_choix_boitier(texte);
-  } catch (const json::Erreur& e) {
-    fuzz::verifier(*e.what() != '\0');
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
   static const sortie::Catalogue catalogue = sortie::catalogue_integre();
   const auto texte = fuzz::texte(octets, taille);
@@ -30,14 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   const auto fichier = fuzz::dossier() / sortie::nom_fichier_choix;
   fuzz::ecrire(fichier, texte);
 
-  const auto lu = choix_lisible(texte);
+  const auto lu = fuzz::lisible([&] { return sortie::lire_choix_boitier(texte); });
   const auto choix = sortie::lire_choix_au_demarrage(fuzz::dossier(), true);
   if (!lu) {
     fuzz::verifier(choix == sortie::nouveau_choix_boitier(""));
-    bool garde = false;
-    for (const auto& e : std::filesystem::directory_iterator(fuzz::dossier()))
-      garde = garde || (e.path() != fichier && fuzz::lire(e.path()) == texte);
-    fuzz::verifier(garde);
+    fuzz::verifier(fuzz::gardee_a_cote(fuzz::dossier(), texte, fichier));
     return 0;
   }
   fuzz::verifier(choix == *lu && fuzz::lire(fichier) == texte);

@@ -13,16 +13,6 @@
 
 namespace {
 
-bool document(std::string_view octets) {
-  try {
-    (void)donnees::lire_donnees(octets);
-    return true;
-  } catch (const json::Erreur& e) {
-    fuzz::verifier(*e.what() != '\0');
-    return false;
-  }
-}
-
 void verifier_aller_retour(const donnees::Donnees& d) {
   const std::string texte = donnees::texte_donnees(d);
   fuzz::verifier(donnees::texte_donnees(donnees::lire_donnees(texte)) == texte);
@@ -45,11 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     verifier_aller_retour(charge.donnees);
   } else {
     // Refused: the same bytes, under another name, and nothing else read.
-    fuzz::verifier(!document(texte) || !commun::utf8_valide(texte));
-    bool garde = false;
-    for (const auto& e : std::filesystem::directory_iterator(fuzz::dossier()))
-      garde = garde || fuzz::lire(e.path()) == texte;
-    fuzz::verifier(garde && charge.donnees == donnees::donnees_par_defaut());
+    fuzz::verifier(!fuzz::lisible([&] { return donnees::lire_donnees(texte); }) || !commun::utf8_valide(texte));
+    fuzz::verifier(fuzz::gardee_a_cote(fuzz::dossier(), texte) && charge.donnees == donnees::donnees_par_defaut());
   }
   return 0;
 }

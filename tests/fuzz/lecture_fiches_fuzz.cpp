@@ -46,14 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   } catch (const json::Erreur&) {
     return 0;
   }
-  std::vector<lampes::Profil> fiches;
-  try {
-    fiches = v.sorte == json::Valeur::Sorte::Objet ? std::vector{lampes::lire_fiche(v)} : lampes::lire_fiches(v);
-  } catch (const json::Erreur& e) {
-    fuzz::verifier(*e.what() != '\0');
-    return 0;
-  }
-  verifier_aller_retour(fiches);
-  verifier_controle(fiches);
+  const auto fiches = fuzz::lisible([&] {
+    return v.sorte == json::Valeur::Sorte::Objet ? std::vector{lampes::lire_fiche(v)} : lampes::lire_fiches(v);
+  });
+  if (!fiches) return 0;
+  verifier_aller_retour(*fiches);
+  verifier_controle(*fiches);
   return 0;
 }

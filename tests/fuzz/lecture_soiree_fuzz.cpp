@@ -43,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     fuzz::verifier(*refus == soiree::kSoireeIllisible && !std::filesystem::exists(fichier));
     const auto liste = soiree::lister_soirees(fuzz::dossier());
     fuzz::verifier(liste.soirees.empty() && !liste.avis);
-    bool garde = false;
-    for (const auto& e : std::filesystem::directory_iterator(soiree::dossier_soirees(fuzz::dossier())))
-      garde = garde || fuzz::lire(e.path()) == texte;
-    fuzz::verifier(garde);
+    fuzz::verifier(fuzz::gardee_a_cote(soiree::dossier_soirees(fuzz::dossier()), texte));
     return 0;
   }
   const auto& s = std::get<soiree::Soiree>(lue);

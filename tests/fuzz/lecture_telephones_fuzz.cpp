@@ -7,26 +7,13 @@
 #include "commun/json/valeur.h"
 #include "telecommande/telephones.h"
 
-namespace {
-
-std::optional<std::vector<telecommande::Telephone>> liste_lisible(std::string_view texte) {
-  try {
-    return telecommande::lire_telephones(texte);
-  } catch (const json::Erreur& e) {
-    fuzz::verifier(*e.what() != '\0');
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
   const auto texte = fuzz::texte(octets, taille);
   fuzz::vider();
   const auto fichier = fuzz::dossier() / telecommande::kNomFichierTelephones;
   fuzz::ecrire(fichier, texte);
 
-  const auto lue = liste_lisible(texte);
+  const auto lue = fuzz::lisible([&] { return telecommande::lire_telephones(texte); });
   const auto chargee = telecommande::charger_telephones(fichier, 1000);
   if (!lue) {
     fuzz::verifier(chargee.empty() && !std::filesystem::exists(fichier));
