@@ -20,10 +20,13 @@ void verifier_ecriture(const soiree::Soiree& s, std::string_view texte) {
     fuzz::verifier(refus == soiree::kSoireePlusRecente && fuzz::lire(fichier) == texte);
     return;
   }
+  // What is written is the evening in this version's format.
   fuzz::verifier(!refus);
+  auto actuelle = s;
+  actuelle.format = 1;
   const auto apres = soiree::lire_fichier_soiree(fuzz::dossier(), "essai");
   fuzz::verifier(std::holds_alternative<soiree::Soiree>(apres));
-  fuzz::verifier(soiree::texte_soiree(std::get<soiree::Soiree>(apres)) == ecrit);
+  fuzz::verifier(soiree::texte_soiree(std::get<soiree::Soiree>(apres)) == soiree::texte_soiree(actuelle));
 }
 
 }  // namespace
