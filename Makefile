@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds everything and runs every test
 # and `make install-user`, which installs the program for the current user (menu entry,
 # icons, verified updates).
-.PHONY: run test bench dependances construire construire-essai install-user clean
+.PHONY: run test bench fuzz dependances construire construire-essai install-user clean
 
 JOBS ?= $(shell nproc)
 
@@ -41,6 +41,18 @@ bench: dependances
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_TESTS=OFF -DORVANEL_AUTOMATISATION=ON
 	cmake --build build/bench -j $(JOBS)
 	bash scripts/bench.sh build/bench
+
+# The fuzz targets (clang and its libFuzzer: Debian's `clang` package), each run for
+# FUZZ_SECONDES on its corpus, FUZZ_ENSEMBLE at once; an input slower than FUZZ_DELAI seconds
+# counts as a hang. Never part of `make test`.
+FUZZ_SECONDES ?= 60
+FUZZ_ENSEMBLE ?= 1
+FUZZ_DELAI ?= 1
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_FUZZ=ON \
+	  -DORVANEL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz
+	FUZZ_DELAI=$(FUZZ_DELAI) bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDES) $(FUZZ_ENSEMBLE) $(FUZZ_CIBLES)
 
 clean:
 	rm -rf build
