@@ -71,6 +71,21 @@ class Plateau final : public Ressource, public PorteurMenu {
   unsigned numero_ = 0;
 };
 
+// Where no status-notifier host is on the bus, the indicator shows a GTK status icon instead,
+// and looks the icon folder up in the default icon theme's search path: that lookup reads past
+// the end of the list (up to a crash) unless it finds the folder there. So the folder is put in
+// the search path before the indicator is given it; the indicator would have added it anyway.
+void inscrire_dans_le_theme(const std::string& d) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** chemins = nullptr;
+  gint n = 0;
+  gtk_icon_theme_get_search_path(theme, &chemins, &n);
+  bool present = false;
+  for (gint i = 0; i < n && !present; ++i) present = d == chemins[i];
+  g_strfreev(chemins);
+  if (!present) gtk_icon_theme_append_search_path(theme, d.c_str());
+}
+
 std::string Plateau::dossier() {
   if (dossier_page) return *dossier_page;
   if (dossier_prive_.empty()) {
@@ -111,6 +126,7 @@ void Plateau::poser_icone(const std::shared_ptr<ImageCoquille>& image) {
   }
   oublier_icone();
   fichier_icone_ = chemin;
+  inscrire_dans_le_theme(d);
   app_indicator_set_icon_theme_path(indicateur_, d.c_str());
   app_indicator_set_icon_full(indicateur_, std::filesystem::path(chemin).stem().c_str(), "");
 }

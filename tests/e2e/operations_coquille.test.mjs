@@ -155,9 +155,9 @@ describe("shell operations from the window \"main\"", () => {
     commande("xdotool", ["key", "Escape"]);
   });
 
-  // The indicator library ends the program from one of its own timers during this sequence
-  // (found here, not yet mended): the case stays written and waits for the fix.
-  test.skip("tray: a status-notifier icon with its menu, closed by id or by its resource", async () => {
+  // The test's bus has no status-notifier host: the indicator falls back to a GTK status icon,
+  // which looks up the folders of the icons given here.
+  test("tray: a status-notifier icon with its menu, closed by id or by its resource", async () => {
     const [menu] = await op("menu|new", { kind: "Menu", options: { items: [{ text: "Montrer" }] } });
     const image = await op("image|from_bytes", { bytes: octets });
     const [rid, id] = await op("tray|new", { options: {
