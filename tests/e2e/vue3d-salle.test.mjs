@@ -280,10 +280,14 @@ test("no lamp name is hidden under the controls on the image", async (t) => {
     await jusqua(async () => (await etat3d()).vue.elevation === 6 && !(await bouge()), "the glide to the front did not end", 30000);
     // Closer and closer from the front: the lamps under the truss rise toward the top of the image.
     for (let pas = 0; pas < 6; pas++) {
-      const images = (await etat3d()).images;
+      const avant = await etat3d();
       await session.executer(`document.querySelector(".vue3d-toile").dispatchEvent(new KeyboardEvent("keydown",
         { key: "+", bubbles: true, cancelable: true }));`);
-      await jusqua(async () => !(await bouge()) && (await etat3d()).images >= images + 2, "the camera did not stop", 30000);
+      // Stopped closer, with an image drawn since (a short glide may take a single image).
+      await jusqua(async () => {
+        const e = await etat3d();
+        return !(await bouge()) && e.vue.distance < avant.vue.distance && e.images > avant.images;
+      }, "the camera did not stop", 30000);
       const noms = await lire();
       const distance = (await etat3d()).vue.distance.toFixed(2);
       vus.push(`${largeur} at ${distance}: ${noms.montres} names`);

@@ -1,34 +1,33 @@
 // Feeds arbitrary datagrams to the discovery answerer, through a socket that hands them over
-// as the system would (the first input byte chooses a sender without an IPv4 address or a
-// datagram cut by the buffer). Only a probe from an IPv4 sender, whole, is answered, with the
-// answer alone, to its sender's address and port.
+// as the system would (the first input byte chooses a failed receive or a datagram cut by the
+// buffer). Only a whole probe is answered, with the answer alone, to the datagram's sender.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "aide_fuzz.h"
 #include "telecommande/decouverte.h"
+#include "telecommande/socket_decouverte.h"
 
 namespace {
 
-struct SocketEssai : sortie::SocketUdp {
+struct SocketEssai : telecommande::SocketDecouverte {
   std::vector<std::uint8_t> datagramme;
-  sortie::Datagramme entete;
-  std::vector<std::pair<std::string, sortie::Ipv4>> envois;
+  bool echec = false;
+  bool tronque = false;
+  std::vector<std::string> envois;
 
-  std::optional<sortie::ErreurReseau> envoyer(std::span<const std::uint8_t> octets, const sortie::Ipv4& adresse,
-                                              std::uint16_t port) override {
-    fuzz::verifier(port == entete.port);
-    envois.emplace_back(std::string(octets.begin(), octets.end()), adresse);
-    return std::nullopt;
+  std::optional<Recu> recevoir(std::span<std::uint8_t> tampon) override {
+    if (echec) return std::nullopt;
+    Recu r;
+    r.taille = std::min(tampon.size(), datagramme.size());
+    r.tronque = tronque || datagramme.size() > tampon.size();
+    std::copy_n(datagramme.begin(), r.taille, tampon.begin());
+    return r;
   }
-  std::variant<sortie::Datagramme, sortie::ErreurReseau> recevoir(std::span<std::uint8_t> tampon) override {
-    auto d = entete;
-    d.taille = std::min(tampon.size(), datagramme.size());
-    d.tronque = d.tronque || datagramme.size() > tampon.size();
-    std::copy_n(datagramme.begin(), d.taille, tampon.begin());
-    return d;
-  }
+  void repondre(std::span<const std::uint8_t> octets) override { envois.emplace_back(octets.begin(), octets.end()); }
 };
 
 }  // namespace
@@ -38,17 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   static const std::string reponse = telecommande::reponse_decouverte("PC d’essai");
   SocketEssai socket;
   socket.datagramme.assign(octets + 1, octets + taille);
-  socket.entete.tronque = (octets[0] & 1) != 0;
-  if ((octets[0] & 2) == 0) socket.entete.expediteur = sortie::Ipv4{{127, 0, 0, octets[0]}};
-  socket.entete.port = static_cast<std::uint16_t>(octets[0] * 257);
+  socket.tronque = (octets[0] & 1) != 0;
+  socket.echec = (octets[0] & 6) == 6;
 
   std::array<std::uint8_t, telecommande::taille_datagramme_decouverte> tampon{};
   const bool recu = telecommande::repondre_une_sonde(socket, reponse, tampon);
-  const bool entier = !socket.entete.tronque && socket.datagramme.size() <= tampon.size();
+  const bool entier = !socket.echec && !socket.tronque && socket.datagramme.size() <= tampon.size();
   fuzz::verifier(recu == entier);
-  const bool sonde = entier && socket.entete.expediteur &&
-                     std::string_view(reinterpret_cast<const char*>(octets) + 1, taille - 1).starts_with("FELTANES?");
+  const bool sonde = entier && std::string_view(reinterpret_cast<const char*>(octets) + 1, taille - 1).starts_with("FELTANES?");
   fuzz::verifier(socket.envois.size() == (sonde ? 1u : 0u));
-  if (sonde) fuzz::verifier(socket.envois[0].first == reponse && socket.envois[0].second == *socket.entete.expediteur);
+  if (sonde) fuzz::verifier(socket.envois[0] == reponse);
   return 0;
 }
