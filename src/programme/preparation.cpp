@@ -90,7 +90,8 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   try {
     depart.sortie_boitier = sortie::demarrer_sortie(depart.source_trames, depart.vitesse_boitier, depart.dossier_appli,
                                                     depart.a_des_lampes, reglage,
-                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale});
+                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale,
+                                                     services.temps_reel});
   } catch (const sortie::ErreurFilSortie& e) {
     return e.what();
   }
@@ -121,7 +122,8 @@ void demarrer_ecoute(Application& application, const ServicesPlateforme& service
                       [](std::string_view ligne) {
                         std::fwrite(ligne.data(), 1, ligne.size(), stderr);
                         std::fflush(stderr);
-                      }};
+                      },
+                      services.temps_reel};
   try {
     son::lancer_fil_ecoute(std::move(d));
   } catch (const std::system_error&) {

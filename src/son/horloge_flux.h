@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "commun/verrou_pi.h"
+
 namespace son {
 
 class HorlogeFlux {
@@ -17,8 +19,9 @@ class HorlogeFlux {
   // (the time until the next written frame is heard), measured at `maintenant`.
   void noter(double ecrit, double latence, Instant maintenant) {
     std::lock_guard v(verrou_);
+    // Never behind what was already told (a latency that grew between two notes).
+    entendu_ = std::max(entendu_a(maintenant), ecrit - std::max(0.0, latence));
     ecrit_ = ecrit;
-    entendu_ = std::max(entendu_, ecrit - std::max(0.0, latence));
     quand_ = maintenant;
     coule_ = true;
   }
@@ -26,6 +29,29 @@ class HorlogeFlux {
   void avancer(double ecrit) {
     std::lock_guard v(verrou_);
     ecrit_ = ecrit;
+  }
+  // Mixing thread, the stream's queue flushed: the stream time line goes on from `entendu`
+  // (what was heard at `maintenant`), nothing written past it; frozen until the next `noter`
+  // (the server tells the new latency once sound flows again).
+  void reprendre_a(double entendu, Instant maintenant) {
+    std::lock_guard v(verrou_);
+    entendu_ = std::max(entendu_, entendu);
+    ecrit_ = entendu_;
+    quand_ = maintenant;
+    coule_ = false;
+  }
+  // The stream corked (paused): what is heard stays where it is at `maintenant`.
+  void suspendre(Instant maintenant) {
+    std::lock_guard v(verrou_);
+    entendu_ = entendu_a(maintenant);
+    quand_ = maintenant;
+    coule_ = false;
+  }
+  // The stream uncorked: it plays on from where it stopped, at `maintenant`.
+  void relancer(Instant maintenant) {
+    std::lock_guard v(verrou_);
+    quand_ = maintenant;
+    coule_ = true;
   }
   // The stream stopped (failed, or closed): what was written counts as heard, no more flows.
   void arreter() {
@@ -36,13 +62,17 @@ class HorlogeFlux {
   // Any thread: the stream time heard at `maintenant` (never past what was written).
   double entendu(Instant maintenant) const {
     std::lock_guard v(verrou_);
-    if (!coule_) return entendu_;
-    const double depuis = std::chrono::duration<double>(maintenant - quand_).count();
-    return std::min(ecrit_, entendu_ + std::max(0.0, depuis));
+    return entendu_a(maintenant);
   }
 
  private:
-  mutable std::mutex verrou_;
+  double entendu_a(Instant maintenant) const {  // under verrou_
+    if (!coule_) return entendu_;
+    const double depuis = std::chrono::duration<double>(maintenant - quand_).count();
+    return std::max(entendu_, std::min(ecrit_, entendu_ + std::max(0.0, depuis)));
+  }
+
+  mutable commun::VerrouPI verrou_;
   double ecrit_ = 0;    // under verrou_
   double entendu_ = 0;  // under verrou_: heard at quand_
   Instant quand_{};     // under verrou_

@@ -45,9 +45,15 @@ void vers_canaux(std::span<const std::int16_t> bloc, std::size_t sc, std::size_t
 
 }  // namespace
 
-PuitsMusique::PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge) : horloge_(std::move(horloge)) {}
+PuitsMusique::PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge, std::shared_ptr<ChangementsMixage> changements,
+                           std::uint64_t numero)
+    : horloge_(std::move(horloge)), changements_(std::move(changements)), numero_(numero) {}
 
-PuitsMusique::~PuitsMusique() { liberer(swr_); }
+// A sink dropped while it plays is a stop: what it queued must not be heard.
+PuitsMusique::~PuitsMusique() {
+  if (!pause_.load() && en_file_.load() > 0) signaler();
+  liberer(swr_);
+}
 
 float PuitsMusique::volume() const {
   std::lock_guard v(verrou_volume_);
@@ -68,6 +74,10 @@ void PuitsMusique::regler_volume(float volume) {
 double PuitsMusique::lire_position() {
   const double h = horloge_->entendu(std::chrono::steady_clock::now());
   std::lock_guard v(verrou_position_);
+  return position_entendue(h);
+}
+
+double PuitsMusique::position_entendue(double h) const {
   if (h < flux_base_ || troncons_.empty()) return position_base_;
   if (h < troncons_.front().flux_debut) return troncons_.front().source_debut;
   for (auto t = troncons_.rbegin(); t != troncons_.rend(); ++t) {
@@ -95,6 +105,7 @@ std::future<std::optional<std::string>> PuitsMusique::ordonner_saut(Duree cible)
   }
   if (ordre_) ordre_->reponse.set_value(std::nullopt);  // replaced: answered with success
   ordre_ = Ordre{cible, std::move(reponse)};
+  signaler();
   return futur;
 }
 
@@ -104,12 +115,38 @@ void PuitsMusique::abandonner_saut(const std::string& texte) {
   ordre_.reset();
 }
 
+bool PuitsMusique::saut_en_attente() {
+  std::lock_guard v(verrou_saut_);
+  return ordre_.has_value();
+}
+
+void PuitsMusique::rembobiner(double h) {
+  std::lock_guard s(verrou_source_);
+  double place;
+  {
+    std::lock_guard v(verrou_position_);
+    place = position_entendue(h);
+    while (!troncons_.empty() && troncons_.back().flux_debut >= h) troncons_.pop_back();
+    if (!troncons_.empty() && troncons_.back().flux_fin > h) {
+      Troncon& t = troncons_.back();
+      t.source_fin = place;
+      t.flux_fin = h;
+    }
+    if (flux_base_ > h) flux_base_ = h;  // a jump not heard yet: its target is the place
+  }
+  if (!source_ || std::fabs(temps_source() - place) < 1e-4) return;
+  if (source_->se_placer(std::chrono::duration_cast<Duree>(std::chrono::duration<double>(place)))) return;
+  liberer(swr_);
+  base_source_ = place;
+  fourni_ = 0;
+}
+
 void PuitsMusique::mixer(float* sortie, std::size_t images, const FormatFlux& format, double debut_flux) {
   std::lock_guard v(verrou_source_);
   executer_saut(debut_flux);
   const double source_debut = temps_source();
   const double fin_flux = debut_flux + static_cast<double>(images) / format.frequence;
-  if (pause_.load() || !source_) {
+  if (pause_vue_ || !source_) {
     noter_troncon(debut_flux, fin_flux, source_debut, source_debut);
     return;
   }

@@ -11,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { Boitier, CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
@@ -119,7 +119,8 @@ test("ouvrir_acte then lecture: the music is heard and the frames take each cue 
   const rouge = await boitier.attendre(enCouleur(255, 0, 0), "the first cue mark's red");
   const vert = await boitier.attendre(enCouleur(0, 255, 0), "the second cue mark's green", { depuis: rouge.quand });
   const bleu = await boitier.attendre(enCouleur(0, 0, 255), "the third cue mark's blue", { depuis: vert.quand });
-  const ecart = bleu.quand - vert.quand;
+  // Timed by the program's own clock (its frames), not by this runner's, late under load.
+  const ecart = Boitier.entre(vert, bleu);
   assert.ok(ecart > 900 && ecart < 1100, `green to blue took ${Math.round(ecart)} ms`);
   await jusqua(() => enregistrement.crete() > 8000, "the music never reached the sink's monitor", 5000);
   const joue = await spectacle();
