@@ -69,6 +69,8 @@ void SortieAudioPulse::synchroniser() {
   const auto maintenant = std::chrono::steady_clock::now();
   mixeur_.adopter_pauses();
   const son::Mixeur::EtatPuits e = mixeur_.etat_puits();
+  // A music heard to its end left nothing in the queue: no reason to flush it.
+  std::erase_if(joueurs_, [&](std::uint64_t n) { return std::find(e.finis.begin(), e.finis.end(), n) != e.finis.end(); });
   if (nouveau_flux_ || e.saut) {
     remettre_a_zero(e, maintenant);
   } else if (e.joueurs.empty()) {
@@ -85,7 +87,8 @@ void SortieAudioPulse::synchroniser() {
 
 void SortieAudioPulse::remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chrono::steady_clock::time_point maintenant) {
   auto horloge = mixeur_.horloge();
-  const auto premiere = static_cast<std::uint64_t>(std::floor(horloge->entendu(maintenant) * format_.frequence));
+  // From the first frame not heard yet: the place a reader was told is never taken back.
+  const auto premiere = static_cast<std::uint64_t>(std::ceil(horloge->figer(maintenant) * format_.frequence));
   const double h = static_cast<double>(premiere) / format_.frequence;
   mixeur_.rembobiner(h);
   format_mixage_ = format_;

@@ -21,6 +21,7 @@ class HorlogeFlux {
     std::lock_guard v(verrou_);
     // Never behind what was already told (a latency that grew between two notes).
     entendu_ = std::max(entendu_a(maintenant), ecrit - std::max(0.0, latence));
+    dit_ = std::max(dit_, entendu_);
     ecrit_ = ecrit;
     quand_ = maintenant;
     coule_ = true;
@@ -29,6 +30,17 @@ class HorlogeFlux {
   void avancer(double ecrit) {
     std::lock_guard v(verrou_);
     ecrit_ = ecrit;
+  }
+  // Mixing thread, before the stream's queue is flushed: what is heard stops where it is at
+  // `maintenant`, or where a reader already saw it (a reader may have read a later moment
+  // while the flush was being decided); answers that place.
+  double figer(Instant maintenant) {
+    std::lock_guard v(verrou_);
+    entendu_ = std::max(dit_, entendu_a(maintenant));
+    dit_ = entendu_;
+    quand_ = maintenant;
+    coule_ = false;
+    return entendu_;
   }
   // Mixing thread, the stream's queue flushed: the stream time line goes on from `entendu`
   // (what was heard at `maintenant`), nothing written past it; frozen until the next `noter`
@@ -40,13 +52,9 @@ class HorlogeFlux {
     quand_ = maintenant;
     coule_ = false;
   }
-  // The stream corked (paused): what is heard stays where it is at `maintenant`.
-  void suspendre(Instant maintenant) {
-    std::lock_guard v(verrou_);
-    entendu_ = entendu_a(maintenant);
-    quand_ = maintenant;
-    coule_ = false;
-  }
+  // The stream corked (paused): what is heard stays where it is at `maintenant`, or where a
+  // reader already saw it.
+  void suspendre(Instant maintenant) { figer(maintenant); }
   // The stream uncorked: it plays on from where it stopped, at `maintenant`.
   void relancer(Instant maintenant) {
     std::lock_guard v(verrou_);
@@ -60,9 +68,12 @@ class HorlogeFlux {
     coule_ = false;
   }
   // Any thread: the stream time heard at `maintenant` (never past what was written).
+  // What it answers never goes back, whatever the order in which readers and the mixing
+  // thread take the lock.
   double entendu(Instant maintenant) const {
     std::lock_guard v(verrou_);
-    return entendu_a(maintenant);
+    dit_ = std::max(dit_, entendu_a(maintenant));
+    return dit_;
   }
 
  private:
@@ -76,6 +87,7 @@ class HorlogeFlux {
   double ecrit_ = 0;    // under verrou_
   double entendu_ = 0;  // under verrou_: heard at quand_
   Instant quand_{};     // under verrou_
+  mutable double dit_ = 0;  // under verrou_: the most that was answered (or set)
   bool coule_ = false;  // under verrou_: the stream plays
 };
 

@@ -54,8 +54,8 @@ Mixeur::EtatPuits Mixeur::etat_puits() {
   prendre_vivants();
   for (auto& p : vivants_) {
     if (p->saut_en_attente()) e.saut = true;
-    if (!p->a_source()) continue;
-    (p->joue_vu() ? e.joueurs : e.en_pause).push_back(p->numero());
+    if (!p->a_source()) e.finis.push_back(p->numero());
+    else (p->joue_vu() ? e.joueurs : e.en_pause).push_back(p->numero());
   }
   vivants_.clear();
   return e;

@@ -40,10 +40,10 @@ class Mixeur {
   void mixer_bloc(float* sortie, std::size_t images, const FormatFlux& format);
   // The stream time written so far (seconds).
   double ecrit() const { return ecrit_; }
-  // The live sinks with sound left, told apart by the pause they adopted; and whether one
-  // of them has a jump order waiting.
+  // The live sinks with sound left, told apart by the pause they adopted; those that have
+  // played out (their end heard); and whether one of them has a jump order waiting.
   struct EtatPuits {
-    std::vector<std::uint64_t> joueurs, en_pause;
+    std::vector<std::uint64_t> joueurs, en_pause, finis;
     bool saut = false;
   };
   EtatPuits etat_puits();

@@ -57,8 +57,10 @@ class PuitsMusique final : public SortieMusique {
   bool en_pause() const { return pause_.load(); }
   float volume() const;
   void poser_volume(float volume);
-  // Sources still queued: 1 while the music has sound left, 0 once it has played out.
-  std::size_t sources_en_file() const { return en_file_.load(); }
+  // Sources still queued: 1 while the music has sound left, 0 once it has played out, that
+  // is once its last sound has been heard (not when its decoding ended: the server still
+  // holds what was mixed ahead).
+  std::size_t sources_en_file() const;
   double lire_position() override;
   void regler_volume(float volume) override;
 
@@ -78,11 +80,13 @@ class PuitsMusique final : public SortieMusique {
   // Takes the pause flag as it is now; the mix follows it from the next `mixer` on.
   void adopter_pause() { pause_vue_ = pause_.load(); }
   // Adopted as playing, with sound left.
-  bool joue_vu() const { return !pause_vue_ && en_file_.load() > 0; }
-  bool a_source() const { return en_file_.load() > 0; }
+  bool joue_vu() const { return !pause_vue_ && a_source(); }
+  bool a_source() const { return sources_en_file() > 0; }
   bool saut_en_attente();
   // The stream's queue was flushed from stream time `h` on (what is heard at this moment):
-  // the source goes back to the place heard at `h`, and the map forgets what came after.
+  // the source goes back to the place heard at `h`, and the map forgets what came after. A
+  // music whose decoding ended but whose end was not heard yet goes back too: its last
+  // sound is mixed again.
   void rembobiner(double h);
   // Carries out a pending jump, then adds this sink's sound (resampled to the stream's format,
   // scaled by its volume) to `images` frames of `sortie`, which start at stream time
@@ -107,6 +111,8 @@ class PuitsMusique final : public SortieMusique {
   // Mixing thread, under verrou_source_.
   void executer_saut(double debut_flux);
   std::size_t produire(std::size_t images, const FormatFlux& format);
+  void noter_fin(double flux_fin);          // the decoding ended: its sound ends at `flux_fin`
+  void lacher_source_si_entendue();          // the end was heard: the music has played out
   void fin_de_source();
   double temps_source() const;  // seconds of the source heard by the resampler's output
   void noter_troncon(double flux_debut, double flux_fin, double source_debut, double source_fin);
@@ -125,12 +131,14 @@ class PuitsMusique final : public SortieMusique {
   double position_base_ = 0;     // under verrou_position_: the target of the last jump (0 at first)
   double flux_base_ = -1;        // under verrou_position_: stream time from which the map holds
   std::deque<Troncon> troncons_;  // under verrou_position_: the last fills, in stream order
+  double fin_flux_ = -1;          // under verrou_position_: stream time where its sound ends (-1: not known)
 
   commun::VerrouPI verrou_saut_;
   std::optional<Ordre> ordre_;  // under verrou_saut_
 
   commun::VerrouPI verrou_source_;
-  std::unique_ptr<SourceEchantillons> source_;  // under verrou_source_
+  std::unique_ptr<SourceEchantillons> source_;  // under verrou_source_; kept until its end is heard
+  bool decodage_fini_ = false;                  // under verrou_source_: the source gave its last sample
   SwrContext* swr_ = nullptr;                   // under verrou_source_: rate conversion, when rates differ
   std::uint32_t swr_entree_ = 0, swr_sortie_ = 0;
   std::uint16_t swr_canaux_ = 0;

@@ -281,6 +281,44 @@ TEST_F(SortiePulse, PauseMuetteAussitotEtRepriseSansPerte) {
   }
   releves.insert(releves.end(), arret.begin(), arret.end());
   releves.insert(releves.end(), suite.begin(), suite.end());
-  // Within a millisecond: a sub-millisecond step back was seen once at the pause (to look into).
-  for (std::size_t i = 1; i < releves.size(); ++i) EXPECT_GE(releves[i].position, releves[i - 1].position - 0.001) << i;
+  for (std::size_t i = 1; i < releves.size(); ++i) EXPECT_GE(releves[i].position, releves[i - 1].position) << i;
+}
+
+// A music whose decoding ended still has its last quarter of a second in the server: a second
+// music that starts then (a flush of the queue) leaves that end to be heard, and the music
+// counts as played out only once its end has been heard.
+TEST_F(SortiePulse, FinDUneMusiqueEntendueMalgreUnVidage) {
+  essai::ecrire_tonalites(dossier / "courte.wav", 2);
+  auto r = son::ouvrir_sortie_musique(lien, dossier / "courte.wav");
+  ASSERT_TRUE(std::holds_alternative<son::MusiqueOuverte>(r));
+  auto courte = std::get<son::MusiqueOuverte>(r).puits;
+  essai::Enregistreur enr(demon);
+  std::this_thread::sleep_for(300ms);
+  const std::size_t debut = enr.echantillons().size();
+  courte->mettre_en_pause(false);
+  const auto limite = Horloge::now() + 10s;
+  while (courte->lire_position() < 1.75 && Horloge::now() < limite) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(courte->sources_en_file(), 1u) << "at " << courte->lire_position() << " s of 2 s";
+  musique.puits->poser_volume(0.0f);  // a second music, silent: its start flushes the queue
+  musique.puits->mettre_en_pause(false);
+  double position_a_la_fin = 0;
+  while (Horloge::now() < limite) {
+    const double p = courte->lire_position();
+    if (courte->sources_en_file() == 0) {
+      position_a_la_fin = p;
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(position_a_la_fin, 1.99) << "played out before its end was heard";
+  std::this_thread::sleep_for(400ms);
+  const auto e = enr.echantillons();
+  const long f = essai::frontiere(e, 0, debut, e.size());
+  ASSERT_GE(f, 0) << "the second tone was not heard";
+  std::size_t dernier = static_cast<std::size_t>(f);  // the last 10 ms ruled by the second tone
+  for (std::size_t i = static_cast<std::size_t>(f); i + 480 <= e.size(); i += 240)
+    if (essai::puissance(e, essai::tonalite(1), i, 480) > 1e5) dernier = i + 480;
+  const double entendue = static_cast<double>(dernier - static_cast<std::size_t>(f)) / essai::frequence_essai;
+  std::printf("the last second heard for %.3f s\n", entendue);
+  EXPECT_GT(entendue, 0.97) << "the end of the music was lost";
 }
