@@ -4,8 +4,10 @@
 #  - the output clock at the box (bench/cadence_sortie.mjs: the box's frames, the output
 #    thread's own writes when perf is installed, and the reference 33 ms writer through a
 #    second fake box), with the real-time request and without it (ORVANEL_BANC_SANS_TEMPS_REEL);
-#  - the reference music: `pacat` playing a continuous tone into a null sink, recorded from its
-#    monitor with `parec`, gaps of 5 ms or more counted;
+#  - the music: `pacat` playing a continuous tone into a null sink, recorded from its monitor
+#    with `parec`, gaps of 5 ms or more counted; beside it the same count for an act of the
+#    program playing such a tone (bench/musique_charge.mjs), and its heard position against
+#    the wall clock over 60 s;
 #  - the listening latency (bench/ecoute_latence.sh).
 #   bench/temps_charge.sh <build folder>   (ORVANEL_BANC_CHARGE_DUREE seconds per run, 120 by default)
 set -euo pipefail
@@ -62,6 +64,17 @@ echo "pacat (200 ms buffer), tone recorded from the monitor: $(compter_trous "$d
 decharger
 arreter_son_essai
 rm -rf "$dossier"
+
+# The act's own tone, played by the program into a null sink of its own under the same load,
+# with and without the real-time request: gaps beside pacat's, heard position against the wall
+# clock.
+for sans in 0 1; do
+  charger $((duree + 90))
+  echo "== the act's music under load, $([ $sans = 1 ] && echo "without" || echo "with") the real-time request"
+  ORVANEL_BANC_SANS_TEMPS_REEL=$sans ORVANEL_CONSTRUCTION=$construction ORVANEL_BINAIRE=${ORVANEL_BINAIRE:-$construction/src/orvanel} \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node bench/musique_charge.mjs "$duree" || true
+  decharger
+done
 
 # The output clock with and without the real-time request.
 for sans in 0 1; do
