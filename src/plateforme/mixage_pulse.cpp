@@ -4,7 +4,10 @@
 // It never spins: it sleeps on the mixer's wake-up (raised by a change, and by the write
 // callback each time it takes frames), at most 100 ms. The locks it takes are the sinks' and
 // the ear's (leaves with priority inheritance), and the connection's lock only to act on the
-// stream: at a change (a user's action) and when the write callback found the ring short.
+// stream: at a change (a user's action) and when the write callback found the ring short. That
+// lock is PulseAudio's threaded main loop's, a recursive mutex with priority inheritance of its
+// own (its waits are FUTEX_LOCK_PI): the main loop thread, which holds it only while it runs
+// callbacks, then runs at the mixing thread's priority.
 #include <pthread.h>
 
 #include <algorithm>
@@ -48,7 +51,7 @@ void SortieAudioPulse::boucle_mixage(const std::function<void(const char*)>& tem
       continue;
     }
     const std::size_t bloc = std::max<std::uint32_t>(1, format_mixage_.frequence / 100);  // 10 ms
-    if (actif && !bouche_mixage_ && anneau_.place() >= bloc) {
+    if (actif && !bouche_mixage_ && !vidage_en_cours_.load() && anneau_.place() >= bloc) {
       bloc_.resize(bloc * format_mixage_.canaux);
       mixeur_.mixer_bloc(bloc_.data(), bloc, format_mixage_);
       anneau_.ecrire(bloc_.data(), bloc);
@@ -93,7 +96,10 @@ void SortieAudioPulse::remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chr
   mixeur_.rembobiner(h);
   format_mixage_ = format_;
   anneau_.repartir(premiere, format_.canaux, format_.frequence / 4);
-  if (!nouveau_flux_) lacher(pa_stream_flush(flux_, nullptr, nullptr));
+  if (!nouveau_flux_) {
+    vidage_en_cours_.store(true);
+    lacher(pa_stream_flush(flux_, vidage_fait, this));
+  }
   if (bouche_) lacher(pa_stream_cork(flux_, 0, nullptr, nullptr));
   bouche_ = false;
   nouveau_flux_ = false;

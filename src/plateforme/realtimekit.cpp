@@ -22,21 +22,11 @@ class RealtimeKitDbus final : public RealtimeKit {
   explicit RealtimeKitDbus(std::optional<std::string> adresse) : adresse_(std::move(adresse)) {}
 
   son::OuEchec<std::int32_t> priorite_max() override {
-    auto v = propriete("MaxRealtimePriority");
-    if (auto* e = std::get_if<son::Echec>(&v)) return *e;
-    GVariant* p = std::get<GVariant*>(v);
-    const std::int32_t r = g_variant_is_of_type(p, G_VARIANT_TYPE_INT32) ? g_variant_get_int32(p) : 0;
-    g_variant_unref(p);
-    return r;
+    return nombre<std::int32_t>("MaxRealtimePriority", G_VARIANT_TYPE_INT32, g_variant_get_int32);
   }
 
   son::OuEchec<std::int64_t> duree_max_us() override {
-    auto v = propriete("RTTimeUSecMax");
-    if (auto* e = std::get_if<son::Echec>(&v)) return *e;
-    GVariant* p = std::get<GVariant*>(v);
-    const std::int64_t r = g_variant_is_of_type(p, G_VARIANT_TYPE_INT64) ? g_variant_get_int64(p) : 0;
-    g_variant_unref(p);
-    return r;
+    return nombre<std::int64_t>("RTTimeUSecMax", G_VARIANT_TYPE_INT64, g_variant_get_int64);
   }
 
   std::optional<std::string> rendre_temps_reel(std::uint64_t tid, std::uint32_t priorite) override {
@@ -86,6 +76,17 @@ class RealtimeKitDbus final : public RealtimeKit {
     g_variant_get(enveloppe, "(v)", &valeur);
     g_variant_unref(enveloppe);
     return valeur;
+  }
+
+  // A number property of the service (0 when it holds another type).
+  template <typename T, typename Lire>
+  son::OuEchec<T> nombre(const char* nom, const GVariantType* type, Lire lire) {
+    auto v = propriete(nom);
+    if (auto* e = std::get_if<son::Echec>(&v)) return *e;
+    GVariant* p = std::get<GVariant*>(v);
+    const T r = g_variant_is_of_type(p, type) ? static_cast<T>(lire(p)) : 0;
+    g_variant_unref(p);
+    return r;
   }
 
   const std::optional<std::string> adresse_;

@@ -214,6 +214,7 @@ void SortieAudioPulse::etat_flux(pa_stream* f, void* moi) {
       s->erreur_.clear();
       s->bouche_ = false;
       s->nouveau_flux_ = true;
+      s->vidage_en_cours_.store(false);
       s->pret_.store(true);
       s->mixeur_.changements().reveil.signaler();
       s->connexion_->reveiller();
@@ -250,7 +251,10 @@ void SortieAudioPulse::ecrire(pa_stream* f, std::size_t octets, void* moi) {
   const double debut = static_cast<double>(s->anneau_.lues()) / s->format_.frequence;
   const std::size_t n = s->anneau_.lire(s->tampon_.data(), images);
   if (n < images) s->affame_.store(true);
-  if (n == 0) return;
+  if (n == 0) {
+    s->mixeur_.changements().reveil.signaler();  // the mixing thread writes as soon as it has mixed
+    return;
+  }
   pa_usec_t latence = 0;
   int negative = 0;
   auto horloge = s->mixeur_.horloge();
@@ -265,6 +269,12 @@ void SortieAudioPulse::sous_alimente(pa_stream*, void* moi) {
   auto* s = static_cast<SortieAudioPulse*>(moi);
   if (std::chrono::steady_clock::now() - s->vide_a_ < apres_vidage) return;
   s->sous_alimentations_.fetch_add(1);
+}
+
+void SortieAudioPulse::vidage_fait(pa_stream*, int, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  s->vidage_en_cours_.store(false);
+  s->mixeur_.changements().reveil.signaler();
 }
 
 // At most one line a minute, with the count since the last one.

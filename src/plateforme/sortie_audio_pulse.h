@@ -76,6 +76,7 @@ class SortieAudioPulse final : public son::SortieAudio {
   static void ecrire(pa_stream* s, std::size_t octets, void* moi);
   static void tic(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* moi);
   static void sous_alimente(pa_stream* s, void* moi);
+  static void vidage_fait(pa_stream* s, int reussi, void* moi);
   void signaler_sous_alimentations(std::chrono::steady_clock::time_point maintenant);
 
   const std::shared_ptr<ConnexionPulse> connexion_;
@@ -85,6 +86,9 @@ class SortieAudioPulse final : public son::SortieAudio {
   std::atomic<bool> arret_{false};
   std::atomic<bool> pret_{false};     // a stream plays: the mixing thread may mix
   std::atomic<bool> affame_{false};   // the callback found the ring short
+  // A flush sent and not yet acknowledged: nothing is mixed meanwhile, so a jump is carried
+  // out only once the server takes orders again (a frozen server leaves it pending)
+  std::atomic<bool> vidage_en_cours_{false};
   std::thread fil_mixage_;
 
   // Mixing thread:

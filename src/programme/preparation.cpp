@@ -111,7 +111,7 @@ void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart
 // commands then answer that listening no longer responds.
 void demarrer_ecoute(Application& application, const ServicesPlateforme& services, DepartAppli& depart) {
   auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
-  depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  depart.etat_ecoute = std::make_shared<son::EtatEcoutePartage>();
   depart.envoi_ecoute = envoi;
   son::DepartEcoute d{std::move(reception),
                       std::move(envoi),
