@@ -111,11 +111,17 @@ void SortieAudioPulse::remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chr
 
 void SortieAudioPulse::boucher(bool bouche, std::chrono::steady_clock::time_point maintenant) {
   if (bouche == bouche_) return;
-  lacher(pa_stream_cork(flux_, bouche ? 1 : 0, nullptr, nullptr));
+  // Corked: what is heard stops at once. Uncorked: it goes on once the server has taken the
+  // order (a busy server takes it late, and the position must not run ahead of the sound).
+  lacher(pa_stream_cork(flux_, bouche ? 1 : 0, bouche ? nullptr : debouche, bouche ? nullptr : this));
   bouche_ = bouche;
   vide_a_ = maintenant;
   if (bouche) mixeur_.horloge()->suspendre(maintenant);
-  else mixeur_.horloge()->relancer(maintenant);
+}
+
+void SortieAudioPulse::debouche(pa_stream*, int, void* moi) {  // mainloop thread, under the connection's lock
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  if (!s->bouche_) s->mixeur_.horloge()->relancer(std::chrono::steady_clock::now());
 }
 
 void SortieAudioPulse::pousser() {

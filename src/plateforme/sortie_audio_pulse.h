@@ -77,6 +77,7 @@ class SortieAudioPulse final : public son::SortieAudio {
   static void tic(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* moi);
   static void sous_alimente(pa_stream* s, void* moi);
   static void vidage_fait(pa_stream* s, int reussi, void* moi);
+  static void debouche(pa_stream* s, int reussi, void* moi);
   void signaler_sous_alimentations(std::chrono::steady_clock::time_point maintenant);
 
   const std::shared_ptr<ConnexionPulse> connexion_;

@@ -19,9 +19,10 @@ class HorlogeFlux {
   // (the time until the next written frame is heard), measured at `maintenant`.
   void noter(double ecrit, double latence, Instant maintenant) {
     std::lock_guard v(verrou_);
-    // Never behind what was already told (a latency that grew between two notes).
-    entendu_ = std::max(entendu_a(maintenant), ecrit - std::max(0.0, latence));
-    dit_ = std::max(dit_, entendu_);
+    // What the server says, even behind what was already told (a latency that grew, the
+    // server late to start after a flush or a resumption): the readers are then held where
+    // they were until the sound catches up (`dit_`), never sent back.
+    entendu_ = ecrit - std::max(0.0, latence);
     ecrit_ = ecrit;
     quand_ = maintenant;
     coule_ = true;

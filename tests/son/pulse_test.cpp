@@ -121,7 +121,9 @@ TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
   {
     const auto e = enr.echantillons();
     const int k_avant = static_cast<int>(changement) - 1;  // a whole second at volume 1
-    const int k_apres = static_cast<int>(changement) + 1;  // one at 0.5
+    // One at 0.5, starting at least half a second after the change: the sound already mixed
+    // ahead (the ring and the server's buffer) keeps the volume it was mixed with.
+    const int k_apres = static_cast<int>(changement + 0.5) + 1;
     const long a = essai::frontiere(e, k_avant - 1, debut_lecture, e.size());
     const long b = essai::frontiere(e, k_apres - 1, debut_lecture, e.size());
     ASSERT_GE(a, 0);
@@ -272,7 +274,8 @@ TEST_F(SortiePulse, PauseMuetteAussitotEtRepriseSansPerte) {
   {
     // The next tone change comes when the position says so: nothing was skipped.
     const auto e = enr.echantillons();
-    const int k = static_cast<int>(place);
+    // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
+    const int k = static_cast<int>(place + 0.2);
     const long f = essai::frontiere(e, k, reprise, e.size());
     ASSERT_GE(f, 0) << "the tone change after the resumption was not heard";
     const double d = position_a(suite, enr.quand(static_cast<std::size_t>(f))) - (k + 1);
