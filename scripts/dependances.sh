@@ -12,7 +12,7 @@ paquets=(
   xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils
   socat clang libclang-rt-14-dev
   xdg-utils
-  ola curl iproute2 wrk
+  ola curl iproute2 wrk stress-ng
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils libpulse-dev
   sox libsox-fmt-mp3 lame flac aubio-tools python3

@@ -35,6 +35,9 @@ struct ServicesPlateforme {
   std::shared_ptr<maj::ClientHttps> client_https;
   std::shared_ptr<telecommande::ReseauTelephones> reseau_telephones;  // the phone server's sockets
   std::function<std::optional<std::string>()> chercher_tunnel;        // the PC's 10.77.x.x address
+  // Asks real-time scheduling for the calling thread (named in its line on the error output);
+  // never fails. Empty: no request.
+  std::function<void(const char*)> temps_reel = {};
 };
 
 }  // namespace appli

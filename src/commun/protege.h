@@ -17,7 +17,9 @@ class VerrouCasse : public std::runtime_error {
   VerrouCasse() : std::runtime_error("un verrou est resté cassé par une panne précédente") {}
 };
 
-template <class T>
+// `Mutex`: std::mutex, or commun::VerrouPI for a value that a real-time thread shares with
+// ordinary ones (its holder then runs at the waiter's priority).
+template <class T, class Mutex = std::mutex>
 class Protege {
  public:
   template <class... A>
@@ -32,7 +34,7 @@ class Protege {
     T& operator*() const { return protege_->valeur_; }
     T* operator->() const { return &protege_->valeur_; }
     // The held lock itself, for waiting on a condition variable paired with it.
-    std::unique_lock<std::mutex>& verrou() { return verrou_; }
+    std::unique_lock<Mutex>& verrou() { return verrou_; }
 
     Garde(Garde&&) = default;
     Garde& operator=(Garde&&) = delete;
@@ -48,7 +50,7 @@ class Protege {
       if (p.casse_) throw VerrouCasse();
     }
     Protege* protege_;
-    std::unique_lock<std::mutex> verrou_;
+    std::unique_lock<Mutex> verrou_;
     int exceptions_;
   };
 
@@ -56,7 +58,7 @@ class Protege {
   Garde verrouiller() { return Garde(*this); }
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   bool casse_ = false;  // under mutex_
   T valeur_;            // under mutex_
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commun/verrou_pi.h"
 #include "moteur/moteur.h"
 
 namespace moteur {
@@ -25,7 +26,7 @@ class MoteurPartage {
     Moteur* operator->() const { return &moteur_; }
 
    private:
-    std::unique_lock<std::mutex> verrou_;
+    std::unique_lock<commun::VerrouPI> verrou_;
     Moteur& moteur_;
   };
 
@@ -38,7 +39,7 @@ class MoteurPartage {
   }
 
  private:
-  std::mutex verrou_;  // guards moteur_
+  commun::VerrouPI verrou_;  // guards moteur_; the output thread waits for it: priority inheritance
   Moteur moteur_;
 };
 

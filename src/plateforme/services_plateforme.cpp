@@ -8,11 +8,13 @@
 #include "plateforme/reseau_udp_linux.h"
 #include "plateforme/serveur_telephones.h"
 #include "plateforme/sortie_audio_pulse.h"
+#include "plateforme/temps_reel.h"
 
 namespace plateforme {
 
 appli::ServicesPlateforme services_plateforme() {
-  auto audio = std::make_shared<SystemeAudioPulse>();
+  auto temps_reel = temps_reel_systeme();
+  auto audio = std::make_shared<SystemeAudioPulse>(temps_reel);
   auto udp = std::make_shared<ReseauUdpLinux>();
   return {std::make_shared<PortsSerieLinux>(),
           udp,
@@ -21,7 +23,8 @@ appli::ServicesPlateforme services_plateforme() {
           std::make_shared<CapturePulse>(audio),
           std::make_shared<ClientHttpsCurl>(),
           std::make_shared<ReseauTelephonesLinux>(),
-          chercher_tunnel};
+          chercher_tunnel,
+          temps_reel};
 }
 
 }  // namespace plateforme

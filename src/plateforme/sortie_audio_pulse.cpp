@@ -3,12 +3,20 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
+
 namespace plateforme {
 namespace {
 
 constexpr auto periode_tic = std::chrono::milliseconds(500);
 constexpr auto intervalle_reouverture = std::chrono::seconds(2);
-constexpr pa_usec_t tampon_vise_us = 40000;  // tlength: PulseAudio's default would be about 2 s
+// tlength: PulseAudio's default would be about 2 s; 40 ms ran dry under load.
+constexpr pa_usec_t tampon_vise_us = 200000;
+// The ring: the largest format (8 channels at 192 kHz) for a quarter of a second.
+constexpr std::size_t echantillons_anneau = 192000 / 4 * 8;
+// An underrun right after our own flush or uncork is the queue filling again, not a shortage.
+constexpr auto apres_vidage = std::chrono::milliseconds(500);
+constexpr auto intervalle_signalement = std::chrono::seconds(60);
 
 struct timeval dans(std::chrono::microseconds d) {
   struct timeval tv;
@@ -19,13 +27,16 @@ struct timeval dans(std::chrono::microseconds d) {
 
 }  // namespace
 
-SortieAudioPulse::SortieAudioPulse(std::shared_ptr<ConnexionPulse> connexion) : connexion_(std::move(connexion)) {}
+SortieAudioPulse::SortieAudioPulse(std::shared_ptr<ConnexionPulse> connexion)
+    : connexion_(std::move(connexion)), anneau_(echantillons_anneau) {}
 
 SortieAudioPulse::~SortieAudioPulse() { fermer(); }
 
 son::OuEchec<std::shared_ptr<SortieAudioPulse>> SortieAudioPulse::ouvrir(std::shared_ptr<ConnexionPulse> connexion,
-                                                                         std::chrono::milliseconds delai) {
+                                                                         std::chrono::milliseconds delai,
+                                                                         std::function<void(const char*)> temps_reel) {
   std::shared_ptr<SortieAudioPulse> s(new SortieAudioPulse(std::move(connexion)));
+  s->fil_mixage_ = std::thread([m = s.get(), temps_reel = std::move(temps_reel)] { m->boucle_mixage(temps_reel); });
   {
     auto v = s->connexion_->verrouiller();
     s->commencer();
@@ -52,6 +63,9 @@ void SortieAudioPulse::fermer() {
     tic_ = nullptr;
     liberer_flux();
   }
+  arret_.store(true);
+  mixeur_.changements().reveil.signaler();
+  if (fil_mixage_.joinable() && fil_mixage_.get_id() != std::this_thread::get_id()) fil_mixage_.join();
   mixeur_.fermer();
 }
 
@@ -84,6 +98,7 @@ void SortieAudioPulse::liberer_flux() {
     pa_stream_unref(flux_);
     flux_ = nullptr;
   }
+  pret_.store(false);
   mixeur_.flux_arrete();
 }
 
@@ -197,6 +212,11 @@ void SortieAudioPulse::etat_flux(pa_stream* f, void* moi) {
     case PA_STREAM_READY:
       s->etat_ = Etat::Pret;
       s->erreur_.clear();
+      s->bouche_ = false;
+      s->nouveau_flux_ = true;
+      s->vidage_en_cours_.store(false);
+      s->pret_.store(true);
+      s->mixeur_.changements().reveil.signaler();
       s->connexion_->reveiller();
       break;
     case PA_STREAM_FAILED:
@@ -205,6 +225,7 @@ void SortieAudioPulse::etat_flux(pa_stream* f, void* moi) {
       if (s->etat_ == Etat::Connexion) {
         s->essayer(s->candidat_ + 1);  // this sink refused: the next one
       } else {
+        s->pret_.store(false);
         s->mixeur_.flux_arrete();  // it played and died: reopened by the tic
         s->echouer(s->erreur_);
       }
@@ -214,26 +235,61 @@ void SortieAudioPulse::etat_flux(pa_stream* f, void* moi) {
   }
 }
 
+// Copies what the ring holds, never more than asked; the stream time of the first frame and
+// the latency (when the server has told it) go to the ear.
 void SortieAudioPulse::ecrire(pa_stream* f, std::size_t octets, void* moi) {
   auto* s = static_cast<SortieAudioPulse*>(moi);
+  if (s->bouche_) return;
+  if (s->nouveau_flux_ || !s->pret_.load()) {  // the mixing thread writes once it has started the stream
+    s->affame_.store(true);
+    return;
+  }
   const std::size_t taille_image = sizeof(float) * s->format_.canaux;
   const std::size_t images = octets / taille_image;
   if (images == 0) return;
   if (s->tampon_.size() < images * s->format_.canaux) s->tampon_.resize(images * s->format_.canaux);
+  const double debut = static_cast<double>(s->anneau_.lues()) / s->format_.frequence;
+  const std::size_t n = s->anneau_.lire(s->tampon_.data(), images);
+  if (n < images) s->affame_.store(true);
+  if (n == 0) {
+    s->mixeur_.changements().reveil.signaler();  // the mixing thread writes as soon as it has mixed
+    return;
+  }
   pa_usec_t latence = 0;
   int negative = 0;
-  double l = 0;
-  if (pa_stream_get_latency(f, &latence, &negative) == 0 && negative == 0) l = static_cast<double>(latence) / 1e6;
-  s->mixeur_.remplir(s->tampon_.data(), images, s->format_, l);
-  pa_stream_write(f, s->tampon_.data(), images * taille_image, nullptr, 0, PA_SEEK_RELATIVE);
+  auto horloge = s->mixeur_.horloge();
+  if (pa_stream_get_latency(f, &latence, &negative) == 0 && negative == 0)
+    horloge->noter(debut, static_cast<double>(latence) / 1e6, std::chrono::steady_clock::now());
+  pa_stream_write(f, s->tampon_.data(), n * taille_image, nullptr, 0, PA_SEEK_RELATIVE);
+  horloge->avancer(debut + static_cast<double>(n) / s->format_.frequence);
+  s->mixeur_.changements().reveil.signaler();
 }
 
 void SortieAudioPulse::sous_alimente(pa_stream*, void* moi) {
-  static_cast<SortieAudioPulse*>(moi)->sous_alimentations_.fetch_add(1);
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  if (std::chrono::steady_clock::now() - s->vide_a_ < apres_vidage) return;
+  s->sous_alimentations_.fetch_add(1);
+}
+
+void SortieAudioPulse::vidage_fait(pa_stream*, int, void* moi) {
+  auto* s = static_cast<SortieAudioPulse*>(moi);
+  s->vidage_en_cours_.store(false);
+  s->mixeur_.changements().reveil.signaler();
+}
+
+// At most one line a minute, with the count since the last one.
+void SortieAudioPulse::signaler_sous_alimentations(std::chrono::steady_clock::time_point maintenant) {
+  const std::size_t n = sous_alimentations_.load();
+  if (n == signalees_ || (signale_a_ && maintenant - *signale_a_ < intervalle_signalement)) return;
+  std::fprintf(stderr, "Orvanel, sortie son : le son a manqué %zu fois (serveur de son privé de processeur ?)\n",
+               n - signalees_);
+  signalees_ = n;
+  signale_a_ = maintenant;
 }
 
 void SortieAudioPulse::tic(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* moi) {
   auto* s = static_cast<SortieAudioPulse*>(moi);
+  s->signaler_sous_alimentations(std::chrono::steady_clock::now());
   const bool nouveau_contexte = s->generation_ != s->connexion_->generation();
   const bool a_refaire = s->etat_ == Etat::Echoue || (nouveau_contexte && s->etat_ != Etat::Repos);
   if (a_refaire && s->connexion_->pret() &&
@@ -257,7 +313,8 @@ son::OuEchec<std::shared_ptr<son::SortieAudio>> SystemeAudioPulse::ouvrir_sortie
   auto c = connexion(delai);
   if (auto* e = std::get_if<son::Echec>(&c)) return *e;
   const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(delai - (std::chrono::steady_clock::now() - debut));
-  auto s = SortieAudioPulse::ouvrir(std::get<std::shared_ptr<ConnexionPulse>>(c), std::max(reste, std::chrono::milliseconds(1)));
+  auto s = SortieAudioPulse::ouvrir(std::get<std::shared_ptr<ConnexionPulse>>(c), std::max(reste, std::chrono::milliseconds(1)),
+                                    temps_reel_);
   if (auto* e = std::get_if<son::Echec>(&s)) return *e;
   return std::shared_ptr<son::SortieAudio>(std::get<std::shared_ptr<SortieAudioPulse>>(s));
 }

@@ -100,7 +100,8 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
   try {
     depart.sortie_boitier = sortie::demarrer_sortie(depart.source_trames, depart.vitesse_boitier, depart.dossier_appli,
                                                     depart.a_des_lampes, reglage,
-                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale});
+                                                    {services.ports_serie, services.reseau_udp, services.adresse_locale,
+                                                     services.temps_reel});
   } catch (const sortie::ErreurFilSortie& e) {
     return e.what();
   }
@@ -120,7 +121,7 @@ void demarrer_sortie_son(const ServicesPlateforme& services, DepartAppli& depart
 // commands then answer that listening no longer responds.
 void demarrer_ecoute(Application& application, const ServicesPlateforme& services, DepartAppli& depart) {
   auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
-  depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  depart.etat_ecoute = std::make_shared<son::EtatEcoutePartage>();
   depart.envoi_ecoute = envoi;
   son::DepartEcoute d{std::move(reception),
                       std::move(envoi),
@@ -131,7 +132,8 @@ void demarrer_ecoute(Application& application, const ServicesPlateforme& service
                       [](std::string_view ligne) {
                         std::fwrite(ligne.data(), 1, ligne.size(), stderr);
                         std::fflush(stderr);
-                      }};
+                      },
+                      services.temps_reel};
   try {
     son::lancer_fil_ecoute(std::move(d));
   } catch (const std::system_error&) {

@@ -347,6 +347,7 @@ void boucle_ecoute(ContexteEcoute& c, ReceptionEcoute& reception) {
 void lancer_fil_ecoute(DepartEcoute d) {
   std::thread fil([d = std::move(d)]() mutable {
     pthread_setname_np(pthread_self(), "ecoute-son");
+    if (d.temps_reel) d.temps_reel("ecoute-son");
     ContexteEcoute c;
     c.envoi = std::move(d.envoi);
     c.lien = std::move(d.lien);

@@ -121,6 +121,7 @@ struct DepartEcoute {
   std::shared_ptr<Capture> capture;
   Horloge horloge;
   std::function<void(std::string_view)> erreur_standard;
+  std::function<void(const char*)> temps_reel = {};  // asked at the thread's start, when given
 };
 
 // Starts the detached thread "ecoute-son"; throws `std::system_error` when it cannot be made.

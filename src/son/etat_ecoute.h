@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commun/protege.h"
+#include "commun/verrou_pi.h"
 
 namespace son {
 
@@ -19,7 +20,9 @@ struct EtatEcoute {
 };
 
 // Shared by the listening thread (which replaces or empties it) and the status snapshot
-// (which copies it); a leaf lock, held only for the copy or the replacement.
-using EtatPublie = std::shared_ptr<commun::Protege<std::optional<EtatEcoute>>>;
+// (which copies it); a leaf lock, held only for the copy or the replacement, with priority
+// inheritance (the listening thread may run at real-time priority).
+using EtatEcoutePartage = commun::Protege<std::optional<EtatEcoute>, commun::VerrouPI>;
+using EtatPublie = std::shared_ptr<EtatEcoutePartage>;
 
 }  // namespace son

@@ -45,9 +45,26 @@ void vers_canaux(std::span<const std::int16_t> bloc, std::size_t sc, std::size_t
 
 }  // namespace
 
-PuitsMusique::PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge) : horloge_(std::move(horloge)) {}
+PuitsMusique::PuitsMusique(std::shared_ptr<const HorlogeFlux> horloge, std::shared_ptr<ChangementsMixage> changements,
+                           std::uint64_t numero)
+    : horloge_(std::move(horloge)), changements_(std::move(changements)), numero_(numero) {}
 
-PuitsMusique::~PuitsMusique() { liberer(swr_); }
+// A sink dropped while it plays is a stop: what it queued must not be heard.
+PuitsMusique::~PuitsMusique() {
+  if (!pause_.load() && sources_en_file() > 0) signaler();
+  liberer(swr_);
+}
+
+std::size_t PuitsMusique::sources_en_file() const {
+  if (en_file_.load() == 0) return 0;
+  double fin;
+  {
+    std::lock_guard v(verrou_position_);
+    fin = fin_flux_;
+  }
+  if (fin >= 0 && horloge_->entendu(std::chrono::steady_clock::now()) >= fin) return 0;
+  return 1;
+}
 
 float PuitsMusique::volume() const {
   std::lock_guard v(verrou_volume_);
@@ -68,6 +85,10 @@ void PuitsMusique::regler_volume(float volume) {
 double PuitsMusique::lire_position() {
   const double h = horloge_->entendu(std::chrono::steady_clock::now());
   std::lock_guard v(verrou_position_);
+  return position_entendue(h);
+}
+
+double PuitsMusique::position_entendue(double h) const {
   if (h < flux_base_ || troncons_.empty()) return position_base_;
   if (h < troncons_.front().flux_debut) return troncons_.front().source_debut;
   for (auto t = troncons_.rbegin(); t != troncons_.rend(); ++t) {
@@ -89,12 +110,13 @@ std::future<std::optional<std::string>> PuitsMusique::ordonner_saut(Duree cible)
   std::promise<std::optional<std::string>> reponse;
   auto futur = reponse.get_future();
   std::lock_guard v(verrou_saut_);
-  if (en_file_.load() == 0) {
+  if (sources_en_file() == 0) {
     reponse.set_value(std::nullopt);
     return futur;
   }
   if (ordre_) ordre_->reponse.set_value(std::nullopt);  // replaced: answered with success
   ordre_ = Ordre{cible, std::move(reponse)};
+  signaler();
   return futur;
 }
 
@@ -104,12 +126,41 @@ void PuitsMusique::abandonner_saut(const std::string& texte) {
   ordre_.reset();
 }
 
+bool PuitsMusique::saut_en_attente() {
+  std::lock_guard v(verrou_saut_);
+  return ordre_.has_value();
+}
+
+void PuitsMusique::rembobiner(double h) {
+  std::lock_guard s(verrou_source_);
+  double place;
+  {
+    std::lock_guard v(verrou_position_);
+    place = position_entendue(h);
+    while (!troncons_.empty() && troncons_.back().flux_debut >= h) troncons_.pop_back();
+    if (!troncons_.empty() && troncons_.back().flux_fin > h) {
+      Troncon& t = troncons_.back();
+      t.source_fin = place;
+      t.flux_fin = h;
+    }
+    if (flux_base_ > h) flux_base_ = h;  // a jump not heard yet: its target is the place
+    if (fin_flux_ > h) fin_flux_ = -1;    // its end not heard yet: mixed again
+  }
+  if (!source_ || std::fabs(temps_source() - place) < 1e-4) return;
+  if (source_->se_placer(std::chrono::duration_cast<Duree>(std::chrono::duration<double>(place)))) return;
+  liberer(swr_);
+  base_source_ = place;
+  fourni_ = 0;
+  decodage_fini_ = false;
+}
+
 void PuitsMusique::mixer(float* sortie, std::size_t images, const FormatFlux& format, double debut_flux) {
   std::lock_guard v(verrou_source_);
   executer_saut(debut_flux);
+  lacher_source_si_entendue();
   const double source_debut = temps_source();
   const double fin_flux = debut_flux + static_cast<double>(images) / format.frequence;
-  if (pause_.load() || !source_) {
+  if (pause_vue_ || !source_) {
     noter_troncon(debut_flux, fin_flux, source_debut, source_debut);
     return;
   }
@@ -121,6 +172,17 @@ void PuitsMusique::mixer(float* sortie, std::size_t images, const FormatFlux& fo
   const double flux_fin = debut_flux + static_cast<double>(faits) / format.frequence;
   if (faits > 0) noter_troncon(debut_flux, flux_fin, source_debut, source_fin);
   if (faits < images) noter_troncon(flux_fin, fin_flux, source_fin, source_fin);
+  if (decodage_fini_) noter_fin(flux_fin);
+}
+
+void PuitsMusique::noter_fin(double flux_fin) {
+  std::lock_guard v(verrou_position_);
+  if (fin_flux_ < 0) fin_flux_ = flux_fin;
+}
+
+void PuitsMusique::lacher_source_si_entendue() {
+  if (!decodage_fini_ || en_file_.load() == 0 || sources_en_file() > 0) return;
+  fin_de_source();
 }
 
 void PuitsMusique::executer_saut(double debut_flux) {
@@ -135,10 +197,12 @@ void PuitsMusique::executer_saut(double debut_flux) {
   liberer(swr_);
   base_source_ = secondes(ordre->cible);
   fourni_ = 0;
+  decodage_fini_ = false;  // a jump brings an ended source back into play
   {
     std::lock_guard v(verrou_position_);
     position_base_ = base_source_;
     flux_base_ = debut_flux;
+    fin_flux_ = -1;
     troncons_.clear();
   }
   if (echec) echec = "impossible d'aller à cet endroit (" + *echec + ")";
@@ -157,7 +221,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
   if (sortie_.size() < images * oc) sortie_.resize(images * oc);
   std::size_t faits = 0;
   const std::uint8_t* rien[1] = {reinterpret_cast<const std::uint8_t*>(sortie_.data())};
-  while (faits < images && source_) {
+  while (faits < images && source_ && !decodage_fini_) {
     auto* sortie = reinterpret_cast<std::uint8_t*>(sortie_.data() + faits * oc);
     const int reste = static_cast<int>(images - faits);
     if (swr_ != nullptr && ffmpeg().swr_get_out_samples(swr_, 0) > 0) {  // what the resampler still holds
@@ -178,7 +242,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
         const int k = ffmpeg().swr_convert(swr_, &sortie, reste, nullptr, 0);  // the resampler's tail
         if (k > 0) faits += static_cast<std::size_t>(k);
       }
-      fin_de_source();
+      decodage_fini_ = true;  // the source stays until its end is heard: a flush may want it again
       break;
     }
     const std::size_t sc = std::max<std::size_t>(1, source_->nombre_canaux());
@@ -233,6 +297,7 @@ std::size_t PuitsMusique::produire(std::size_t images, const FormatFlux& format)
 
 void PuitsMusique::fin_de_source() {
   source_.reset();
+  decodage_fini_ = false;
   en_file_.store(0);
   std::lock_guard v(verrou_saut_);
   if (ordre_) ordre_->reponse.set_value(std::nullopt);

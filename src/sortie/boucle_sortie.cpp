@@ -204,7 +204,8 @@ void FilSortie::arreter() {
 std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
                                              std::vector<std::unique_ptr<FabriquePilote>> familles,
                                              std::shared_ptr<SourceTrames> source,
-                                             std::shared_ptr<Metronome> metronome) {
+                                             std::shared_ptr<Metronome> metronome,
+                                             std::function<void(const char*)> temps_reel) {
   auto sortie = std::make_unique<SortieBoitier>();
   sortie->partage = partage;
   sortie->arret = std::make_shared<std::atomic<bool>>(false);
@@ -216,8 +217,9 @@ std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> part
   auto fil = std::make_shared<FilSortie>(std::move(familles), partage, std::move(source), sortie->arret, generation,
                                          std::move(metronome));
   try {
-    sortie->demarrer_fil([fil] {
+    sortie->demarrer_fil([fil, temps_reel = std::move(temps_reel)] {
       pthread_setname_np(pthread_self(), "boitier-dmx");
+      if (temps_reel) temps_reel("boitier-dmx");
       fil->executer();
     });
   } catch (const std::system_error& e) {

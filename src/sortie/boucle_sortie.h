@@ -3,6 +3,7 @@
 // call, and at stop the dark frames. The cycles keep a fixed schedule on the injected clock.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,11 +56,12 @@ class FilSortie {
 };
 
 // Starts the thread "boitier-dmx" with these families (the real ones, or others in tests),
-// paced by `metronome` (the system's, or a test's). Throws ErreurFilSortie when the thread
-// cannot be created.
+// paced by `metronome` (the system's, or a test's); the thread first asks `temps_reel` (when
+// given) for real-time scheduling. Throws ErreurFilSortie when the thread cannot be created.
 std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
                                              std::vector<std::unique_ptr<FabriquePilote>> familles,
                                              std::shared_ptr<SourceTrames> source,
-                                             std::shared_ptr<Metronome> metronome = metronome_systeme());
+                                             std::shared_ptr<Metronome> metronome = metronome_systeme(),
+                                             std::function<void(const char*)> temps_reel = {});
 
 }  // namespace sortie

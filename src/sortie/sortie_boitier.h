@@ -28,6 +28,8 @@ struct ServicesSortie {
   std::shared_ptr<PortsSerie> ports;
   std::shared_ptr<ReseauUdp> reseau;
   TrouverAdresseLocale adresse_locale;  // the PC's address on the route to the Internet
+  // Asks real-time scheduling for the calling thread (the output thread, at its start).
+  std::function<void(const char*)> temps_reel = {};
 };
 
 struct EtatPublie {

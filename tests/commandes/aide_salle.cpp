@@ -96,7 +96,7 @@ Salle::Salle(std::vector<lampes::LampeLue> lampes, std::vector<lampes::LampeLue>
   depart.donnees.lampesRetirees = std::move(retirees);
   if (capture) {
     auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
-    depart.etat_ecoute = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+    depart.etat_ecoute = std::make_shared<son::EtatEcoutePartage>();
     depart.envoi_ecoute = envoi;
     son::lancer_fil_ecoute({std::move(reception), std::move(envoi), son::creer_lien_ecoute(application_),
                             depart.etat_ecoute, std::move(capture), commun::secondes_monotones,

@@ -74,6 +74,9 @@ export function lireMessages(octets) {
   return { trames, lus: i };
 }
 
+// The output thread's period: one frame to the box every 33 ms of the program's clock.
+export const PERIODE_SORTIE_MS = 33;
+
 // The frames of the box as they arrive, each with the time it was read (every 5 ms).
 export class Boitier {
   constructor(fichier) {
@@ -103,7 +106,9 @@ export class Boitier {
     const octets = Buffer.concat(morceaux);
     const { trames, lus } = lireMessages(octets);
     const quand = performance.now();
-    for (const t of trames) this.trames.push({ quand, canaux: Array.from(t) });
+    // `numero` counts the frames: the program's own clock (one frame per 33 ms of its output
+    // thread), where `quand` is this runner's, late on a busy machine.
+    for (const t of trames) this.trames.push({ quand, numero: this.trames.length, canaux: Array.from(t) });
     this.reste = Buffer.from(octets.subarray(lus));
   }
 
@@ -115,6 +120,11 @@ export class Boitier {
   derniere() {
     this.lire();
     return this.trames.at(-1);
+  }
+
+  // The program's time between two frames received, in ms, told by its own output cycle.
+  static entre(a, b) {
+    return (b.numero - a.numero) * PERIODE_SORTIE_MS;
   }
 
   // The first frame read at or after `depuis` (performance.now()) that satisfies `voulue`.

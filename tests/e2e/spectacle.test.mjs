@@ -11,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { Boitier, CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
@@ -72,6 +72,12 @@ const reglage = (couleur) => ({ allumee: true, couleur, force: 100 });
 const scene = (couleur) => ({ jardin: reglage(couleur), cour: reglage(couleur) });
 // Both lamps showing [r, v, b] at full strength.
 const enCouleur = (r, v, b) => (c) => aux(c, JARDIN, [r, v, b]) && aux(c, COUR, [255, r, v, b, 0]);
+// Both lamps lit in the hue of [r, v, b] (each 0 or 255), at any strength above 0.
+const enTeinte = (r, v, b) => (c) => {
+  const j = c.slice(JARDIN - 1, JARDIN + 2);
+  const force = Math.max(...j);
+  return force > 0 && j.every((x, i) => x === ([r, v, b][i] ? force : 0)) && c[COUR - 1] > 0 && aux(c, COUR + 1, [r, v, b, 0]);
+};
 // The room dark: the projector's colours and the PAR's intensity at 0 (its colour channels
 // may keep their last values behind a closed intensity).
 const sombre = (c) => aux(c, JARDIN, [0, 0, 0]) && c[COUR - 1] === 0;
@@ -116,10 +122,13 @@ test("ouvrir_acte then lecture: the music is heard and the frames take each cue 
   assert.ok(silence < 200, `the sink carried sound before play: ${silence}`);
 
   await invoke("lecture", { joue: true });
-  const rouge = await boitier.attendre(enCouleur(255, 0, 0), "the first cue mark's red");
+  // The act lights the room from dark: its first mark's red may still be rising when the
+  // second mark comes (the room's own fade runs on the program's clock, the marks on the music's).
+  const rouge = await boitier.attendre(enTeinte(255, 0, 0), "the first cue mark's red");
   const vert = await boitier.attendre(enCouleur(0, 255, 0), "the second cue mark's green", { depuis: rouge.quand });
   const bleu = await boitier.attendre(enCouleur(0, 0, 255), "the third cue mark's blue", { depuis: vert.quand });
-  const ecart = bleu.quand - vert.quand;
+  // Timed by the program's own clock (its frames), not by this runner's, late under load.
+  const ecart = Boitier.entre(vert, bleu);
   assert.ok(ecart > 900 && ecart < 1100, `green to blue took ${Math.round(ecart)} ms`);
   await jusqua(() => enregistrement.crete() > 8000, "the music never reached the sink's monitor", 5000);
   const joue = await spectacle();

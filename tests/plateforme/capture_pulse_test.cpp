@@ -60,7 +60,7 @@ TEST(CapturePulse, ListeLaSortieNulleEtUnMicroTube) {
 
   // Through the listening thread: the answer of `Appareils`.
   auto [envoi, reception] = commun::canal<son::OrdreEcoute>();
-  auto etat = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  auto etat = std::make_shared<son::EtatEcoutePartage>();
   son::lancer_fil_ecoute({std::move(reception), envoi, nullptr, etat,
                           std::shared_ptr<son::Capture>(&capture, [](son::Capture*) {}), commun::secondes_monotones, {}});
   auto [r, a] = commun::reponse_unique<son::AppareilsEcoute>();

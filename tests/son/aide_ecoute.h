@@ -24,7 +24,7 @@ struct Banc {
   double t = 1000.0;  // the monotonic clock
   std::shared_ptr<FausseCapture> capture = std::make_shared<FausseCapture>(&t);
   std::shared_ptr<FauxLien> lien = std::make_shared<FauxLien>();
-  son::EtatPublie etat = std::make_shared<commun::Protege<std::optional<son::EtatEcoute>>>();
+  son::EtatPublie etat = std::make_shared<son::EtatEcoutePartage>();
   son::ReceptionEcoute reception;
   son::ContexteEcoute c;
   std::vector<std::string> lignes_erreur;

@@ -437,7 +437,7 @@ TEST(Ecoute, FilReel) {
   auto capture = std::make_shared<FausseCapture>(nullptr);
   capture->ajouter_sortie("sink:spk", "Haut-parleurs", true);
   auto lien = std::make_shared<FauxLien>();
-  EtatPublie etat = std::make_shared<commun::Protege<std::optional<EtatEcoute>>>();
+  EtatPublie etat = std::make_shared<son::EtatEcoutePartage>();
   lancer_fil_ecoute({std::move(reception), envoi, lien, etat, capture, [] { return commun::secondes_monotones(); }, {}});
 
   auto [r1, a1] = commun::reponse_unique<AppareilsEcoute>();

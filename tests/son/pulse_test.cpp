@@ -121,7 +121,9 @@ TEST_F(SortiePulse, SilenceAvantLecturePuisPositionEntendueVolumeEtSaut) {
   {
     const auto e = enr.echantillons();
     const int k_avant = static_cast<int>(changement) - 1;  // a whole second at volume 1
-    const int k_apres = static_cast<int>(changement) + 1;  // one at 0.5
+    // One at 0.5, starting at least half a second after the change: the sound already mixed
+    // ahead (the ring and the server's buffer) keeps the volume it was mixed with.
+    const int k_apres = static_cast<int>(changement + 0.5) + 1;
     const long a = essai::frontiere(e, k_avant - 1, debut_lecture, e.size());
     const long b = essai::frontiere(e, k_apres - 1, debut_lecture, e.size());
     ASSERT_GE(a, 0);
@@ -242,4 +244,84 @@ TEST(DemonPulseEssai, NeSurvitPasAUnEssaiQuiAvorte) {
   const auto limite = Horloge::now() + 10s;
   while (vivant() && Horloge::now() < limite) std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(vivant());
+}
+
+// With the server's larger buffer, a pause corks the stream: silent at once; the resumption
+// plays on from the place heard at the pause (no sound lost, none skipped); the position
+// never goes back.
+TEST_F(SortiePulse, PauseMuetteAussitotEtRepriseSansPerte) {
+  essai::Enregistreur enr(demon);
+  std::this_thread::sleep_for(300ms);
+  musique.puits->mettre_en_pause(false);
+  auto releves = relever(1500ms);
+  const Instant pause = Horloge::now();
+  musique.puits->mettre_en_pause(true);
+  const double place = musique.puits->lire_position();
+  auto arret = relever(600ms);
+  {
+    const auto e = enr.echantillons();
+    std::size_t dernier = 0;  // the last sample of sound heard
+    for (std::size_t i = 0; i < e.size(); ++i)
+      if (std::abs(e[i]) > 300) dernier = i;
+    const double apres = secondes_entre(pause, enr.quand(dernier));
+    std::printf("sound after the pause: %+.1f ms\n", apres * 1000);
+    EXPECT_LT(apres, 0.060);
+  }
+  for (const auto& r : arret) EXPECT_NEAR(r.position, place, 0.005);
+  const std::size_t reprise = enr.echantillons().size();
+  musique.puits->mettre_en_pause(false);
+  auto suite = relever(1800ms);
+  {
+    // The next tone change comes when the position says so: nothing was skipped.
+    const auto e = enr.echantillons();
+    // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
+    const int k = static_cast<int>(place + 0.2);
+    const long f = essai::frontiere(e, k, reprise, e.size());
+    ASSERT_GE(f, 0) << "the tone change after the resumption was not heard";
+    const double d = position_a(suite, enr.quand(static_cast<std::size_t>(f))) - (k + 1);
+    std::printf("after the resumption, at the %d s tone: %+.1f ms\n", k + 1, d * 1000);
+    EXPECT_LT(std::fabs(d), 0.025) << d;
+  }
+  releves.insert(releves.end(), arret.begin(), arret.end());
+  releves.insert(releves.end(), suite.begin(), suite.end());
+  for (std::size_t i = 1; i < releves.size(); ++i) EXPECT_GE(releves[i].position, releves[i - 1].position) << i;
+}
+
+// A music whose decoding ended still has its last quarter of a second in the server: a second
+// music that starts then (a flush of the queue) leaves that end to be heard, and the music
+// counts as played out only once its end has been heard.
+TEST_F(SortiePulse, FinDUneMusiqueEntendueMalgreUnVidage) {
+  essai::ecrire_tonalites(dossier / "courte.wav", 2);
+  auto r = son::ouvrir_sortie_musique(lien, dossier / "courte.wav");
+  ASSERT_TRUE(std::holds_alternative<son::MusiqueOuverte>(r));
+  auto courte = std::get<son::MusiqueOuverte>(r).puits;
+  essai::Enregistreur enr(demon);
+  std::this_thread::sleep_for(300ms);
+  const std::size_t debut = enr.echantillons().size();
+  courte->mettre_en_pause(false);
+  const auto limite = Horloge::now() + 10s;
+  while (courte->lire_position() < 1.75 && Horloge::now() < limite) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(courte->sources_en_file(), 1u) << "at " << courte->lire_position() << " s of 2 s";
+  musique.puits->poser_volume(0.0f);  // a second music, silent: its start flushes the queue
+  musique.puits->mettre_en_pause(false);
+  double position_a_la_fin = 0;
+  while (Horloge::now() < limite) {
+    const double p = courte->lire_position();
+    if (courte->sources_en_file() == 0) {
+      position_a_la_fin = p;
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(position_a_la_fin, 1.99) << "played out before its end was heard";
+  std::this_thread::sleep_for(400ms);
+  const auto e = enr.echantillons();
+  const long f = essai::frontiere(e, 0, debut, e.size());
+  ASSERT_GE(f, 0) << "the second tone was not heard";
+  std::size_t dernier = static_cast<std::size_t>(f);  // the last 10 ms ruled by the second tone
+  for (std::size_t i = static_cast<std::size_t>(f); i + 480 <= e.size(); i += 240)
+    if (essai::puissance(e, essai::tonalite(1), i, 480) > 1e5) dernier = i + 480;
+  const double entendue = static_cast<double>(dernier - static_cast<std::size_t>(f)) / essai::frequence_essai;
+  std::printf("the last second heard for %.3f s\n", entendue);
+  EXPECT_GT(entendue, 0.97) << "the end of the music was lost";
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "aide_son.h"
@@ -64,10 +65,11 @@ class SortieManuelle final : public son::SortieAudio {
   // Mixes `images` frames of the stream format; answers them.
   std::vector<float> tirer(std::size_t images, son::FormatFlux f = {48000, 2}) {
     std::vector<float> s(images * f.canaux);
-    mixeur.remplir(s.data(), images, f, 0.0);
+    mixeur.remplir(s.data(), images, f, latence);
     return s;
   }
   son::Mixeur mixeur;
+  double latence = 0;  // how long the server holds what is written before it is heard
   std::atomic<bool> fermee{false};
 };
 
@@ -159,6 +161,55 @@ TEST(Puits, SautsEtFinDeLaMusique) {
   const auto avant = sauts->size();
   EXPECT_EQ(son::sauter_musique(*p, 1.0), std::nullopt);
   EXPECT_EQ(sauts->size(), avant);
+}
+
+// The server holds a quarter of a second: a music whose decoding ended still plays until its
+// last sound is heard, and a flush in that quarter (a second music, a pause of another) mixes
+// its end again instead of losing it.
+TEST(Puits, FinEntendueEtFinMelangeeDeNouveauApresUnVidage) {
+  SortieManuelle s;
+  s.latence = 0.25;
+  auto p = std::get<std::shared_ptr<son::PuitsMusique>>(s.creer_puits());
+  p->ajouter_source(std::make_unique<SourceConstante>(16384, 48000, 2, 48000));  // 1 s
+  s.tirer(48000);
+  s.tirer(4800);  // the decoding ended at 1.0 s of stream time; about 0.75 s heard
+  EXPECT_EQ(p->sources_en_file(), 1u) << "the end is not heard yet";
+  EXPECT_LT(p->lire_position(), 1.0);
+  // The queue is flushed from what is heard, as the platform's output does.
+  auto horloge = s.mixeur.horloge();
+  const auto maintenant = std::chrono::steady_clock::now();
+  const double h = horloge->figer(maintenant);
+  ASSERT_LT(h, 0.95);
+  s.mixeur.rembobiner(h);
+  horloge->reprendre_a(h, maintenant);
+  std::size_t sonores = 0;
+  for (float x : s.tirer(24000)) sonores += std::fabs(x) > 1e-3f;
+  EXPECT_NEAR(static_cast<double>(sonores) / 2, (1.0 - h) * 48000, 2.0) << "the end of the music mixed again";
+  for (int i = 0; i < 5 && p->sources_en_file() > 0; ++i) s.tirer(48000);
+  EXPECT_EQ(p->sources_en_file(), 0u) << "played out once its end is heard";
+  EXPECT_NEAR(p->lire_position(), 1.0, 0.001);
+  EXPECT_EQ(son::sauter_musique(*p, 0.5), std::nullopt);  // played out: success at once
+  EXPECT_NEAR(p->lire_position(), 1.0, 0.001);
+}
+
+// What the ear told is never taken back: the pause or the flush may be decided at a moment
+// earlier than a reading another thread made meanwhile.
+TEST(Horloge, CeQuiEstDitNeReculeJamais) {
+  using Instant = son::HorlogeFlux::Instant;
+  const std::function<void(son::HorlogeFlux&, Instant)> gels[] = {
+      [](son::HorlogeFlux& h, Instant t) { h.suspendre(t); },
+      [](son::HorlogeFlux& h, Instant t) { h.reprendre_a(h.figer(t), t); },
+  };
+  for (const auto& geler : gels) {
+    son::HorlogeFlux h;
+    const Instant t0 = std::chrono::steady_clock::now();
+    h.noter(1.0, 0.2, t0);  // 0.8 s heard at t0, 1.0 s written
+    const double lu = h.entendu(t0 + 50ms);
+    EXPECT_NEAR(lu, 0.85, 1e-9);
+    geler(h, t0 + 20ms);
+    EXPECT_GE(h.entendu(t0 + 60ms), lu);
+    EXPECT_GE(h.entendu(t0 + 30ms), lu);
+  }
 }
 
 TEST(Puits, SautSansReponseEnTroisSecondesMetEnPause) {
