@@ -208,11 +208,13 @@ Constat constater(const fs::path& d) {
       nommes.insert(m.acte);
       if (!existe(spectacle::chemin_acte(d, m.acte))) ++c.soirees_vers_rien;
     }
+  // A trashed evening's piece left among the acts. An id freed by the trash may be given again
+  // within the same second to a new piece of a live evening: that act is not the trashed one.
   for (const std::string& n : noms(d / "soirees" / "corbeille")) {
     const std::optional<soiree::Soiree> s = soiree::decoder_soiree(contenu(d / "soirees" / "corbeille" / n), "x");
     if (s)
       for (const soiree::Morceau& m : s->morceaux)
-        if (existe(spectacle::chemin_acte(d, m.acte))) ++c.coupes_en_deux;
+        if (existe(spectacle::chemin_acte(d, m.acte)) && !nommes.count(m.acte)) ++c.coupes_en_deux;
   }
   for (const std::string& n : noms(actes))
     if (n.starts_with("morceau-") && n.ends_with(".json") && !nommes.count(n.substr(0, n.size() - 5)))
