@@ -62,7 +62,7 @@ pacat --latency-msec=200 "$dossier/ton.wav" || true
 kill "$parec_pid" 2>/dev/null; wait "$parec_pid" 2>/dev/null || true
 echo "pacat (200 ms buffer), tone recorded from the monitor: $(compter_trous "$dossier/enregistre.raw")"
 decharger
-arreter_son_essai
+arreter_son_essai || true  # its last kill fails when the daemon has already gone
 rm -rf "$dossier"
 
 # The act's own tone, played by the program into a null sink of its own under the same load,
