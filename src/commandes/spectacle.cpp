@@ -76,8 +76,8 @@ Resultat acte_a_la_corbeille(Appel& appel) {
     }
   }
   appli::monter_revision(appli);
-  // The act's files, then the evening that loses the piece: a crash between them is finished at
-  // the next start.
+  // One change of files: the act and its lanes go to the trash, and the evening that held the
+  // act is written without it. A crash in the middle is finished when the program next starts.
   commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
   if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
     return Resultat::refus(std::move(*refus));
@@ -85,7 +85,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   if (edition) sans_morceau = soiree::prevoir_retrait_des_soirees(appli, changement, id);
   if (auto echec = changement.valider()) {
     if (echec->indice == 0) return Resultat::refus(echec_rangement_acte(echec->cause));
-    return Resultat();  // the evening could not be saved: not reported
+    return Resultat();  // the act is in the trash; an evening left unwritten is not reported
   }
   if (sans_morceau) soiree::rafraichir_soiree_jouee(appli, *sans_morceau);
   return Resultat();

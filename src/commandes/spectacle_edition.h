@@ -23,9 +23,9 @@ namespace spectacle {
 // released after. Gives the act as the screen now sees it, or the refusal.
 std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli, const Acte& acte, Modification m);
 
-// The same for a change made by hand: an evening piece (`retouche`) is marked retouched in its
-// evening in the same change of files, after the act's and lanes' (a crash between them is
-// finished at the next start), and the evening in play follows.
+// The same, and when `retouche` is set the evening holding this act records that it was edited
+// by hand, written in the same change of files as the act and its lanes (a crash in the middle
+// is finished when the program next starts); the evening in play is refreshed from it.
 std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, const Acte& acte, Modification m,
                                                          bool retouche);
 
