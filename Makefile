@@ -43,16 +43,17 @@ bench: dependances
 	bash scripts/bench.sh build/bench
 
 # The fuzz targets (clang and its libFuzzer: Debian's `clang` package), each run for
-# FUZZ_SECONDES on its corpus, FUZZ_ENSEMBLE at once; an input slower than FUZZ_DELAI seconds
-# counts as a hang. Never part of `make test`.
+# FUZZ_SECONDES on its corpus (or FUZZ_ENTREES inputs, when given, if sooner), FUZZ_ENSEMBLE at
+# once; an input slower than FUZZ_DELAI seconds counts as a hang. Never part of `make test`.
 FUZZ_SECONDES ?= 60
 FUZZ_ENSEMBLE ?= 1
 FUZZ_DELAI ?= 1
+FUZZ_ENTREES ?=
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_FUZZ=ON \
 	  -DORVANEL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzz
-	FUZZ_DELAI=$(FUZZ_DELAI) bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDES) $(FUZZ_ENSEMBLE) $(FUZZ_CIBLES)
+	FUZZ_DELAI=$(FUZZ_DELAI) FUZZ_ENTREES=$(FUZZ_ENTREES) bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDES) $(FUZZ_ENSEMBLE) $(FUZZ_CIBLES)
 
 clean:
 	rm -rf build

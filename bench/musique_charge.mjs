@@ -30,14 +30,18 @@ function trous(fichier) {
   while (fin > debut && Math.abs(x(fin)) <= 3000) --fin;
   let compte = 0;
   let suite = 0;
+  const places = [];  // where each gap starts and how long it lasts, s and ms
   for (let i = debut; i <= fin; ++i) {
     if (Math.abs(x(i)) < 328) ++suite;
     else {
-      if (suite >= 40) ++compte;
+      if (suite >= 40) {
+        ++compte;
+        places.push(`${((i - suite - debut) / 8000).toFixed(2)} s (${(suite / 8).toFixed(0)} ms)`);
+      }
       suite = 0;
     }
   }
-  return { compte, duree: (fin - debut) / 8000 };
+  return { compte, duree: (fin - debut) / 8000, places };
 }
 
 const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
@@ -75,7 +79,8 @@ try {
   const ecart = ((p1 - p0) - (t1 - t0)) / (t1 - t0) * 100;
   const t = trous(enregistre);
   console.log(`load: ${charge()}`);
-  console.log(`act's music, tone recorded from the monitor: ${t.compte} gaps >= 5 ms over ${t.duree.toFixed(1)} s`);
+  console.log(`act's music, tone recorded from the monitor: ${t.compte} gaps >= 5 ms over ${t.duree.toFixed(1)} s` +
+    (t.places.length ? `, at ${t.places.slice(0, 10).join(", ")}` : ""));
   console.log(`heard position over ${(t1 - t0).toFixed(1)} s of wall clock: ${(p1 - p0).toFixed(3)} s (${ecart >= 0 ? "+" : ""}${ecart.toFixed(3)} %)`);
 } finally {
   parec?.kill("SIGTERM");

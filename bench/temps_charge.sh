@@ -38,12 +38,15 @@ x = struct.unpack("<%dh" % (len(d) // 2), d[: len(d) // 2 * 2])
 debut = next((i for i, v in enumerate(x) if abs(v) > 3000), len(x))  # from the first sound
 fin = max((i for i, v in enumerate(x) if abs(v) > 3000), default=0)
 trous = run = 0
-for v in x[debut:fin]:
+places = []  # where each gap starts and how long it lasts
+for i, v in enumerate(x[debut:fin]):
     if abs(v) < 328: run += 1
     else:
-        if run >= 40: trous += 1
+        if run >= 40:
+            trous += 1
+            places.append(f"{(i - run) / 8000:.2f} s ({run / 8:.0f} ms)")
         run = 0
-print(f"{trous} gaps >= 5 ms over {(fin - debut) / 8000:.1f} s")
+print(f"{trous} gaps >= 5 ms over {(fin - debut) / 8000:.1f} s" + (", at " + ", ".join(places[:10]) if places else ""))
 PY
 }
 
@@ -58,7 +61,7 @@ charger $((duree + 10))
 echo "load: $(uptime)"
 parec -d spk.monitor --rate=8000 --channels=1 --format=s16le --latency-msec=20 > "$dossier/enregistre.raw" &
 parec_pid=$!
-pacat --latency-msec=200 "$dossier/ton.wav" || true
+pacat --file-format=wav --latency-msec=200 "$dossier/ton.wav" || true  # the file's own rate, not raw 44.1 kHz
 kill "$parec_pid" 2>/dev/null; wait "$parec_pid" 2>/dev/null || true
 echo "pacat (200 ms buffer), tone recorded from the monitor: $(compter_trous "$dossier/enregistre.raw")"
 decharger

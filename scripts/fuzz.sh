@@ -3,7 +3,8 @@
 # per target the inputs run, the coverage reached and the time taken.
 #   scripts/fuzz.sh <build folder> [seconds each, 60] [targets at once, 1] [target names...]
 # An input taking more than FUZZ_DELAI seconds (1 by default) counts as a hang: raise it on a
-# machine so loaded that the wall clock says nothing of the reader.
+# machine so loaded that the wall clock says nothing of the reader. FUZZ_ENTREES, when set, ends
+# a target earlier once it has run that many inputs.
 # New inputs go to <build>/corpus/<name> (the seeds in tests/fuzz/corpus/<name> are only read);
 # an input that fails is kept as <build>/fautes/<name>-crash-… (or -timeout-, -oom-), with the
 # run's output in <build>/journaux/<name>.log. Exits non-zero when a target found a fault.
@@ -26,7 +27,7 @@ lancer() {
   local nom=$1
   mkdir -p "$construction/corpus/$nom"
   "$construction/tests/fuzz/fuzz_lecture_$nom" -max_total_time="$secondes" -timeout="${FUZZ_DELAI:-1}" -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$construction/fautes/$nom-" \
+    -print_final_stats=1 ${FUZZ_ENTREES:+-runs="$FUZZ_ENTREES"} -artifact_prefix="$construction/fautes/$nom-" \
     "$construction/corpus/$nom" "$racine/tests/fuzz/corpus/$nom" >"$construction/journaux/$nom.log" 2>&1
 }
 

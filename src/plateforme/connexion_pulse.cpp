@@ -51,6 +51,16 @@ son::OuEchec<std::shared_ptr<ConnexionPulse>> ConnexionPulse::ouvrir(const std::
   return c;
 }
 
+void ConnexionPulse::demander_temps_reel(std::function<void(const char*)> temps_reel) {
+  if (temps_reel_ || !temps_reel) return;
+  temps_reel_ = std::move(temps_reel);
+  pa_threaded_mainloop_once_unlocked(boucle_, &ConnexionPulse::faire_temps_reel, this);
+}
+
+void ConnexionPulse::faire_temps_reel(pa_threaded_mainloop*, void* moi) {
+  static_cast<ConnexionPulse*>(moi)->temps_reel_("son-pulse");
+}
+
 ConnexionPulse::~ConnexionPulse() {
   if (boucle_ == nullptr) return;
   {

@@ -59,11 +59,18 @@ class ConnexionPulse {
   // Wakes the waiters of `attendre` (any thread, callbacks included).
   void reveiller() const;
 
+  // ---- Under the lock ----
+  // Has the mainloop thread, which carries the streams' data, make its scheduling request
+  // (`temps_reel` with its name, called once on that thread without the lock: a refusal or a
+  // slow answer never holds the streams). Later calls do nothing.
+  void demander_temps_reel(std::function<void(const char*)> temps_reel);
+
  private:
   ConnexionPulse();
   void connecter();  // under the lock: a new context, connecting
   static void etat_contexte(pa_context* c, void* moi);
   static void tic(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* moi);
+  static void faire_temps_reel(pa_threaded_mainloop* boucle, void* moi);
 
   pa_threaded_mainloop* boucle_ = nullptr;
   // Under the lock:
@@ -72,6 +79,7 @@ class ConnexionPulse {
   unsigned generation_ = 0;
   std::chrono::steady_clock::time_point dernier_essai_{};
   std::string nom_client_;
+  std::function<void(const char*)> temps_reel_;  // set once, then only read by the mainloop thread
 
   mutable std::mutex verrou_reveil_;
   mutable std::condition_variable reveil_;

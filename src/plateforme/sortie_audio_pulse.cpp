@@ -36,9 +36,12 @@ son::OuEchec<std::shared_ptr<SortieAudioPulse>> SortieAudioPulse::ouvrir(std::sh
                                                                          std::chrono::milliseconds delai,
                                                                          std::function<void(const char*)> temps_reel) {
   std::shared_ptr<SortieAudioPulse> s(new SortieAudioPulse(std::move(connexion)));
-  s->fil_mixage_ = std::thread([m = s.get(), temps_reel = std::move(temps_reel)] { m->boucle_mixage(temps_reel); });
+  s->fil_mixage_ = std::thread([m = s.get(), temps_reel] { m->boucle_mixage(temps_reel); });
   {
     auto v = s->connexion_->verrouiller();
+    // The write callback runs on the mainloop thread: on a busy PC an ordinary thread can be
+    // kept off the processor longer than the server's queue lasts.
+    s->connexion_->demander_temps_reel(std::move(temps_reel));
     s->commencer();
     const struct timeval tv = dans(periode_tic);
     s->tic_ = s->connexion_->api()->time_new(s->connexion_->api(), &tv, &SortieAudioPulse::tic, s.get());

@@ -32,7 +32,8 @@ namespace plateforme {
 class SortieAudioPulse final : public son::SortieAudio {
  public:
   // Opens the stream; waits at most `delai` for it to play. Fails with the facility's text.
-  // `temps_reel` is called on the mixing thread when it starts (its scheduling request).
+  // `temps_reel` is called on the mixing thread when it starts (its scheduling request), and
+  // once on the connection's mainloop thread.
   static son::OuEchec<std::shared_ptr<SortieAudioPulse>> ouvrir(std::shared_ptr<ConnexionPulse> connexion,
                                                                 std::chrono::milliseconds delai,
                                                                 std::function<void(const char*)> temps_reel = {});
