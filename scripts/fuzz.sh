@@ -22,6 +22,10 @@ fi
 # when the system has one, so that the flushes of safe writing do not set the pace.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 mkdir -p "$construction/corpus" "$construction/fautes" "$construction/journaux"
+# AddressSanitizer hands freed memory back to the system every 5 s by default, from inside
+# whichever free() comes then: on a busy machine that madvise can take over a second and be
+# counted as the reader's hang. The freed memory stays in the process instead.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=-1}
 
 lancer() {
   local nom=$1

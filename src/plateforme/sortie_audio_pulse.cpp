@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace plateforme {
 namespace {
@@ -23,6 +24,29 @@ struct timeval dans(std::chrono::microseconds d) {
   pa_gettimeofday(&tv);
   pa_timeval_add(&tv, static_cast<pa_usec_t>(d.count()));
   return tv;
+}
+
+// The latency the server last told, and when it held: the frames it had not read yet of all
+// those written (the write index counts ours as they go), plus its sink's own delay. Not
+// libpulse's interpolated latency: after a start or a flush on a busy PC its interpolated
+// clock runs ahead of the sound, never goes back, and reads 0 for seconds. Nothing when the
+// server has not told since the last flush, or when it is not playing (filling up, underrun).
+struct LatenceDite {
+  double secondes;
+  std::chrono::steady_clock::time_point quand;
+};
+std::optional<LatenceDite> latence_dite(pa_stream* f, const pa_sample_spec& spec) {
+  const pa_timing_info* ti = pa_stream_get_timing_info(f);
+  if (ti == nullptr || ti->write_index_corrupt || ti->read_index_corrupt || !ti->playing) return std::nullopt;
+  // The read index was the server's when it answered, a transport time after `timestamp`
+  // (when the question left): that much of the queue had gone by then.
+  const std::int64_t en_attente = std::max<std::int64_t>(0, ti->write_index - ti->read_index);
+  const double secondes = (static_cast<double>(pa_bytes_to_usec(static_cast<std::uint64_t>(en_attente), &spec)) +
+                           static_cast<double>(ti->sink_usec) - static_cast<double>(ti->transport_usec)) / 1e6;
+  struct timeval maintenant;
+  pa_gettimeofday(&maintenant);
+  const pa_usec_t age = pa_timeval_cmp(&ti->timestamp, &maintenant) < 0 ? pa_timeval_diff(&maintenant, &ti->timestamp) : 0;
+  return LatenceDite{secondes, std::chrono::steady_clock::now() - std::chrono::microseconds(age)};
 }
 
 }  // namespace
@@ -194,8 +218,7 @@ void SortieAudioPulse::essayer(std::size_t indice) {
   pa_stream_set_state_callback(flux_, &SortieAudioPulse::etat_flux, this);
   pa_stream_set_write_callback(flux_, &SortieAudioPulse::ecrire, this);
   pa_stream_set_underflow_callback(flux_, &SortieAudioPulse::sous_alimente, this);
-  const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                       PA_STREAM_AUTO_TIMING_UPDATE);
+  const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
   etat_ = Etat::Connexion;
   if (pa_stream_connect_playback(flux_, p.nom.c_str(), &attributs, drapeaux, nullptr, nullptr) < 0) {
     erreur_ = connexion_->derniere_erreur();
@@ -258,11 +281,8 @@ void SortieAudioPulse::ecrire(pa_stream* f, std::size_t octets, void* moi) {
     s->mixeur_.changements().reveil.signaler();  // the mixing thread writes as soon as it has mixed
     return;
   }
-  pa_usec_t latence = 0;
-  int negative = 0;
   auto horloge = s->mixeur_.horloge();
-  if (pa_stream_get_latency(f, &latence, &negative) == 0 && negative == 0)
-    horloge->noter(debut, static_cast<double>(latence) / 1e6, std::chrono::steady_clock::now());
+  if (const auto l = latence_dite(f, *pa_stream_get_sample_spec(f))) horloge->noter(debut, l->secondes, l->quand);
   pa_stream_write(f, s->tampon_.data(), n * taille_image, nullptr, 0, PA_SEEK_RELATIVE);
   horloge->avancer(debut + static_cast<double>(n) / s->format_.frequence);
   s->mixeur_.changements().reveil.signaler();

@@ -122,10 +122,11 @@ test("ouvrir_acte then lecture: the music is heard and the frames take each cue 
   assert.ok(silence < 200, `the sink carried sound before play: ${silence}`);
 
   await invoke("lecture", { joue: true });
-  // The act lights the room from dark: its first mark's red may still be rising when the
-  // second mark comes (the room's own fade runs on the program's clock, the marks on the music's).
+  // The act lights the room from dark over 1 s of the program's clock while the marks follow
+  // the music's: the rise may still be going on when the second mark comes, so each of the two
+  // first marks is known by its hue, at whatever strength.
   const rouge = await boitier.attendre(enTeinte(255, 0, 0), "the first cue mark's red");
-  const vert = await boitier.attendre(enCouleur(0, 255, 0), "the second cue mark's green", { depuis: rouge.quand });
+  const vert = await boitier.attendre(enTeinte(0, 255, 0), "the second cue mark's green", { depuis: rouge.quand });
   const bleu = await boitier.attendre(enCouleur(0, 0, 255), "the third cue mark's blue", { depuis: vert.quand });
   // Timed by the program's own clock (its frames), not by this runner's, late under load.
   const ecart = Boitier.entre(vert, bleu);
@@ -173,7 +174,7 @@ test("arret fades the frames to zero in about 1 s and the position reads 0", asy
   // The fade runs from the first frame that dims to the first dark one (the call itself may
   // take a while to travel through the page under load).
   const debut = await boitier.attendre((c) => c[JARDIN] < 255 /* the projector's green */, "the fade's first frame", { depuis: envoi });
-  const duree = noir.quand - debut.quand;
+  const duree = Boitier.entre(debut, noir);  // the program's own clock
   assert.ok(duree > 800 && duree < 1300, `the fade took ${Math.round(duree)} ms`);
   assert.ok(noir.quand - repondu < 1300, `dark ${Math.round(noir.quand - repondu)} ms after the answer`);
   const s = await spectacle();
