@@ -49,8 +49,19 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
     // A name that looks like markup is shown as its words.
     assert.deepEqual(await s.executer(`const l = document.querySelectorAll('#soiree .morceau')[1];
       return [l.querySelector('.titre').textContent, document.querySelectorAll('#soiree img').length];`), ["<img src=x>Deux", 0]);
-    const cible = await s.executer(`const l = document.querySelectorAll('#soiree .morceau')[1];
-      l.scrollIntoView({ block: 'center' }); const r = l.getBoundingClientRect(); return [r.left + r.width / 2, r.top + 6];`);
+    // The rows change height while their music is being looked at (slowly on a loaded machine):
+    // the target is taken once the rows have held still for a second.
+    const rangees = () => s.executer(`const l = document.querySelectorAll('#soiree .morceau')[1];
+      l.scrollIntoView({ block: 'center' });
+      return JSON.stringify([...document.querySelectorAll('#soiree .morceau')].map((x) => { const b = x.getBoundingClientRect(); return [b.top, b.bottom]; }));`);
+    let vues = [];
+    await jusqua(async () => {
+      vues = [...vues, await rangees()].slice(-4);
+      await attendre(300);
+      return vues.length === 4 && vues.every((x) => x === vues[0]);
+    }, "the rows did not hold still", 60000);
+    const cible = await s.executer(`const r = document.querySelectorAll('#soiree .morceau')[1].getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + 6];`);
     // The drag in the window's physical pixels.
     const f = await autre.programme.fenetre();
     const fichiers = ["Delta.wav", "Echo.wav"].map((n) => path.join(dehors, n));
