@@ -68,6 +68,7 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
     await s.executer(`window.__glisse = []; window.__depots = [];
       window.coquille.fenetre.onDragDrop((e) => window.__glisse.push(e.payload));
       window.coquille.listen('musiques-deposees', (e) => window.__depots.push(e.payload));`);
+    let trait = null;
     const source = spawn(path.join(construction, "tests/e2e/source_depot"), fichiers, { env: { ...autre.programme.env, GDK_SCALE: "1" }, stdio: ["ignore", "pipe", "inherit"] });
     try {
       let pret = "";
@@ -92,6 +93,11 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
       // On a loaded machine the page may hear the last moves late: release only once it has.
       await jusqua(() => s.executer(`const o = window.__glisse.filter((e) => e.type === 'over').at(-1);
         return !!o && Math.abs(o.position.y / 2 - arguments[0]) <= 3;`, [cible[1]]), "no hover over the target", 15000).catch(() => {});
+      // The page's own insertion line while the pointer hovers there (after the drop the page is
+      // busy adding the files, and the rows move).
+      trait = await jusqua(() => s.executer(`const t = document.querySelector('.soiree-trait'); const l = document.querySelectorAll('#soiree .morceau');
+        const v = { montre: !t.hidden, haut: t.offsetTop, entre: [l[0].offsetTop + l[0].offsetHeight, l[1].offsetTop] };
+        return v.montre ? v : null;`), "no insertion line under the hover", 15000).catch(() => null);
       commande("xdotool", ["mouseup", "1"]);
       // The source hands the files over after the release: it stays until the drop is told.
       await jusqua(() => s.executer("return window.__depots.length > 0;"), "the drop was not announced", 20000).catch(() => {});
@@ -101,10 +107,7 @@ test("at GDK_SCALE=2 the hover's physical pixels put the insertion line under th
     const depot = await jusqua(() => s.executer("return window.__depots[0] || null;"), "the drop was not announced");
     const survol = await s.executer("return window.__glisse.filter((e) => e.type === 'over').map((e) => e.position).at(-1);");
     assert.ok(Math.abs(survol.y / 2 - cible[1]) <= 3, JSON.stringify({ survol, cible }));
-    await s.executer("Soiree.survol(arguments[0]);", [survol]);
-    const trait = await s.executer(`const t = document.querySelector('.soiree-trait'); const l = document.querySelectorAll('#soiree .morceau');
-      return { montre: !t.hidden, haut: t.offsetTop, entre: [l[0].offsetTop + l[0].offsetHeight, l[1].offsetTop] };`);
-    assert.ok(trait.montre && trait.haut >= trait.entre[0] - 3 && trait.haut <= trait.entre[1], JSON.stringify(trait));
+    assert.ok(trait && trait.haut >= trait.entre[0] - 3 && trait.haut <= trait.entre[1], JSON.stringify(trait));
     assert.ok(Math.abs(depot.y - cible[1]) <= 3, JSON.stringify({ depot, cible }));
     // The drop itself went to the evening shown through the window's drop routing.
     await s.executer("Soiree.finSurvol();");
