@@ -35,13 +35,13 @@ struct LatenceDite {
   double secondes;
   std::chrono::steady_clock::time_point quand;
 };
-std::optional<LatenceDite> latence_dite(pa_stream* f, const pa_sample_spec& spec) {
+std::optional<LatenceDite> latence_dite(pa_stream* f) {
   const pa_timing_info* ti = pa_stream_get_timing_info(f);
   if (ti == nullptr || ti->write_index_corrupt || ti->read_index_corrupt || !ti->playing) return std::nullopt;
   // The read index was the server's when it answered, a transport time after `timestamp`
   // (when the question left): that much of the queue had gone by then.
   const std::int64_t en_attente = std::max<std::int64_t>(0, ti->write_index - ti->read_index);
-  const double secondes = (static_cast<double>(pa_bytes_to_usec(static_cast<std::uint64_t>(en_attente), &spec)) +
+  const double secondes = (static_cast<double>(pa_bytes_to_usec(static_cast<std::uint64_t>(en_attente), pa_stream_get_sample_spec(f))) +
                            static_cast<double>(ti->sink_usec) - static_cast<double>(ti->transport_usec)) / 1e6;
   struct timeval maintenant;
   pa_gettimeofday(&maintenant);
@@ -282,7 +282,7 @@ void SortieAudioPulse::ecrire(pa_stream* f, std::size_t octets, void* moi) {
     return;
   }
   auto horloge = s->mixeur_.horloge();
-  if (const auto l = latence_dite(f, *pa_stream_get_sample_spec(f))) horloge->noter(debut, l->secondes, l->quand);
+  if (const auto l = latence_dite(f)) horloge->noter(debut, l->secondes, l->quand);
   pa_stream_write(f, s->tampon_.data(), n * taille_image, nullptr, 0, PA_SEEK_RELATIVE);
   horloge->avancer(debut + static_cast<double>(n) / s->format_.frequence);
   s->mixeur_.changements().reveil.signaler();
