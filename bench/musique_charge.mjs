@@ -6,8 +6,9 @@
 //   node bench/musique_charge.mjs <seconds of music>   (under Xvfb on a private D-Bus session,
 //   ORVANEL_CONSTRUCTION and ORVANEL_BINAIRE set; see bench/temps_charge.sh)
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { setTimeout as attendre } from "node:timers/promises";
 
 import { attendreEcran } from "../tests/e2e/ecran.mjs";
@@ -17,32 +18,6 @@ import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture } from "../tests/
 const secondes = Number(process.argv[2] ?? 120);
 const maintenant = () => Number(process.hrtime.bigint()) / 1e9;  // CLOCK_MONOTONIC, s
 const charge = () => execFileSync("uptime", { encoding: "utf8" }).trim();
-
-// Gaps of 5 ms or more (40 samples at 8 kHz below 1 % of full scale) between the first and the
-// last sound of a raw s16le recording.
-function trous(fichier) {
-  const b = readFileSync(fichier);
-  const n = Math.floor(b.length / 2);
-  const x = (i) => b.readInt16LE(2 * i);
-  let debut = 0;
-  while (debut < n && Math.abs(x(debut)) <= 3000) ++debut;
-  let fin = n - 1;
-  while (fin > debut && Math.abs(x(fin)) <= 3000) --fin;
-  let compte = 0;
-  let suite = 0;
-  const places = [];  // where each gap starts and how long it lasts, s and ms
-  for (let i = debut; i <= fin; ++i) {
-    if (Math.abs(x(i)) < 328) ++suite;
-    else {
-      if (suite >= 40) {
-        ++compte;
-        places.push(`${((i - suite - debut) / 8000).toFixed(2)} s (${(suite / 8).toFixed(0)} ms)`);
-      }
-      suite = 0;
-    }
-  }
-  return { compte, duree: (fin - debut) / 8000, places };
-}
 
 const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
 const pulse = await demarrerPulsePret(essai.racine);
@@ -77,10 +52,9 @@ try {
     30000).catch(() => {});
   await attendre(500);
   const ecart = ((p1 - p0) - (t1 - t0)) / (t1 - t0) * 100;
-  const t = trous(enregistre);
+  const trous = execFileSync("python3", [fileURLToPath(new URL("trous.py", import.meta.url)), enregistre], { encoding: "utf8" }).trim();
   console.log(`load: ${charge()}`);
-  console.log(`act's music, tone recorded from the monitor: ${t.compte} gaps >= 5 ms over ${t.duree.toFixed(1)} s` +
-    (t.places.length ? `, at ${t.places.slice(0, 10).join(", ")}` : ""));
+  console.log(`act's music, tone recorded from the monitor: ${trous}`);
   console.log(`heard position over ${(t1 - t0).toFixed(1)} s of wall clock: ${(p1 - p0).toFixed(3)} s (${ecart >= 0 ? "+" : ""}${ecart.toFixed(3)} %)`);
 } finally {
   parec?.kill("SIGTERM");

@@ -29,27 +29,6 @@ decharger() {
 }
 trap decharger EXIT
 
-# Gaps of 5 ms or more (40 samples at 8 kHz below 1 % of full scale) in raw s16le mono.
-compter_trous() {
-  python3 - "$1" <<'PY'
-import struct, sys
-d = open(sys.argv[1], "rb").read()
-x = struct.unpack("<%dh" % (len(d) // 2), d[: len(d) // 2 * 2])
-debut = next((i for i, v in enumerate(x) if abs(v) > 3000), len(x))  # from the first sound
-fin = max((i for i, v in enumerate(x) if abs(v) > 3000), default=0)
-trous = run = 0
-places = []  # where each gap starts and how long it lasts
-for i, v in enumerate(x[debut:fin]):
-    if abs(v) < 328: run += 1
-    else:
-        if run >= 40:
-            trous += 1
-            places.append(f"{(i - run) / 8000:.2f} s ({run / 8:.0f} ms)")
-        run = 0
-print(f"{trous} gaps >= 5 ms over {(fin - debut) / 8000:.1f} s" + (", at " + ", ".join(places[:10]) if places else ""))
-PY
-}
-
 echo "cores: $coeurs; stress-ng --cpu $((2 * coeurs)) for ${duree} s per run"
 
 # The reference music: pacat into the tests' null sink under the load.
@@ -63,7 +42,7 @@ parec -d spk.monitor --rate=8000 --channels=1 --format=s16le --latency-msec=20 >
 parec_pid=$!
 pacat --file-format=wav --latency-msec=200 "$dossier/ton.wav" || true  # the file's own rate, not raw 44.1 kHz
 kill "$parec_pid" 2>/dev/null; wait "$parec_pid" 2>/dev/null || true
-echo "pacat (200 ms buffer), tone recorded from the monitor: $(compter_trous "$dossier/enregistre.raw")"
+echo "pacat (200 ms buffer), tone recorded from the monitor: $(python3 bench/trous.py "$dossier/enregistre.raw")"
 decharger
 arreter_son_essai || true  # its last kill fails when the daemon has already gone
 rm -rf "$dossier"
