@@ -15,8 +15,9 @@ class HorlogeFlux {
  public:
   using Instant = std::chrono::steady_clock::time_point;
 
-  // Mixing thread: at the start of a fill, the stream time written so far and the latency
-  // (the time until the next written frame is heard), measured at `maintenant`.
+  // Output's write callback: before a write, the stream time written so far and the latency
+  // (the time until the next written frame is heard) as the server told it, which held at
+  // `maintenant` (the moment the server told it, not the moment of the call).
   void noter(double ecrit, double latence, Instant maintenant) {
     std::lock_guard v(verrou_);
     // What the server says, even behind what was already told (a latency that grew, the
@@ -27,7 +28,7 @@ class HorlogeFlux {
     quand_ = maintenant;
     coule_ = true;
   }
-  // Mixing thread: stream time written after a fill.
+  // Output's write callback: stream time written after a write.
   void avancer(double ecrit) {
     std::lock_guard v(verrou_);
     ecrit_ = ecrit;
