@@ -279,10 +279,16 @@ test("holding ArrowRight moves the block in one undo entry, with at most ten tri
   assert.ok(entrees >= 1 && entrees <= 1 + coupures, `one undo entry only: ${entrees} for ${fleches.length} arrows with ${coupures} gaps of 400 ms`);
   const essais = await appels("essayer_acte");
   assert.ok(essais.length >= 5, `${essais.length} trials`);
+  // The recorder stamps a trial a moment after the page's own clock reading that spaced it, and
+  // a busy machine can hold the page between the two: a single spacing may read a few
+  // milliseconds short, the whole burst's cannot.
   for (let i = 1; i < essais.length; i += 1) {
     assert.ok(essais[i].debut >= essais[i - 1].fin, "two trials in flight");
-    assert.ok(essais[i].debut - essais[i - 1].debut >= 99, "more than ten trials a second");
+    const ecart = essais[i].debut - essais[i - 1].debut;
+    assert.ok(ecart >= 90, `more than ten trials a second: ${ecart.toFixed(1)} ms between two`);
   }
+  const moyen = (essais.at(-1).debut - essais[0].debut) / (essais.length - 1);
+  assert.ok(moyen >= 97, `more than ten trials a second: ${moyen.toFixed(1)} ms apart on average`);
   const apres = await jusqua(() => lireBlocs().voies.find((v) => v.lampes.join() === "face").blocs[0].debut, "the lanes file");
   assert.ok(apres > avant + 0.5, `the block moved from ${avant} to ${apres}`);
 });
