@@ -169,14 +169,16 @@ test("arret fades the frames to zero in about 1 s and the position reads 0", asy
   await boitier.attendre(enCouleur(0, 255, 0), "green while playing", { depuis: performance.now() });
   const envoi = performance.now();
   assert.equal(await invoke("arret"), null);
-  const repondu = performance.now();
+  // The last frame the box had when the answer came: from there on, frames count the time.
+  const aLaReponse = boitier.derniere();
   const noir = await boitier.attendre(sombre, "the dark room", { depuis: envoi });
   // The fade runs from the first frame that dims to the first dark one (the call itself may
   // take a while to travel through the page under load).
   const debut = await boitier.attendre((c) => c[JARDIN] < 255 /* the projector's green */, "the fade's first frame", { depuis: envoi });
   const duree = Boitier.entre(debut, noir);  // the program's own clock
   assert.ok(duree > 800 && duree < 1300, `the fade took ${Math.round(duree)} ms`);
-  assert.ok(noir.quand - repondu < 1300, `dark ${Math.round(noir.quand - repondu)} ms after the answer`);
+  const apresReponse = Boitier.entre(aLaReponse, noir);
+  assert.ok(apresReponse < 1300, `dark ${apresReponse} ms after the answer`);
   const s = await spectacle();
   assert.equal(s.position, 0);
   assert.equal(s.joue, false);
