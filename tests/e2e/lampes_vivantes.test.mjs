@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { Boitier, CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 // A projector RGB "jardin" at 1 (red, green, blue) and a PAR "cour" at 10 (intensity, red,
 // green, blue, white, strobe, effect, effect speed).
@@ -52,9 +52,12 @@ test("appliquer: a red scene without fade reaches the box at the lamps' addresse
 
   const envoi = performance.now();
   assert.equal(await invoke("appliquer", { scene: scene([255, 0, 0, 0]), fondu: 0 }), null);
-  const repondu = performance.now();
+  // The last frame the box had when the answer came: from there on, frames count the time
+  // (the runner's own reading of them is late on a busy machine).
+  const aLaReponse = boitier.derniere();
   const rouge = await boitier.attendre(enCouleur(255, 0, 0), "the red scene", { depuis: envoi, delai: 2000 });
-  assert.ok(rouge.quand - repondu <= 100, `red reached the box ${Math.round(rouge.quand - repondu)} ms after the answer`);
+  const apresReponse = Boitier.entre(aLaReponse, rouge);
+  assert.ok(apresReponse <= 100, `red reached the box ${apresReponse} ms after the answer`);
 
   // Applying writes nothing: the document file is as it was.
   assert.equal(readFileSync(fichierDonnees, "utf8"), texteDonnees);
