@@ -107,6 +107,28 @@ const lignes = () => session.executer(
   "return [...document.querySelectorAll('#soiree .morceau')].map((l) => ({ titre: l.querySelector('.titre').textContent, puce: l.querySelector('.puce').textContent, acte: l.dataset.acte }));");
 const titres = async () => (await lignes()).map((l) => l.titre);
 
+// What the evening page holds and the shell's last answers, for a failure's message.
+const etatDeLaPage = () => session.executer(`const e = SoireeCommun.etat;
+  return JSON.stringify({ choisie: e.choisie, ouverte: e.ouverte && e.ouverte.id, liste: e.liste.map((x) => x.id),
+    appels: window.__appels.slice(-8).map((a) => a.nom + ' ' + JSON.stringify(a.args).slice(0, 80)) });`).catch((x) => String(x));
+
+// Clicks an evening of the list. On a loaded machine a WebDriver click that lands while the
+// list is drawn again can reach no button, as a hand's click would not either: the click is
+// made again until the page asked the shell for that evening. Whether the page then shows it
+// is the caller's check.
+async function cliquerSoiree(xpath, voulue, quoi) {
+  const demandee = async () => (await appels("lire_soiree")).some((a) => a.args.id === voulue);
+  for (let essai = 1; ; essai++) {
+    await cliquer(session, xpath, quoi);
+    try {
+      await jusqua(demandee, `the page did not ask for ${quoi}`, 5000);
+      return;
+    } catch (e) {
+      if (essai === 3) throw e;
+    }
+  }
+}
+
 async function fenetreX() {
   const f = await programme.fenetre();
   commande("wmctrl", ["-i", "-a", f]);
@@ -554,8 +576,10 @@ test("an evening of format 2 is shown read-only, a drop on it gives the newer-ve
   writeFileSync(fichierSoiree(futur), texte);
   await allerA(session, "lampes");
   await allerA(session, "soiree");
-  await cliquer(session, "//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)=\"Bal d’une autre version\"]]", "the newer evening");
-  await jusqua(async () => (await session.executer("return document.querySelector('.soiree-nom').textContent;")) === fr("Bal d'une autre version"), "not shown");
+  await viderAppels();
+  await cliquerSoiree("//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)=\"Bal d’une autre version\"]]", futur, "the newer evening");
+  await jusqua(async () => (await session.executer("return document.querySelector('.soiree-nom').textContent;")) === fr("Bal d'une autre version"), "not shown")
+    .catch(async (e) => { throw new Error(`${e.message}; the page: ${await etatDeLaPage()}`); });
   const vu = await session.executer(`return { statut: document.querySelector('.soiree-statut').textContent,
     renommer: [...document.querySelectorAll('.soiree-tete button')].find((b) => b.textContent === 'Renommer').disabled,
     poignees: [...document.querySelectorAll('#soiree .poignee')].every((p) => p.classList.contains('inerte')),
@@ -582,7 +606,8 @@ test("an evening of format 2 is shown read-only, a drop on it gives the newer-ve
 });
 
 test("« Corbeille » moves the evening into soirees/corbeille/ and the page shows another evening", async () => {
-  await cliquer(session, `//nav[contains(@class,'soiree-liste')]//button[@data-soiree='${id}']`, "the evening");
+  await viderAppels();
+  await cliquerSoiree(`//nav[contains(@class,'soiree-liste')]//button[@data-soiree='${id}']`, id, "the evening");
   await jusqua(() => session.executer("return document.querySelector('.soiree-entree.choisie')?.dataset.soiree === arguments[0];", [id]), "not shown");
   await cliquerBouton(session, "Corbeille", "//div[contains(@class,'soiree-tete')]");
   await attendreFenetre(session, "Mettre cette soirée à la corbeille ?");
