@@ -109,7 +109,7 @@ const titres = async () => (await lignes()).map((l) => l.titre);
 
 // What the evening page holds and the shell's last answers, for a failure's message.
 const etatDeLaPage = () => session.executer(`const e = SoireeCommun.etat;
-  return JSON.stringify({ choisie: e.choisie, ouverte: e.ouverte && e.ouverte.id, liste: e.liste.map((x) => x.id),
+  return JSON.stringify({ choisie: e.choisie, ouverte: e.ouverte && e.ouverte.id, geste: !!e.geste, liste: e.liste.map((x) => x.id),
     appels: window.__appels.slice(-8).map((a) => a.nom + ' ' + JSON.stringify(a.args).slice(0, 80)) });`).catch((x) => String(x));
 
 // Clicks an evening of the list. On a loaded machine a WebDriver click that lands while the
