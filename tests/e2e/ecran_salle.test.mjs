@@ -109,13 +109,21 @@ test("a lamp and a colour chosen in the panel reach the box; the scene is saved 
     vue = v;
   }, 10);
 
-  // A burst of colours, the last one blue; `dernier` is when its click was sent.
-  let dernier = 0;
+  // A burst of colours, the last one blue, sent as one sequence of pointer actions at the
+  // tiles' places (a click draws the panel again, with new tiles in the same places): one driver
+  // call per click could space them by more than 800 ms on a busy machine, and each would then
+  // be saved on its own, as it should. `dernier` is when the burst was sent, so no later than
+  // its last click.
+  const centres = [];
   for (const couleur of ["Rouge", "Vert", "Bleu"]) {
     const e = await elementTexte("#panneau .teinte", couleur);
-    dernier = performance.now();
-    await session.cliquer(e);
+    centres.push(await session.executer(`arguments[0].scrollIntoView({ block: 'nearest' });
+      const r = arguments[0].getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, [{ [CLE_ELEMENT]: e }]));
   }
+  const dernier = performance.now();
+  await session.actionsSouris(centres.flatMap(([x, y]) => [{ type: "pointerMove", duration: 0, origin: "viewport", x, y },
+    { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
   try {
     await boitier.attendre((c) => aux(c, PAR, [255, 0, 0, 255, 0]) && aux(c, FACE, AMBRE) && aux(c, CONTRE, [...AMBRE, 0]),
       "blue on the PAR, amber on the others", { depuis: dernier - 2000 });
