@@ -110,10 +110,8 @@ test("a lamp and a colour chosen in the panel reach the box; the scene is saved 
   }, 10);
 
   // A burst of colours, the last one blue, sent as one sequence of pointer actions at the
-  // tiles' places (a click draws the panel again, with new tiles in the same places): one driver
-  // call per click could space them by more than 800 ms on a busy machine, and each would then
-  // be saved on its own, as it should. `dernier` is when the burst was sent, so no later than
-  // its last click.
+  // tiles' places (a click draws the panel again, with new tiles in the same places).
+  // `dernier` is when the burst was sent, so no later than its last click.
   const centres = [];
   for (const couleur of ["Rouge", "Vert", "Bleu"]) {
     const e = await elementTexte("#panneau .teinte", couleur);
@@ -121,6 +119,17 @@ test("a lamp and a colour chosen in the panel reach the box; the scene is saved 
       const r = arguments[0].getBoundingClientRect();
       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, [{ [CLE_ELEMENT]: e }]));
   }
+  // The page's own clock times its clicks and the saves it sends: on a busy machine the
+  // clicks of one burst may reach the page more than 800 ms apart, and each part of the burst
+  // is then saved on its own, as it should be.
+  await session.executer(`window.__clics = []; window.__enregistrements = [];
+    document.addEventListener('click', () => window.__clics.push(Math.round(performance.now())), true);
+    const vrai = invoke;
+    window.invoke = (nom, args) => {
+      if (nom === 'enregistrer') window.__enregistrements.push(Math.round(performance.now()));
+      return vrai(nom, args);
+    };`);
+  const dansLaPage = () => session.executer("return { clics: window.__clics, enregistrements: window.__enregistrements };");
   const dernier = performance.now();
   await session.actionsSouris(centres.flatMap(([x, y]) => [{ type: "pointerMove", duration: 0, origin: "viewport", x, y },
     { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
@@ -128,14 +137,28 @@ test("a lamp and a colour chosen in the panel reach the box; the scene is saved 
     await boitier.attendre((c) => aux(c, PAR, [255, 0, 0, 255, 0]) && aux(c, FACE, AMBRE) && aux(c, CONTRE, [...AMBRE, 0]),
       "blue on the PAR, amber on the others", { depuis: dernier - 2000 });
     await photo("e2e-lampes-panneau.png");
-    // Saved once, no sooner than 800 ms after the last click, and nothing more after it.
-    await jusqua(() => versions.length > 0, "the document was never saved", 5000);
-    await new Promise((r) => setTimeout(r, Math.max(0, versions[0].quand + 1000 - performance.now())));
+    // The save after the last click on disk, then one second more for any other write.
+    await jusqua(async () => {
+      const p = await dansLaPage();
+      return p.clics.length === 3 && p.enregistrements.some((e) => e > p.clics[2]) && versions.length >= p.enregistrements.length;
+    }, "the document was never saved after the last click", 10000);
+    await new Promise((r) => setTimeout(r, 1000));
   } finally {
     clearInterval(veille);
   }
-  assert.equal(versions.length, 1, `the document was written ${versions.length} times`);
-  assert.ok(versions[0].quand - dernier >= 800, `saved ${Math.round(versions[0].quand - dernier)} ms after the last click`);
+  const { clics, enregistrements } = await dansLaPage();
+  const vu = `clicks at ${clics.join(", ")} ms, saves sent at ${enregistrements.join(", ")} ms, `
+    + `${versions.length} writes on disk`;
+  assert.equal(clics.length, 3, vu);
+  // Each save 800 ms after the last click before it, none twice for the same clicks, the
+  // last after the last click, and each written once.
+  enregistrements.forEach((e, k) => {
+    const avant = clics.filter((c) => c < e);
+    assert.ok(avant.length > 0 && e - avant.at(-1) >= 799, `a save sooner than 800 ms after a click: ${vu}`);
+    if (k > 0) assert.ok(clics.some((c) => c > enregistrements[k - 1] && c < e), `saved twice for the same clicks: ${vu}`);
+  });
+  assert.ok(enregistrements.at(-1) > clics.at(-1), vu);
+  assert.equal(versions.length, enregistrements.length, `each save written once: ${vu}`);
   const d = documentSurDisque();
   assert.deepEqual(d.scene.par.couleur, [0, 0, 255, 0]);
   assert.equal(d.scene.par.allumee, true);
