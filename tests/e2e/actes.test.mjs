@@ -65,15 +65,6 @@ after(async () => {
 async function appel(nom, args) {
   return session.invoke(nom, args);
 }
-// A command sent from the page with the time its answer took by the page's clock (ms).
-function appelChronometre(nom, args) {
-  return session.executerAsync(
-    `const fin = arguments[arguments.length - 1];
-     const debut = performance.now();
-     window.coquille.invoke(arguments[0], arguments[1]).then(
-       (ok) => fin({ ok, duree: performance.now() - debut }), (erreur) => fin({ erreur, duree: performance.now() - debut }));`,
-    [nom, args]);
-}
 const invoke = (nom, args) => session.invokeReussi(nom, args);
 const spectacle = async () => (await invoke("apercu")).spectacle;
 
@@ -199,10 +190,9 @@ test("a frozen sound server: aller_a answers after 3 s, the frames go dark", asy
   await boitier.attendre(enCouleur(0, 255, 0), "green while playing", { depuis: performance.now() });
   pulse.processus.kill("SIGSTOP");
   try {
-    // The wait is timed in the page, around the command itself: the driver's round trips on a
-    // busy runner are not the program's.
+    // The wait is timed in the page, around the command itself.
     const envoi = performance.now();
-    const { duree, ...r } = await appelChronometre("aller_a", { position: 4 });
+    const { duree, ...r } = await session.invokeChronometre("aller_a", { position: 4 });
     assert.equal(r.erreur, "La musique ne répond plus (sortie son débranchée ?) : rechoisissez l'acte.");
     assert.ok(duree > 2900 && duree < 4500, `the jump answered after ${Math.round(duree)} ms`);
     await boitier.attendre(sombre, "the dark room", { depuis: envoi + duree });

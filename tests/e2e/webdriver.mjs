@@ -113,11 +113,20 @@ export class Session {
     return r.ok;
   }
 
-  invoke(nom, args) {
+  async invoke(nom, args) {
+    const { duree, ...r } = await this.invokeChronometre(nom, args);
+    return r;
+  }
+
+  // The same, with the time the answer took by the page's clock, around the command itself
+  // (`duree`, ms): the driver's round trips on a busy runner are not the program's.
+  invokeChronometre(nom, args) {
     return this.executerAsync(
       `const fin = arguments[arguments.length - 1];
+       const debut = performance.now();
+       const duree = () => performance.now() - debut;
        window.coquille.invoke(arguments[0], arguments[1]).then(
-         (ok) => fin({ ok }), (erreur) => fin({ erreur }));`,
+         (ok) => fin({ ok, duree: duree() }), (erreur) => fin({ erreur, duree: duree() }));`,
       [nom, args === undefined ? {} : args]);
   }
 
