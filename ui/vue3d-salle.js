@@ -478,7 +478,8 @@ function monterSalle(toile, calque, options, gl) {
 
       function image(t) {
         etat.demande = 0;
-        if (etat.arrete || etat.enPanne || etat.perdu) return;
+        // A context lost a moment ago has not said so yet: its event follows, then its return.
+        if (etat.arrete || etat.enPanne || etat.perdu || gl.isContextLost()) return;
         try {
           if (etat.dernier && t - etat.dernier < 30) {
             demander();
@@ -521,8 +522,10 @@ function monterSalle(toile, calque, options, gl) {
         etat.demande = requestAnimationFrame(image);
       }
 
+      // What fails on a lost context (no new shader can be made) is the loss, not a fault:
+      // its event stops the drawing and its return draws again.
       function panne(e) {
-        if (etat.enPanne || etat.arrete) return;
+        if (etat.enPanne || etat.arrete || gl.isContextLost()) return;
         etat.enPanne = true;
         if (etat.demande) cancelAnimationFrame(etat.demande);
         etat.demande = 0;

@@ -342,15 +342,38 @@ test("three context losses end on the plan; after twenty openings a 21st still d
   assert.ok(e.images >= 1 && !e.panne);
   // Going back and forth never costs the room its own graphics context.
   assert.equal(e.pertes, 0, "the openings made the web view drop the room's context");
-  // Each loss stops the room after 5 s; "Réessayer" makes a new one on a new canvas.
+  // Each loss stops the room after 5 s; "Réessayer" makes a new one on a new canvas. The second
+  // comes as soon as the new room is ready, before its first moving frame, and that frame runs
+  // before the context has said it is lost: it can make no shader, and the loss must still be
+  // taken for a loss, not a failure.
+  const dejaVus = (await messagesVus(session)).length;
+  const perdreAvantLaPremiereImage = `const demander = window.requestAnimationFrame;
+    window.requestAnimationFrame = (f) => demander.call(window, (t) => {
+      if (window.requestAnimationFrame !== demander && vue3dEtat().pret) {
+        window.requestAnimationFrame = demander;
+        document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+      }
+      f(t);
+    });`;
   for (let k = 0; k < 3; k++) {
-    await jusqua(async () => (await etat3d()).pret, "the room is not ready to lose its context", 30000);
-    await session.executer(
-      `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+    if (k === 1) {
+      const x = await jusqua(async () => {
+        const v = await etat3d();
+        return v.pertes === 2 || v.mode === "plan" ? v : null;
+      }, "the new room neither counted its lost context nor left", 30000);
+      assert.ok(x.mode === "3d" && !x.panne, `a context lost before a frame ended the view: ${JSON.stringify(x)}`);
+    } else {
+      await jusqua(async () => (await etat3d()).pret, "the room is not ready to lose its context", 30000);
+      await session.executer(
+        `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+    }
     if (k === 2) break;
     await jusqua(() => session.executer(`const b = document.querySelector(".vue3d-avis button.principal");
-      if (!b) return false; b.click(); return true;`), "the stopped notice did not offer to try again", 15000);
+      if (!b) return false; ${k === 0 ? perdreAvantLaPremiereImage : ""} b.click(); return true;`),
+    "the stopped notice did not offer to try again", 15000);
   }
   await jusqua(async () => (await etat3d()).mode === "plan", "three losses did not end on the plan", 10000);
-  assert.ok((await messagesVus(session)).includes(fr(IMPOSSIBLE)));
+  const vus = (await messagesVus(session)).slice(dejaVus);
+  assert.ok(vus.includes(fr(IMPOSSIBLE)) && !vus.includes(fr(ECHEC)),
+    `three losses ended on the plan without their message; seen: ${JSON.stringify(vus)}, view: ${JSON.stringify(await etat3d())}`);
 });
