@@ -8,7 +8,9 @@ import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, test } from "node:test";
 
-import { allerA, attendreFenetre, attendreFermee, attendreMessage, cliquerBouton, ouvrirEcran } from "./ecran.mjs";
+import {
+  allerA, attendreFenetre, attendreFermee, attendreMessage, cliquerBouton, ecouterMessages, messagesVus, ouvrirEcran,
+} from "./ecran.mjs";
 import { glisserFichiers } from "./glisser.mjs";
 import { dossierDonnees, jusqua } from "./programme.mjs";
 
@@ -42,7 +44,12 @@ before(async () => {
      window.invoke = (nom, args) => {
        if (nom === "importer_deposees") window.__importations++;
        return invokeDeLaPage(nom, args);
-     };`);
+     };
+     window.__glisse = [];
+     const surGlissementDeLaPage = window.surGlissement;
+     window.surGlissement = (c) => { window.__glisse.push(c && c.type); return surGlissementDeLaPage(c); };
+     listen("musiques-deposees", (e) => window.__glisse.push("deposees " + JSON.stringify(e.payload)));`);
+  await ecouterMessages(session);
 });
 after(async () => { await programme?.fermer(); });
 
@@ -116,8 +123,14 @@ test("two musics on Spectacle become a new evening with « Préparer une soirée
 test("a music dropped on Soirée joins the evening shown", async () => {
   const avant = soirees().find((s) => s.morceaux?.length === 2);
   await allerA(session, "soiree");
-  await glisserFichiers(programme, [musique("Mazurka.wav")], 700, 450);
+  const glisse = await glisserFichiers(programme, [musique("Mazurka.wav")], 700, 450);
   const apres = await jusqua(() => soirees().find((s) => s.id === avant.id && s.morceaux.length === 3),
-    "the dropped music did not join the evening", 60000);
+    "the dropped music did not join the evening", 60000).catch(async (e) => {
+    const page = await session.executer(`const o = SoireeCommun.etat.ouverte;
+      return { vue: document.body.getAttribute("data-vue"), copies: window.__importations, glisse: window.__glisse.slice(-12),
+        ouverte: o && { id: o.id, morceaux: o.morceaux.length } };`);
+    throw new Error(`${e.message}; the drag: ${glisse.join(" ")}; the page: ${JSON.stringify(page)}, `
+      + `evening ${avant.id}; messages: ${JSON.stringify(await messagesVus(session))}`);
+  });
   assert.ok(musiques(apres).includes("Mazurka.wav"), JSON.stringify(musiques(apres)));
 });

@@ -10,18 +10,23 @@ import { commande, construction, fenetreDe, jusqua } from "./programme.mjs";
 async function ouvrirSource(programme, fichiers) {
   const source = spawn(path.join(construction, "tests/e2e/source_depot"), fichiers,
     { env: programme.env, stdio: ["ignore", "pipe", "inherit"] });
-  let pret = "";
-  source.stdout.on("data", (d) => { pret += d; });
-  await jusqua(() => pret.includes("pret"), "the drag source did not open");
+  let dit = "";
+  source.stdout.on("data", (d) => { dit += String(d).replace(/\n/g, ` ${Math.round(performance.now())}\n`); });
+  const etapes = () => dit.split("\n").filter(Boolean);
+  await jusqua(() => etapes().some((e) => e.startsWith("pret")), "the drag source did not open");
   const id = await jusqua(() => fenetreDe(source.pid), "no drag source window");
   const g = commande("xdotool", ["getwindowgeometry", "--shell", id]);
   const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-  return { source, centre: [Number(v.X) + Number(v.WIDTH) / 2, Number(v.Y) + Number(v.HEIGHT) / 2] };
+  return { source, etapes, centre: [Number(v.X) + Number(v.WIDTH) / 2, Number(v.Y) + Number(v.HEIGHT) / 2] };
 }
 
-// Drags `fichiers` to (x, y) of the screen, back to the source when `revenir`, and releases.
-export async function glisserFichiers(programme, fichiers, x, y, revenir = false) {
-  const { source, centre: [sx, sy] } = await ouvrirSource(programme, fichiers);
+// One gesture: presses on the source, drags to (x, y) of the screen, back to the source when
+// `revenir`, and releases. Gives the steps the source saw, each with the runner's time (ms):
+// "debut" (the drag began), "donnees" (a target took the drop and asked for the files), "fin"
+// (the drag ended), then "lache" (when the button was released).
+async function unGeste(programme, fichiers, x, y, revenir) {
+  const { source, etapes: vues, centre: [sx, sy] } = await ouvrirSource(programme, fichiers);
+  const vue = (etape) => vues().some((e) => e.startsWith(etape + " "));
   try {
     commande("xdotool", ["mousemove", String(sx), String(sy), "mousedown", "1"]);
     await attendre(200);
@@ -32,8 +37,25 @@ export async function glisserFichiers(programme, fichiers, x, y, revenir = false
       await attendre(150);
     }
     commande("xdotool", ["mouseup", "1"]);
+    const lache = Math.round(performance.now());
+    // The source lives until the drag has ended: a target asks it for the files after the drop.
     await attendre(300);
+    if (vue("debut")) await jusqua(() => vue("fin"), "the drag did not end", 10000).catch(() => {});
+    return [...vues().filter((e) => !e.startsWith("pret ")), `lache ${lache}`];
   } finally {
     source.kill();
+  }
+}
+
+// Drags `fichiers` to (x, y) of the screen and drops them there, or brings them back to the
+// source when `revenir`. Gives the steps of the last gesture. On a starved machine the window
+// may answer the pointer's positions only after the button is up: the drag then ends with no
+// taker, as a hand's drop on a frozen window would, and the gesture is made again (at most
+// three times). Whether the program then does its part with the drop is the caller's check.
+export async function glisserFichiers(programme, fichiers, x, y, revenir = false) {
+  for (let essai = 1; ; essai++) {
+    const vues = await unGeste(programme, fichiers, x, y, revenir);
+    if (revenir || essai === 3 || vues.some((e) => e.startsWith("donnees "))) return vues;
+    console.log(`# the drop found no taker (the source saw: ${vues.join(", ")}): dragged again`);
   }
 }

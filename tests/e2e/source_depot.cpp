@@ -10,7 +10,14 @@ namespace {
 
 std::vector<std::string> adresses;
 
+// Each step of the drag on the standard output, for the test to know what became of it.
+void dire(const char* quoi) {
+  std::printf("%s\n", quoi);
+  std::fflush(stdout);
+}
+
 void donner(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer) {
+  dire("donnees");
   std::vector<const gchar*> liste;
   for (const std::string& a : adresses) liste.push_back(a.c_str());
   liste.push_back(nullptr);
@@ -18,10 +25,13 @@ void donner(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, gui
 }
 
 gboolean montree(GtkWidget*, GdkEvent*, gpointer) {
-  std::printf("pret\n");
-  std::fflush(stdout);
+  dire("pret");
   return FALSE;
 }
+
+void commence(GtkWidget*, GdkDragContext*, gpointer) { dire("debut"); }
+
+void fini(GtkWidget*, GdkDragContext*, gpointer) { dire("fin"); }
 
 }  // namespace
 
@@ -43,6 +53,8 @@ int main(int argc, char** argv) {
   GtkTargetEntry cible{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(zone, GDK_BUTTON1_MASK, &cible, 1, GDK_ACTION_COPY);
   g_signal_connect(zone, "drag-data-get", G_CALLBACK(donner), nullptr);
+  g_signal_connect(zone, "drag-begin", G_CALLBACK(commence), nullptr);
+  g_signal_connect(zone, "drag-end", G_CALLBACK(fini), nullptr);
   g_signal_connect(fenetre, "map-event", G_CALLBACK(montree), nullptr);
   g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(fenetre);
