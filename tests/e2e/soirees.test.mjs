@@ -252,13 +252,15 @@ test("the preparation lights waiting pieces while renames and reorders reach the
 test("trashing the evening in play darkens the room and moves its files to the trashes", async () => {
   await invoke("soiree_jouer", { id: bal, rang: 0, lecture: true });
   const rouge = await boitier.attendre(ROUGE_PLEIN, "the evening's red", { depuis: performance.now(), delai: 10000 });
-  const envoi = performance.now();
   assert.equal(await invoke("soiree_a_la_corbeille", { id: bal }), null);
+  // Timed from the shell's answer, not from the runner's sending: on a loaded runner the
+  // command can spend seconds on its way through the driver and the page.
+  const reponse = performance.now();
   const noir = await boitier.attendre(sombre, "the dark room", { depuis: rouge.quand, delai: 10000 });
   const baisse = premiereApres(rouge, (c) => !ROUGE_PLEIN(c), "the first dimmed frame");
   const extinction = duree(baisse, noir);
   assert.ok(extinction.courte < 1400, `the room went dark over ${extinction.texte}`);
-  assert.ok(noir.quand - envoi < 4000, `dark ${Math.round(noir.quand - envoi)} ms after the command`);
+  assert.ok(noir.quand - reponse < 3000, `dark ${Math.round(noir.quand - reponse)} ms after the shell answered`);
   assert.ok(!existsSync(fichierSoiree(bal)));
   assert.ok(existsSync(path.join(donnees, "soirees", "corbeille", `${bal}.json`)));
   for (const acte of actes) {
