@@ -22,6 +22,8 @@ const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
 const ECHEC = "La vue 3D n’a pas pu s’ouvrir. Le plan reste disponible.";
 const LENTE = "La vue 3D ralentissait l’écran : le plan a repris sa place. Vos lampes, elles, n’ont pas été gênées.";
+// The room's canvas loses its graphics context, as a driver reset would make it.
+const PERDRE_LE_CONTEXTE = `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`;
 const BLEU = [0, 0, 255, 0];
 const ROUGE = [255, 0, 0, 0];
 const IDS = ["par", "lyre", "barre", "araignee"];
@@ -351,7 +353,7 @@ test("three context losses end on the plan; after twenty openings a 21st still d
     window.requestAnimationFrame = (f) => demander.call(window, (t) => {
       if (window.requestAnimationFrame !== demander && vue3dEtat().pret) {
         window.requestAnimationFrame = demander;
-        document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+        ${PERDRE_LE_CONTEXTE}
       }
       f(t);
     });`;
@@ -364,8 +366,7 @@ test("three context losses end on the plan; after twenty openings a 21st still d
       assert.ok(x.mode === "3d" && !x.panne, `a context lost before a frame ended the view: ${JSON.stringify(x)}`);
     } else {
       await jusqua(async () => (await etat3d()).pret, "the room is not ready to lose its context", 30000);
-      await session.executer(
-        `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`);
+      await session.executer(PERDRE_LE_CONTEXTE);
     }
     if (k === 2) break;
     await jusqua(() => session.executer(`const b = document.querySelector(".vue3d-avis button.principal");
