@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "plateforme/rappels_pulse.h"
+
 namespace plateforme {
 namespace {
 
@@ -77,6 +79,9 @@ struct CapturePulse::Etat {
   unsigned generation_suivie = 0;
   bool defauts_connus = false;
   std::string defaut_sortie, defaut_micro;
+  RappelsPulse demandes_defauts;  // the server-info queries not answered yet
+
+  void demander_defauts(pa_context* c) { demandes_defauts.garder(pa_context_get_server_info(c, &Etat::defauts_recus, this)); }
 
   static void defauts_recus(pa_context*, const pa_server_info* i, void* moi) {
     auto* e = static_cast<Etat*>(moi);
@@ -87,7 +92,7 @@ struct CapturePulse::Etat {
   }
   static void changement(pa_context* c, pa_subscription_event_type_t t, uint32_t, void* moi) {
     if ((t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) return;
-    if (pa_operation* op = pa_context_get_server_info(c, &Etat::defauts_recus, moi)) pa_operation_unref(op);
+    static_cast<Etat*>(moi)->demander_defauts(c);
   }
   // Under the lock: follows the current context's defaults (once per context).
   void suivre_defauts() {
@@ -97,7 +102,7 @@ struct CapturePulse::Etat {
     defauts_connus = false;
     pa_context_set_subscribe_callback(c, &Etat::changement, this);
     if (pa_operation* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr)) pa_operation_unref(op);
-    if (pa_operation* op = pa_context_get_server_info(c, &Etat::defauts_recus, this)) pa_operation_unref(op);
+    demander_defauts(c);
   }
   // Under the lock: the followed defaults are those of the current context.
   bool defauts_a_jour() const {
@@ -307,6 +312,7 @@ CapturePulse::~CapturePulse() {
   auto v = etat_->connexion->verrouiller();
   if (etat_->connexion->contexte() && etat_->generation_suivie == etat_->connexion->generation())
     pa_context_set_subscribe_callback(etat_->connexion->contexte(), nullptr, nullptr);
+  etat_->demandes_defauts.annuler();
 }
 
 void CapturePulse::preparer_liste() {

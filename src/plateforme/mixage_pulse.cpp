@@ -98,7 +98,7 @@ void SortieAudioPulse::remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chr
   anneau_.repartir(premiere, format_.canaux, format_.frequence / 4);
   if (!nouveau_flux_) {
     vidage_en_cours_.store(true);
-    lacher(pa_stream_flush(flux_, vidage_fait, this));
+    rappels_.garder(pa_stream_flush(flux_, vidage_fait, this));
   }
   if (bouche_) lacher(pa_stream_cork(flux_, 0, nullptr, nullptr));
   bouche_ = false;
@@ -113,7 +113,8 @@ void SortieAudioPulse::boucher(bool bouche, std::chrono::steady_clock::time_poin
   if (bouche == bouche_) return;
   // Corked: what is heard stops at once. Uncorked: it goes on once the server has taken the
   // order (a busy server takes it late, and the position must not run ahead of the sound).
-  lacher(pa_stream_cork(flux_, bouche ? 1 : 0, bouche ? nullptr : debouche, bouche ? nullptr : this));
+  if (bouche) lacher(pa_stream_cork(flux_, 1, nullptr, nullptr));
+  else rappels_.garder(pa_stream_cork(flux_, 0, debouche, this));
   bouche_ = bouche;
   vide_a_ = maintenant;
   if (bouche) mixeur_.horloge()->suspendre(maintenant);

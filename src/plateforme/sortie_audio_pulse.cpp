@@ -117,16 +117,21 @@ void SortieAudioPulse::liberer_flux() {
     pa_operation_unref(operation_);
     operation_ = nullptr;
   }
-  if (flux_ != nullptr) {
-    pa_stream_set_state_callback(flux_, nullptr, nullptr);
-    pa_stream_set_write_callback(flux_, nullptr, nullptr);
-    pa_stream_set_underflow_callback(flux_, nullptr, nullptr);
-    pa_stream_disconnect(flux_);
-    pa_stream_unref(flux_);
-    flux_ = nullptr;
-  }
+  deconnecter_flux();
   pret_.store(false);
   mixeur_.flux_arrete();
+}
+
+// The stream's callbacks and pending answers dropped with it: nothing calls back once it is let go.
+void SortieAudioPulse::deconnecter_flux() {
+  rappels_.annuler();
+  if (flux_ == nullptr) return;
+  pa_stream_set_state_callback(flux_, nullptr, nullptr);
+  pa_stream_set_write_callback(flux_, nullptr, nullptr);
+  pa_stream_set_underflow_callback(flux_, nullptr, nullptr);
+  pa_stream_disconnect(flux_);
+  pa_stream_unref(flux_);
+  flux_ = nullptr;
 }
 
 // The opening, first: the server's default sink, then the list of sinks.
@@ -183,14 +188,7 @@ void SortieAudioPulse::recu_puits(pa_context*, const pa_sink_info* i, int fin, v
 
 // Then a stream on candidate `indice`, at its rate and channels.
 void SortieAudioPulse::essayer(std::size_t indice) {
-  if (flux_ != nullptr) {
-    pa_stream_set_state_callback(flux_, nullptr, nullptr);
-    pa_stream_set_write_callback(flux_, nullptr, nullptr);
-    pa_stream_set_underflow_callback(flux_, nullptr, nullptr);
-    pa_stream_disconnect(flux_);
-    pa_stream_unref(flux_);
-    flux_ = nullptr;
-  }
+  deconnecter_flux();
   if (indice >= candidats_.size()) {
     echouer(erreur_.empty() ? pa_strerror(PA_ERR_NOENTITY) : erreur_);
     return;

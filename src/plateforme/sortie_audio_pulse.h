@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "plateforme/connexion_pulse.h"
+#include "plateforme/rappels_pulse.h"
 #include "son/anneau_son.h"
 #include "son/mixeur.h"
 #include "son/sortie_audio.h"
@@ -71,6 +72,7 @@ class SortieAudioPulse final : public son::SortieAudio {
   void essayer(std::size_t indice);
   void echouer(std::string texte);
   void liberer_flux();
+  void deconnecter_flux();
   static void recu_serveur(pa_context* c, const pa_server_info* i, void* moi);
   static void recu_puits(pa_context* c, const pa_sink_info* i, int fin, void* moi);
   static void etat_flux(pa_stream* s, void* moi);
@@ -103,6 +105,7 @@ class SortieAudioPulse final : public son::SortieAudio {
   Etat etat_ = Etat::Repos;
   std::string erreur_;
   pa_operation* operation_ = nullptr;
+  RappelsPulse rappels_;  // the stream's flush and uncork, whose answers call back
   pa_stream* flux_ = nullptr;
   unsigned generation_ = 0;  // the context the stream was made on
   std::string defaut_;

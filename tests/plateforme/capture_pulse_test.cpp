@@ -183,3 +183,24 @@ TEST(CapturePulse, FluxPerduQuandLeMicroEstRetire) {
   // Never moved to another source: the monitor has no stream of ours.
   EXPECT_EQ(d.pactl_texte({"list", "short", "source-outputs"}), "");
 }
+
+// A capture that goes while the server has not answered its question about the defaults (a
+// frozen server): the answer that comes once the server runs again finds nothing gone.
+TEST(CapturePulse, UneQuestionEnAttenteNeRappellePasUneCaptureDisparue) {
+  DemonPulse d;
+  ASSERT_TRUE(d.pret());
+  auto audio = std::make_shared<plateforme::SystemeAudioPulse>();  // the connection outlives the capture
+  {
+    plateforme::CapturePulse premiere(audio);
+    ASSERT_FALSE(son::lister_appareils(premiere).appareils.empty());
+  }
+  ASSERT_EQ(kill(d.pid(), SIGSTOP), 0);
+  {
+    plateforme::CapturePulse capture(audio);
+    EXPECT_TRUE(son::lister_appareils(capture).appareils.empty());  // it asked, and was not answered
+  }
+  ASSERT_EQ(kill(d.pid(), SIGCONT), 0);
+  std::this_thread::sleep_for(500ms);  // the server answers what it was asked
+  plateforme::CapturePulse apres(audio);
+  EXPECT_FALSE(son::lister_appareils(apres).appareils.empty());
+}

@@ -325,3 +325,49 @@ TEST_F(SortiePulse, FinDUneMusiqueEntendueMalgreUnVidage) {
   std::printf("the last second heard for %.3f s\n", entendue);
   EXPECT_GT(entendue, 0.97) << "the end of the music was lost";
 }
+
+// An output closed while the server has not answered an order that calls it back (a jump's
+// flush, a resumption's uncork, sent to a frozen server): the answers that come once the
+// server runs again find no output to call back, and the connection still serves.
+TEST(SortiePulseFermee, UneReponseEnAttenteNeRappellePasUneSortieFermee) {
+  struct Cas {
+    const char* ordre;
+    bool saut;  // else a resumption after a pause
+  };
+  for (const Cas cas : {Cas{"a jump", true}, Cas{"a resumption", false}}) {
+    SCOPED_TRACE(cas.ordre);
+    essai::DemonPulse demon;
+    ASSERT_TRUE(demon.pret());
+    essai::Dossier dossier;
+    essai::ecrire_tonalites(dossier / "tonalites.wav", 10);
+    auto systeme = std::make_shared<plateforme::SystemeAudioPulse>();  // the connection outlives the output
+    auto ouverte = systeme->ouvrir_sortie(5s);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<son::SortieAudio>>(ouverte)) << std::get<son::Echec>(ouverte).texte;
+    son::LienSortieSon lien;
+    lien.sortie = std::get<std::shared_ptr<son::SortieAudio>>(std::move(ouverte));
+    auto r = son::ouvrir_sortie_musique(lien, dossier / "tonalites.wav");
+    ASSERT_TRUE(std::holds_alternative<son::MusiqueOuverte>(r));
+    auto puits = std::get<son::MusiqueOuverte>(r).puits;
+    r = son::Echec{""};
+    puits->mettre_en_pause(false);
+    std::this_thread::sleep_for(500ms);
+    if (!cas.saut) {
+      puits->mettre_en_pause(true);
+      std::this_thread::sleep_for(300ms);
+    }
+
+    ASSERT_EQ(::kill(demon.pid(), SIGSTOP), 0);
+    std::future<std::optional<std::string>> saut;
+    if (cas.saut) saut = puits->ordonner_saut(son::Duree(std::chrono::seconds(5)));
+    else puits->mettre_en_pause(false);
+    std::this_thread::sleep_for(300ms);  // the mixing thread has sent the order by now
+    lien = {};  // the output closes: its stream is dropped, the order still unanswered
+    ASSERT_EQ(::kill(demon.pid(), SIGCONT), 0);
+    std::this_thread::sleep_for(500ms);  // the server answers the order, then the disconnection
+    if (cas.saut) {
+      ASSERT_EQ(saut.wait_for(2s), std::future_status::ready);
+      EXPECT_EQ(saut.get(), "sortie son fermée");
+    }
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<son::SortieAudio>>(systeme->ouvrir_sortie(5s)));
+  }
+}
