@@ -56,13 +56,14 @@ class SortiePulse : public ::testing::Test {
   plateforme::SortieAudioPulse& sortie() {
     return dynamic_cast<plateforme::SortieAudioPulse&>(*std::get<std::shared_ptr<son::SortieAudio>>(lien.sortie));
   }
-  // Reads the position every 20 ms for `duree`.
-  std::vector<Releve> relever(std::chrono::milliseconds duree) {
+  // Reads the position every 20 ms for `duree`, or until it reaches `jusqu_a`.
+  std::vector<Releve> relever(std::chrono::milliseconds duree, double jusqu_a = HUGE_VAL) {
     std::vector<Releve> r;
     const auto fin = Horloge::now() + duree;
     while (Horloge::now() < fin) {
       const double p = musique.puits->lire_position();
       r.push_back({Horloge::now(), p});
+      if (p >= jusqu_a) break;
       std::this_thread::sleep_for(20ms);
     }
     return r;
@@ -269,15 +270,21 @@ TEST_F(SortiePulse, PauseMuetteAussitotEtRepriseSansPerte) {
   }
   for (const auto& r : arret) EXPECT_NEAR(r.position, place, 0.005);
   const std::size_t reprise = enr.echantillons().size();
+  // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
+  const int k = static_cast<int>(place + 0.2);
   musique.puits->mettre_en_pause(false);
-  auto suite = relever(1800ms);
+  // Read until the position is well past that change (a busy machine may resume late), then
+  // let the recording catch up with what the server played.
+  auto suite = relever(8000ms, k + 1.3);
   {
     // The next tone change comes when the position says so: nothing was skipped.
-    const auto e = enr.echantillons();
-    // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
-    const int k = static_cast<int>(place + 0.2);
-    const long f = essai::frontiere(e, k, reprise, e.size());
-    ASSERT_GE(f, 0) << "the tone change after the resumption was not heard";
+    std::vector<std::int16_t> e;
+    long f = -1;
+    for (const auto limite = Horloge::now() + 3s; f < 0 && Horloge::now() < limite; std::this_thread::sleep_for(50ms)) {
+      e = enr.echantillons();
+      f = essai::frontiere(e, k, reprise, e.size());
+    }
+    ASSERT_GE(f, 0) << "the tone change after the resumption was not heard (position " << suite.back().position << ")";
     const double d = position_a(suite, enr.quand(static_cast<std::size_t>(f))) - (k + 1);
     std::printf("after the resumption, at the %d s tone: %+.1f ms\n", k + 1, d * 1000);
     EXPECT_LT(std::fabs(d), 0.025) << d;
