@@ -79,11 +79,15 @@ const OUTILS = `window.__salle = {
   },
 };`;
 
+// How long a script may run in the page: longer than a wait of `S.jusqua`, so that a wait
+// that never ends is told by its own name, not by the driver's time-out.
+const DELAI_SCRIPT = 150000;
+
 // Runs an async function body in the page with `S` (the tools) in scope; its value comes back.
 function page(corps, args = []) {
   return session.executerAsync(`const fin = arguments[arguments.length - 1]; const S = window.__salle;
     (async (...args) => { ${corps} })(...Array.prototype.slice.call(arguments, 0, -1))
-      .then(fin, (e) => fin({ erreurPage: String(e) + " " + (e && e.stack) }));`, args, 60000);
+      .then(fin, (e) => fin({ erreurPage: String(e) + " " + (e && e.stack) }));`, args, DELAI_SCRIPT + 10000);
 }
 async function dansLaPage(corps, args) {
   const r = await page(corps, args);
@@ -105,6 +109,7 @@ before(async () => {
   programme = await Programme.ouvrir({}, { essai });
   session = programme.session;
   await attendreEcran(session);
+  await session.delaiScripts(DELAI_SCRIPT);
   await session.executer(OUTILS);
   webgl = await session.executer(`const g = document.createElement("canvas").getContext("webgl2",
     { failIfMajorPerformanceCaveat: true }); if (g && g.getExtension("WEBGL_lose_context"))
@@ -244,18 +249,31 @@ test("names are placed when the camera stops, not at every image", async (t) => 
 
 test("a glide cut by a pause goes on from where the camera stands", async (t) => {
   if (!webgl) return t.skip("no WebGL 2 here");
+  // The pause must come while the glide is under way: a busy page may look only after the
+  // glide has ended (a glide takes few images there), and then the glide is made again.
   const r = await dansLaPage(`await S.creer(arguments[0]);
     await S.pose();
-    S.s.vue("dessus");
-    await S.jusqua(() => S.s.etat().vue.elevation > 20, "the glide under way");
-    S.s.marche(false);
-    const coupee = S.s.etat().vue.elevation;
+    let coupee = 86;
+    let essais = 0;
+    while (coupee >= 86 && essais < 5) {
+      if (essais++ > 0) {
+        S.s.marche(true);
+        S.s.vue("face");
+        await S.pose();
+      }
+      S.s.vue("dessus");
+      await S.jusqua(() => S.s.etat().vue.elevation > 20, "the glide under way");
+      S.s.marche(false);
+      coupee = S.s.etat().vue.elevation;
+    }
+    if (coupee >= 86) return { coupee, essais };
     await new Promise((r) => setTimeout(r, 800));
     S.s.marche(true);
     const reprise = (await S.images(2)).vue.elevation;
     await S.pose();
-    return { coupee, reprise, fin: S.s.etat().vue.elevation };`, [LAMPES]);
-  assert.ok(r.coupee > 20 && r.coupee < 86, JSON.stringify(r));
+    return { coupee, reprise, fin: S.s.etat().vue.elevation, essais };`, [LAMPES]);
+  if (r.essais > 1) t.diagnostic(`the pause came during glide ${r.essais}`);
+  assert.ok(r.coupee > 20 && r.coupee < 86, `the pause never came during the glide: ${JSON.stringify(r)}`);
   assert.ok(r.reprise >= r.coupee && r.reprise < 86, `the camera jumped to the end of the glide: ${JSON.stringify(r)}`);
   assert.equal(r.fin, 86);
 });
