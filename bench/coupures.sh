@@ -3,7 +3,8 @@
 # with SIGKILL 300 times for each of acts, evenings and the trash, some kills timed on the
 # appearance of a temporary file; after each, the next start must leave no act with files of
 # two versions, no evening naming a missing act, no orphan piece, nothing split between a folder
-# and its trash, no temporary file. Prints the figures of each family.
+# and its trash, no intent record (temporary files that no record named stay). Prints the
+# figures of each family.
 #   bench/coupures.sh <test build folder, e.g. build/essai> [kills per family]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -58,14 +58,19 @@ int synchroniser(const std::filesystem::path& dossier) {
   return d.fermer();
 }
 
-// The errno of a move that never replaces (0 on success).
-int deplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// The errno of a move that never replaces (0 on success), each name relative to its folder's
+// descriptor (AT_FDCWD: to the working folder).
+int deplacer(int dossier_source, const char* source, int dossier_destination, const char* destination) {
+  if (::renameat2(dossier_source, source, dossier_destination, destination, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without non-replacing renames: a new link fails when the name is taken.
-  if (::link(source.c_str(), destination.c_str()) != 0) return errno;
-  if (::unlink(source.c_str()) != 0) return errno;
+  if (::linkat(dossier_source, source, dossier_destination, destination, 0) != 0) return errno;
+  if (::unlinkat(dossier_source, source, 0) != 0) return errno;
   return 0;
+}
+
+int deplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  return deplacer(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str());
 }
 
 std::string nom_numero(std::string_view debut, std::string_view fin, int numero) {
@@ -131,6 +136,13 @@ EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view co
 
 EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
   if (const int e = deplacer(source, destination)) return message_systeme(e);
+  return std::nullopt;
+}
+
+EchecFichier deplacer_sans_remplacer(int dossier_source, const std::string& source, int dossier_destination,
+                                     const std::string& destination) {
+  if (const int e = deplacer(dossier_source, source.c_str(), dossier_destination, destination.c_str()))
+    return message_systeme(e);
   return std::nullopt;
 }
 

@@ -37,6 +37,9 @@ EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view co
 
 // Moves `source` to `destination` only if nothing has that name: never replaces anything.
 EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination);
+// The same with each name inside the folder open as `dossier_…` (a descriptor).
+EchecFichier deplacer_sans_remplacer(int dossier_source, const std::string& source, int dossier_destination,
+                                     const std::string& destination);
 
 // The first name not taken in `dossier` among "<debut><fin>", "<debut>-2<fin>",
 // "<debut>-3<fin>"… (as in "donnees.illisible-1797206400.json", then

@@ -1,10 +1,12 @@
 // The intent record's text and strict reading, and the moves made or made again.
 #include "commun/intention.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -18,23 +20,22 @@ namespace {
 
 constexpr std::string_view kSuffixeTemporaire = ".nouveau";
 
-// A relative path of one to a few safe components, compared as written (no "." or "..", so
-// nothing leads out of the data folder).
-bool chemin_interieur(const std::string& texte) {
-  if (texte.empty() || texte.front() == '/' || texte.back() == '/') return false;
-  std::size_t debut = 0;
-  int composants = 0;
-  while (debut <= texte.size()) {
-    const std::size_t fin = std::min(texte.find('/', debut), texte.size());
-    if (!composant_sur(std::string_view(texte).substr(debut, fin - debut))) return false;
-    if (++composants > 4) return false;
-    debut = fin + 1;
-  }
-  return true;
+// The only folders, relative to the data folder, where changes of several files happen.
+constexpr std::array<std::string_view, 4> kDossiersDesChangements = {"actes", "actes/corbeille", "soirees",
+                                                                     "soirees/corbeille"};
+
+// "<one of those folders>/<a safe name>", compared as written.
+bool chemin_permis(const std::string& texte) {
+  const std::size_t barre = texte.rfind('/');
+  if (barre == std::string::npos) return false;
+  const std::string_view dossier = std::string_view(texte).substr(0, barre);
+  return std::find(kDossiersDesChangements.begin(), kDossiersDesChangements.end(), dossier) !=
+             kDossiersDesChangements.end() &&
+         composant_sur(std::string_view(texte).substr(barre + 1));
 }
 
 bool mouvement_valide(const Mouvement& m) {
-  if (!chemin_interieur(m.de) || !chemin_interieur(m.vers) || m.de == m.vers) return false;
+  if (!chemin_permis(m.de) || !chemin_permis(m.vers) || m.de == m.vers) return false;
   return !m.remplacer || m.de == m.vers + std::string(kSuffixeTemporaire);
 }
 
@@ -52,37 +53,88 @@ std::optional<Mouvement> lire_mouvement(const nlohmann::json& j) {
   return m;
 }
 
-struct Etat {
-  bool existe = false;
-  dev_t peripherique = 0;
-  ino_t noeud = 0;
+// A name of a move with its folder open: reached from the data folder one component at a
+// time, none of them followed when it is a link. `erreur` is the errno when the folder could
+// not be reached (ENOENT: a folder missing; ELOOP or ENOTDIR: a link or a file on the way).
+class Entree {
+ public:
+  Entree(const std::filesystem::path& dossier, const std::string& relatif) {
+    const std::size_t barre = relatif.rfind('/');
+    nom_ = barre == std::string::npos ? relatif : relatif.substr(barre + 1);
+    fd_ = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::size_t debut = 0;
+    while (fd_ >= 0 && barre != std::string::npos && debut < barre) {
+      const std::size_t fin = relatif.find('/', debut);
+      const std::string composant = relatif.substr(debut, fin - debut);
+      const int suivant = ::openat(fd_, composant.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int e = errno;
+      ::close(fd_);
+      fd_ = suivant;
+      errno = e;
+      debut = fin + 1;
+    }
+    if (fd_ < 0) erreur_ = errno;
+  }
+  Entree(const Entree&) = delete;
+  Entree& operator=(const Entree&) = delete;
+  ~Entree() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int erreur() const { return erreur_; }
+  int dossier() const { return fd_; }
+  const std::string& nom() const { return nom_; }
+  // The entry itself, never followed; nothing when it does not exist (or cannot be seen).
+  std::optional<struct stat> etat() const {
+    struct stat s;
+    if (fd_ < 0 || ::fstatat(fd_, nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return s;
+  }
+  // Whether `autre` names this very entry: the same folder and the same name.
+  bool meme_nom_que(const Entree& autre) const {
+    struct stat a, b;
+    if (fd_ < 0 || autre.fd_ < 0 || ::fstat(fd_, &a) != 0 || ::fstat(autre.fd_, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && nom_ == autre.nom_;
+  }
+
+ private:
+  int fd_ = -1;
+  int erreur_ = 0;
+  std::string nom_;
 };
 
-Etat etat_de(const std::filesystem::path& chemin) {
-  struct stat s;
-  if (::lstat(chemin.c_str(), &s) != 0) return {};
-  return {true, s.st_dev, s.st_ino};
-}
-
-// One move: nothing when it is made (now or before), else the system's message.
+// One move: nothing when it is made (now or before), else the system's message. A replacing
+// move only puts a regular file over its target. Two names of one file are the leftover of the
+// hard-link fallback (the source goes); one name reached twice is not.
 EchecFichier faire(const std::filesystem::path& dossier, const Mouvement& m) {
-  const std::filesystem::path de = dossier / m.de, vers = dossier / m.vers;
-  const Etat source = etat_de(de);
-  if (!source.existe) return std::nullopt;
+  const Entree de(dossier, m.de);
+  if (de.erreur() == ENOENT) return std::nullopt;
+  if (de.erreur() != 0) return message_systeme(de.erreur());
+  const std::optional<struct stat> source = de.etat();
+  if (!source) return std::nullopt;
+  const Entree vers(dossier, m.vers);
+  if (vers.erreur() != 0) return message_systeme(vers.erreur());
   if (m.remplacer) {
-    if (::rename(de.c_str(), vers.c_str()) != 0) return message_systeme(errno);
+    if (!S_ISREG(source->st_mode)) return message_systeme(EINVAL);
+    if (::renameat(de.dossier(), de.nom().c_str(), vers.dossier(), vers.nom().c_str()) != 0)
+      return message_systeme(errno);
     return std::nullopt;
   }
-  const Etat cible = etat_de(vers);
-  if (cible.existe && cible.peripherique == source.peripherique && cible.noeud == source.noeud) {
-    if (::unlink(de.c_str()) != 0) return message_systeme(errno);
+  const std::optional<struct stat> cible = vers.etat();
+  if (cible && cible->st_dev == source->st_dev && cible->st_ino == source->st_ino) {
+    if (de.meme_nom_que(vers)) return message_systeme(EEXIST);
+    if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return message_systeme(errno);
     return std::nullopt;
   }
-  return deplacer_sans_remplacer(de, vers);
+  return deplacer_sans_remplacer(de.dossier(), de.nom(), vers.dossier(), vers.nom());
 }
 
+// The temporary file of a replacing move not made, when it is one.
 void retirer_temporaire(const std::filesystem::path& dossier, const Mouvement& m) {
-  if (m.remplacer) ::unlink((dossier / m.de).c_str());
+  if (!m.remplacer) return;
+  const Entree temporaire(dossier, m.de);
+  const std::optional<struct stat> s = temporaire.etat();
+  if (s && S_ISREG(s->st_mode)) ::unlinkat(temporaire.dossier(), temporaire.nom().c_str(), 0);
 }
 
 }  // namespace
@@ -107,6 +159,15 @@ std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
     mouvements.push_back(std::move(*m));
   }
   return mouvements;
+}
+
+bool atteignables_sans_lien(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
+  for (const Mouvement& m : mouvements)
+    for (const std::string* relatif : {&m.de, &m.vers}) {
+      const int erreur = Entree(dossier, *relatif).erreur();
+      if (erreur != 0 && erreur != ENOENT) return false;
+    }
+  return true;
 }
 
 std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,

@@ -1,8 +1,9 @@
 // The intent record of a change of several files: the moves to make, in order, with paths
 // relative to the data folder. Its text (our own small JSON), its strict reading (a record found
-// at start is outside input: every path must stay inside the data folder, and a move that
-// replaces may only put "<name>.nouveau" over "<name>"), and the moves themselves, made so that
-// running them again after a crash skips what was already done.
+// at start is outside input: every path names a file directly in `actes`, `soirees` or their
+// `corbeille` folders, and a move that replaces may only put "<name>.nouveau" over "<name>"),
+// and the moves themselves, made so that running them again after a crash skips what was
+// already done, and so that no record can lose a file.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -30,9 +31,14 @@ struct Mouvement {
 // The record's text.
 std::string texte_intention(const std::vector<Mouvement>& mouvements);
 
-// The moves of a record, or nothing when the text is not a record whose every path is a
-// relative path of safe components (no "." or "..", no separator inside a component).
+// The moves of a record, or nothing when the text is not a record whose every path is
+// "<folder>/<name>", the folder one of "actes", "actes/corbeille", "soirees",
+// "soirees/corbeille" and the name a safe component (no "." or "..", no separator).
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
+
+// Whether every folder the moves name is reached from `dossier` without a link or a file on
+// the way (a missing folder is no obstacle).
+bool atteignables_sans_lien(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
 
 // The first essential move that failed: its place in the list and the system's message.
 struct EchecMouvement {
@@ -40,10 +46,13 @@ struct EchecMouvement {
   std::string cause;
 };
 
-// Makes the moves in order inside `dossier`. A move whose source is gone counts as made (a
-// replay after a crash); a non-replacing move whose source and target are one file (a link left
-// by the fallback of file systems without non-replacing renames) ends by removing the source.
-// The temporary files of moves not made are removed. Flushes the folders touched.
+// Makes the moves in order inside `dossier`, each folder reached without following a link (a
+// link on the way fails the move). A move whose source is gone counts as made (a replay after a
+// crash). A replacing move only puts a regular file over its target (anything else fails it). A
+// non-replacing move whose source and target are two names of one file (a link left by the
+// fallback of file systems without non-replacing renames) ends by removing the source; one name
+// reached twice fails the move. The temporary files (regular files only) of replacing moves not
+// made because of an earlier failure are removed. Flushes the folders touched.
 // `apres_chaque` runs after each move made (tests stop the process there).
 std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,
                                                const std::vector<Mouvement>& mouvements,

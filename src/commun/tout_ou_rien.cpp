@@ -53,26 +53,11 @@ std::vector<std::filesystem::path> fichiers_de(const std::filesystem::path& doss
   return trouves;
 }
 
-// Every folder that a move reaches, resolved, lies inside the data folder (a link in the data
-// folder cannot lead a recorded move out of it).
-bool reste_dedans(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
-  std::error_code e;
-  const std::filesystem::path racine = std::filesystem::weakly_canonical(dossier, e);
-  if (e) return false;
-  for (const Mouvement& m : mouvements)
-    for (const std::string* relatif : {&m.de, &m.vers}) {
-      const std::filesystem::path parent = std::filesystem::weakly_canonical((dossier / *relatif).parent_path(), e);
-      if (e) return false;
-      if (std::mismatch(racine.begin(), racine.end(), parent.begin(), parent.end()).first != racine.end()) return false;
-    }
-  return true;
-}
-
 void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
   const FichierLu lu = lire_fichier(intention);
   std::optional<std::vector<Mouvement>> mouvements;
   if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
-  if (!mouvements || !reste_dedans(dossier, *mouvements)) {
+  if (!mouvements || !atteignables_sans_lien(dossier, *mouvements)) {
     const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
     mettre_de_cote(intention, dossier, debut, "");
     ++r.intentions_ecartees;
@@ -84,13 +69,14 @@ void finir_intention(const std::filesystem::path& dossier, const std::filesystem
   ++r.changements_finis;
 }
 
-std::size_t retirer_temporaires(const std::filesystem::path& dossier, bool intentions_seulement) {
+// The temporary files of records cut short while being written
+// ("changement-en-cours-<thread>.json.nouveau"), directly in the data folder.
+std::size_t retirer_intentions_coupees(const std::filesystem::path& dossier) {
   std::size_t retires = 0;
-  const auto temporaire = [&](const std::string& nom) {
-    if (!finit_par(nom, kTemporaire)) return false;
-    return !intentions_seulement || est_une_intention(nom.substr(0, nom.size() - kTemporaire.size()));
+  const auto intention_coupee = [](const std::string& nom) {
+    return finit_par(nom, kTemporaire) && est_une_intention(nom.substr(0, nom.size() - kTemporaire.size()));
   };
-  for (const std::filesystem::path& f : fichiers_de(dossier, temporaire))
+  for (const std::filesystem::path& f : fichiers_de(dossier, intention_coupee))
     if (::unlink(f.c_str()) == 0) ++retires;
   if (retires > 0) synchroniser_dossier(dossier);
   return retires;
@@ -157,12 +143,11 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
   return echec;
 }
 
-Reprise reprendre_changements(const std::filesystem::path& dossier, const std::vector<std::string>& dossiers) {
+Reprise reprendre_changements(const std::filesystem::path& dossier) {
   Reprise r;
   for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention))
     finir_intention(dossier, intention, r);
-  r.temporaires_retires += retirer_temporaires(dossier, true);
-  for (const std::string& d : dossiers) r.temporaires_retires += retirer_temporaires(dossier / d, false);
+  r.temporaires_retires += retirer_intentions_coupees(dossier);
   return r;
 }
 

@@ -3,7 +3,8 @@
 // naming the moves, in order, is written safely in the data folder
 // ("changement-en-cours-<thread>.json"); then the moves are made; then the record goes. A crash
 // at any point is finished at the next start by `reprendre_changements`: a record found is
-// carried through to the end, and temporary files without a record are removed.
+// carried through to the end. Temporary files that no record names stay where they are (the
+// next write of the same file empties its own first).
 //
 // One thread, one change at a time: the record is named after the thread, so changes made by
 // different threads at once (under the callers' own locks, on different files) never share it.
@@ -71,14 +72,15 @@ class ToutOuRien {
 struct Reprise {
   std::size_t changements_finis = 0;     // records carried through
   std::size_t intentions_ecartees = 0;   // records refused (set aside, nothing moved)
-  std::size_t temporaires_retires = 0;   // ".nouveau" files removed
+  std::size_t temporaires_retires = 0;   // records cut short while being written, removed
 };
 
 // At start, before anything reads the folders: carries every record left by a crash through to
-// the end, then removes the temporary files ("*.nouveau") left in the data folder and in
-// `dossiers` (relative to the data folder; not their subfolders). A record that cannot be read,
-// or names a path outside the data folder, is set aside ("…illisible-<seconds>") and nothing
-// of it is moved.
-Reprise reprendre_changements(const std::filesystem::path& dossier, const std::vector<std::string>& dossiers);
+// the end, then removes the records' own temporary files ("changement-en-cours-*.json.nouveau")
+// left in the data folder. A record that cannot be read, names a path outside the folders where
+// changes happen, or reaches one of them through a link, is set aside
+// ("…illisible-<seconds>") and nothing of it is moved. Nothing else is removed: a temporary file
+// of an act or an evening that no record names stays.
+Reprise reprendre_changements(const std::filesystem::path& dossier);
 
 }  // namespace commun

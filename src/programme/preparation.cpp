@@ -49,10 +49,10 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
 }
 
 // Then, before anything reads the acts and evenings: a change of several of their files that a
-// crash cut short is finished, the temporary files left are removed, and piece acts that no
-// evening names go to the acts' trash.
+// crash cut short is finished (the temporary files that no record names stay), and piece acts
+// that no evening names go to the acts' trash.
 void remettre_en_ordre(const DepartAppli& depart) {
-  commun::reprendre_changements(depart.dossier_appli, {"actes", "soirees"});
+  commun::reprendre_changements(depart.dossier_appli);
   soiree::ranger_morceaux_orphelins(depart.dossier_appli);
 }
 

@@ -1,10 +1,13 @@
 // Changes of several files through an intent record: the record found at start is outside
-// input (paths leading out of the data folder are refused and nothing moves), a replay skips
-// the moves already made, failures stop what they must, and temporary files without a record go.
+// input (paths outside the acts' and evenings' folders, and links on the way, are refused and
+// nothing is lost), a replay skips the moves already made, failures stop what they must, and
+// the temporary files of acts and evenings that no record names stay.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "../donnees/aide_dossier.h"
 #include "commun/intention.h"
@@ -47,13 +50,17 @@ TEST_F(ToutOuRien, UneIntentionQuiSortDuDossierOuRemplaceAutreChoseEstRefusee) {
       {"backslash", {"actes\\a", "actes/b", false, 0, true}},
       {"replace without its temporary", {"actes/b.json", "actes/a.json", true, 0, true}},
       {"absolute target", {"actes/a.json.nouveau", "/tmp/a.json", false, 0, true}},
+      {"the document", {"donnees.json.nouveau", "donnees.json", true, 0, true}},
+      {"a music", {"musiques/b.json", "actes/corbeille/b.json", false, 0, true}},
+      {"a folder below the trash", {"actes/b.json", "actes/corbeille/x/b.json", false, 0, true}},
+      {"the acts folder itself", {"actes/b.json", "actes", false, 0, true}},
   };
   for (const auto& [cas, m] : refusees) {
     SCOPED_TRACE(cas);
     EXPECT_EQ(commun::lire_intention(commun::texte_intention({m})), std::nullopt);
     poser(d_ / "actes" / "b.json", "b");
     poser_intention({m});
-    const commun::Reprise r = commun::reprendre_changements(d_, {"actes"});
+    const commun::Reprise r = commun::reprendre_changements(d_);
     EXPECT_EQ(r.intentions_ecartees, 1u);
     EXPECT_EQ(contenu(d_ / "actes" / "b.json"), "b");
     EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
@@ -70,10 +77,87 @@ TEST_F(ToutOuRien, UnLienDuDossierNeMenePasUnMouvementAuDehors) {
   fs::create_directory_symlink(dehors, d_ / "fuite");
   poser(d_ / "actes" / "a.json", "a");
   poser_intention({{"actes/a.json", "fuite/a.json", false, 0, true}});
-  EXPECT_EQ(commun::reprendre_changements(d_, {}).intentions_ecartees, 1u);
+  EXPECT_EQ(commun::reprendre_changements(d_).intentions_ecartees, 1u);
   EXPECT_TRUE(fs::exists(d_ / "actes" / "a.json"));
   EXPECT_FALSE(fs::exists(dehors / "a.json"));
   fs::remove_all(dehors);
+}
+
+// A record and links made in the data folder: whatever the record says, no act is lost and
+// nothing outside is touched.
+TEST_F(ToutOuRien, AucuneIntentionNePerdUnFichierParUnLien) {
+  struct Cas {
+    const char* nom;
+    std::function<void(const fs::path& d, const fs::path& dehors)> preparer;
+    std::vector<Mouvement> mouvements;
+  };
+  const std::vector<Cas> cas = {
+      {"an alias of the acts folder: one entry reached by two names",
+       [](const fs::path& d, const fs::path&) { fs::create_directory_symlink("actes", d / "alias"); },
+       {{"actes/A.json", "alias/A.json", false, 0, true}}},
+      {"the acts' trash is a link to the acts folder",
+       [](const fs::path& d, const fs::path&) {
+         fs::remove(d / "actes" / "corbeille");
+         fs::create_directory_symlink(".", d / "actes" / "corbeille");
+       },
+       {{"actes/A.json", "actes/corbeille/A.json", false, 0, true}}},
+      {"the temporary file is a link to a file outside",
+       [](const fs::path& d, const fs::path& dehors) {
+         fs::create_symlink(dehors / "secret", d / "actes" / "A.json.nouveau");
+       },
+       {{"actes/A.json.nouveau", "actes/A.json", true, 0, true}}},
+      {"the evenings folder is a link to a folder outside",
+       [](const fs::path& d, const fs::path& dehors) {
+         fs::remove_all(d / "soirees");
+         fs::create_directory_symlink(dehors, d / "soirees");
+       },
+       {{"soirees/secret.nouveau", "soirees/secret", true, 0, true}}},
+      {"a temporary file to clean after a failure, behind a link",
+       [](const fs::path& d, const fs::path& dehors) {
+         fs::remove_all(d / "soirees");
+         fs::create_directory_symlink(dehors, d / "soirees");
+         poser(dehors / "s.json.nouveau", "dehors");
+         poser(d / "actes" / "corbeille" / "A.json", "déjà là");
+       },
+       {{"actes/A.json", "actes/corbeille/A.json", false, 1, true},
+        {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}}},
+  };
+  const fs::path dehors = d_.parent_path() / (d_.filename().string() + "-dehors");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    fs::remove_all(d_);
+    fs::remove_all(dehors);
+    SetUp();
+    fs::create_directories(dehors);
+    poser(dehors / "secret", "secret");
+    poser(d_ / "actes" / "A.json", "acte");
+    c.preparer(d_, dehors);
+    poser_intention(c.mouvements);
+    commun::reprendre_changements(d_);
+    EXPECT_EQ(contenu(d_ / "actes" / "A.json"), "acte");
+    struct stat s {};
+    EXPECT_TRUE(::lstat((d_ / "actes" / "A.json").c_str(), &s) == 0 && S_ISREG(s.st_mode))
+        << "the act file is gone or no longer a file of its own";
+    EXPECT_EQ(contenu(dehors / "secret"), "secret");
+    std::vector<std::string> attendus = {"secret"};
+    if (fs::exists(dehors / "s.json.nouveau")) attendus = {"s.json.nouveau", "secret"};
+    EXPECT_EQ(noms_dans(dehors), attendus);
+    EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
+  }
+  fs::remove_all(dehors);
+}
+
+TEST_F(ToutOuRien, LesTemporairesQuAucuneIntentionNeNommeRestent) {
+  poser(d_ / "actes" / "a.json.nouveau", "acte dont le déplacement a échoué");
+  poser(d_ / "actes" / "a.blocs.nouveau", "pistes");
+  poser(d_ / "soirees" / "s.json.nouveau", "soirée");
+  poser(d_ / "changement-en-cours-9.json.nouveau", "intention coupée");
+  const commun::Reprise r = commun::reprendre_changements(d_);
+  EXPECT_EQ(r.temporaires_retires, 1u);
+  EXPECT_EQ(contenu(d_ / "actes" / "a.json.nouveau"), "acte dont le déplacement a échoué");
+  EXPECT_EQ(contenu(d_ / "actes" / "a.blocs.nouveau"), "pistes");
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json.nouveau"), "soirée");
+  EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-9.json.nouveau"));
 }
 
 TEST_F(ToutOuRien, LaRepriseFinitCeQuiResteEtSauteCeQuiEstFait) {
@@ -88,20 +172,20 @@ TEST_F(ToutOuRien, LaRepriseFinitCeQuiResteEtSauteCeQuiEstFait) {
   poser(d_ / "actes" / "autre.json.nouveau", "reste d'un enregistrement coupé");
   poser(d_ / "donnees.json.nouveau", "pas à nous");
   poser(d_ / "changement-en-cours-9.json.nouveau", "intention coupée");
-  const commun::Reprise r = commun::reprendre_changements(d_, {"actes", "soirees"});
+  const commun::Reprise r = commun::reprendre_changements(d_);
   EXPECT_EQ(r.changements_finis, 1u);
-  EXPECT_EQ(r.temporaires_retires, 2u);
+  EXPECT_EQ(r.temporaires_retires, 1u);
   EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.blocs"), "pistes");
   EXPECT_FALSE(fs::exists(d_ / "actes" / "m.blocs"));
   EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
   EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
-  EXPECT_FALSE(fs::exists(d_ / "actes" / "autre.json.nouveau"));
+  EXPECT_EQ(contenu(d_ / "actes" / "autre.json.nouveau"), "reste d'un enregistrement coupé");
   EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-9.json.nouveau"));
   EXPECT_EQ(contenu(d_ / "donnees.json.nouveau"), "pas à nous");
   // Replayed again (a crash during the replay itself): nothing changes.
   poser_intention({{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
                    {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}});
-  EXPECT_EQ(commun::reprendre_changements(d_, {}).changements_finis, 1u);
+  EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 1u);
   EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.json"), "acte");
   EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
 }
@@ -113,7 +197,7 @@ TEST_F(ToutOuRien, UnLienLaisseParLeRepliEstFiniSansRienRemplacer) {
   poser(d_ / "actes" / "corbeille" / "n.json", "déjà là");
   poser_intention({{"actes/m.json", "actes/corbeille/m.json", false, 1, false},
                    {"actes/n.json", "actes/corbeille/n.json", false, 2, false}});
-  commun::reprendre_changements(d_, {});
+  commun::reprendre_changements(d_);
   EXPECT_FALSE(fs::exists(d_ / "actes" / "m.json"));
   EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.json"), "acte");
   EXPECT_EQ(contenu(d_ / "actes" / "n.json"), "n");

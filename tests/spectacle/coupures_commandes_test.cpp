@@ -1,7 +1,8 @@
 // Every command that changes several act or evening files, killed (SIGKILL) after each step of
 // its change: the next start (the program's own setup routine, in a fresh process) leaves the
-// files either all as before or all as after, never half, and no temporary file behind. Once
-// the intent record is written the change must be finished.
+// files either all as before or all as after, never half, and no intent record behind. Once
+// the intent record is written the change must be finished, with no temporary file left;
+// before it, the temporary files written so far stay, as a write cut short leaves them.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -229,17 +230,22 @@ void redemarrer(const fs::path& dossier) {
   ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
 }
 
-std::vector<std::string> restes(const fs::path& d) {
+// The names of the folders that pass `garder`.
+template <class F>
+std::vector<std::string> restes(const fs::path& d, F garder) {
   std::vector<std::string> r;
   for (const fs::path& dossier : {d, d / "actes", d / "soirees"}) {
     std::error_code e;
     for (const auto& f : fs::directory_iterator(dossier, e)) {
       const std::string nom = f.path().filename().string();
-      if (nom.ends_with(".nouveau") || nom.starts_with("changement-en-cours")) r.push_back(nom);
+      if (garder(nom)) r.push_back(nom);
     }
   }
   return r;
 }
+
+bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-cours"); }
+bool temporaire(const std::string& nom) { return nom.ends_with(".nouveau"); }
 
 }  // namespace
 
@@ -273,7 +279,8 @@ TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutComme
       ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
       redemarrer(t.dossier());
       EXPECT_EQ(c.photo(t.dossier()), intention ? apres : avant);
-      EXPECT_EQ(restes(t.dossier()), std::vector<std::string>{});
+      EXPECT_EQ(restes(t.dossier(), intention_ou_la_sienne), std::vector<std::string>{});
+      if (intention) EXPECT_EQ(restes(t.dossier(), temporaire), std::vector<std::string>{});
     }
   }
 }

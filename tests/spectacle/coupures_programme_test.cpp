@@ -4,7 +4,7 @@
 // After each kill the change cut short is finished and the next start runs; then no act has
 // its two files from different versions, no evening names an act that is not in the acts
 // folder, no piece act is in no evening, no act is split between the folder and the trash, and
-// no temporary file is left.
+// no intent record is left (temporary files that no record named stay, as writes leave them).
 //
 // ORVANEL_COUPURES gives the kills per family (acts, evenings, trash); 7 by default. The long
 // run (300 each) is the ctest entry labelled "long", outside `make test` (bench/coupures.sh).
@@ -184,7 +184,8 @@ struct Constat {
   int soirees_vers_rien = 0;
   int morceaux_orphelins = 0;
   int coupes_en_deux = 0;
-  int temporaires = 0;
+  int intentions = 0;   // records, or their own temporary files, left in the data folder
+  int temporaires = 0;  // temporary files of acts and evenings that no record named: they stay
 };
 
 Constat constater(const fs::path& d) {
@@ -219,9 +220,9 @@ Constat constater(const fs::path& d) {
   for (const std::string& n : noms(actes))
     if (n.starts_with("morceau-") && n.ends_with(".json") && !nommes.count(n.substr(0, n.size() - 5)))
       ++c.morceaux_orphelins;
-  for (const fs::path& dossier : {d, actes, d / "soirees"})
-    for (const std::string& n : noms(dossier))
-      if (n.ends_with(".nouveau") || n.starts_with("changement-en-cours")) ++c.temporaires;
+  for (const std::string& n : noms(d)) c.intentions += n.starts_with("changement-en-cours");
+  for (const fs::path& dossier : {actes, d / "soirees"})
+    for (const std::string& n : noms(dossier)) c.temporaires += n.ends_with(".nouveau");
   return c;
 }
 
@@ -299,7 +300,7 @@ TEST(CoupuresProgramme, LesChangementsCoupesSontFinisAuDemarrageSuivant) {
           temporaires_trouves += n.ends_with(".nouveau");
         }
       // The roll forward alone leaves no orphan piece (the start's sweep is only for older crashes).
-      commun::reprendre_changements(d.chemin(), {"actes", "soirees"});
+      commun::reprendre_changements(d.chemin());
       const Constat avant_demarrage = constater(d.chemin());
       EXPECT_EQ(avant_demarrage.morceaux_orphelins, 0) << "tour " << tour;
       ASSERT_TRUE(redemarrer(d.chemin()));
@@ -308,20 +309,22 @@ TEST(CoupuresProgramme, LesChangementsCoupesSontFinisAuDemarrageSuivant) {
       EXPECT_EQ(c.soirees_vers_rien, 0) << "tour " << tour;
       EXPECT_EQ(c.morceaux_orphelins, 0) << "tour " << tour;
       EXPECT_EQ(c.coupes_en_deux, 0) << "tour " << tour;
-      EXPECT_EQ(c.temporaires, 0) << "tour " << tour;
+      EXPECT_EQ(c.intentions, 0) << "tour " << tour;
       total.versions_melees += c.versions_melees;
       total.soirees_vers_rien += c.soirees_vers_rien;
       total.morceaux_orphelins += c.morceaux_orphelins + avant_demarrage.morceaux_orphelins;
       total.coupes_en_deux += c.coupes_en_deux;
-      total.temporaires += c.temporaires;
+      total.intentions += c.intentions;
+      total.temporaires = c.temporaires;
     }
     ::close(inotify);
     const std::size_t actes = noms(d.chemin() / "actes").size(), rangees = noms(d.chemin() / "actes" / "corbeille").size();
     std::printf("coupures %s: %d kills (%d on a temporary file), %d intent records and %d temporary files found "
                 "at the kill; after the next start: %d mixed versions, %d evenings naming a missing act, %d orphan "
-                "pieces, %d split items, %d temporary files; %zu names in actes/, %zu in its trash\n",
+                "pieces, %d split items, %d intent records; %d temporary files kept at the end; %zu names in actes/, "
+                "%zu in its trash\n",
                 nom_de(f), coupures, sur_temporaire, intentions_trouvees, temporaires_trouves, total.versions_melees,
-                total.soirees_vers_rien, total.morceaux_orphelins, total.coupes_en_deux, total.temporaires, actes,
+                total.soirees_vers_rien, total.morceaux_orphelins, total.coupes_en_deux, total.intentions, total.temporaires, actes,
                 rangees);
     std::fflush(stdout);
   }
