@@ -22,7 +22,7 @@ icones=$construction/paquet/icones
 [ -x "$programme" ] || { echo "installer-utilisateur: no program in $construction" >&2; exit 1; }
 [ -f "$icones/256.png" ] || { echo "installer-utilisateur: no icons in $icones" >&2; exit 1; }
 case $bin in
-  *[\"\`\$\\]*) echo "installer-utilisateur: the path $bin cannot be written in a desktop entry" >&2; exit 1 ;;
+  *[\"\`\$\\]* | *[[:cntrl:]]*) echo "installer-utilisateur: the path $bin cannot be written in a desktop entry" >&2; exit 1 ;;
 esac
 
 # The version folder is made aside, then moved in place; an older copy of the same version
@@ -44,14 +44,19 @@ mv -Tf "$racine/.courante-$$" "$racine/courante"
 ln -sfn "$racine/courante/bin/orvanel" "$bin/orvanel"
 
 # Desktop entry (absolute Exec, quoted, "%" doubled as the entry's own escape), icons and
-# metadata. A path holding a "%" is started through env: GLib looks for the program named by
-# the first word of Exec before it undoes the "%%", and would drop the entry.
+# metadata. A path holding a "%" is started through /bin/sh, which runs the path it gets as
+# $0: GLib looks for the program named by the first word of Exec before it undoes the "%%",
+# and would drop the entry; env would not do, it takes a path holding an "=" for a variable.
+# The script `exec "$0"` is written with the entry's escapes inside quotes (\" and \$), each
+# backslash doubled by the entry's string escape. The path goes in as it is: no sed
+# replacement, where an "&" would stand for the text replaced.
 exec_entree="\"${bin//%/%%}/orvanel\""
 case $bin in
-  *%*) exec_entree="env $exec_entree" ;;
+  *%*) exec_entree='/bin/sh -c "exec \\"\\$0\\""'" $exec_entree" ;;
 esac
 mkdir -p "$partage/applications" "$partage/metainfo"
-sed "s|@EXEC@|${exec_entree//|/\\|}|" paquet/$id.desktop.in >"$partage/applications/$id.desktop"
+modele=$(<paquet/$id.desktop.in)
+printf '%s\n' "${modele//@EXEC@/"$exec_entree"}" >"$partage/applications/$id.desktop"
 for taille in 16 24 32 48 64 128 256; do
   install -D -m 0644 "$icones/$taille.png" "$partage/icons/hicolor/${taille}x${taille}/apps/$id.png"
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The desktop entry that `make install-user` writes stays valid and starts the program when the
-# home folder's path holds a "%" (and a space): the desktop's validator accepts it and GLib,
-# which the desktop menus use, loads it and launches the installed program.
+# The desktop entry that `make install-user` writes stays valid and starts the program whatever
+# the home folder's path holds among the characters the installer accepts (a "%", a space, an
+# "&", a "%" with an "=", quotes, a "|"): the desktop's validator accepts it and GLib, which the
+# desktop menus use, loads it and launches the installed program. A path holding a control
+# character, which no entry can hold, is refused before anything is installed.
 #   tests/maj/entree_bureau.sh <source folder>
 set -euo pipefail
 sources=$(realpath "$1")
@@ -15,7 +17,8 @@ chmod 0755 "$construction/src/orvanel"
 for taille in 16 24 32 48 64 128 256; do
   convert -size "${taille}x${taille}" xc:orange "$construction/paquet/icones/$taille.png"
 done
-for maison in "$essai/maison 100%" "$essai/ma%20ison"; do
+for maison in "$essai/maison 100%" "$essai/ma%20ison" "$essai/r&d" "$essai/a=b" "$essai/remise 10%=ok" \
+  "$essai/l'été & co 50%=moitié|x"; do
   mkdir -p "$maison"
   HOME=$maison XDG_DATA_HOME=$maison/.local/share bash "$sources/scripts/installer-utilisateur.sh" "$construction" >/dev/null
   entree=$maison/.local/share/applications/fr.kervalsoft.feltanes.desktop
@@ -24,5 +27,15 @@ for maison in "$essai/maison 100%" "$essai/ma%20ison"; do
   gio launch "$entree"
   for _ in $(seq 100); do [ -s "$essai/marque" ] && break; sleep 0.05; done
   [ "$(cat "$essai/marque" 2>/dev/null)" = lance ] || { echo "the entry in $maison did not start the program" >&2; grep '^Exec' "$entree" >&2; exit 1; }
+done
+# A path that no entry can hold (a control character) is refused before anything is installed.
+for maison in "$essai/ta"$'\t'"b" "$essai/li"$'\n'"gne%"; do
+  mkdir -p "$maison"
+  if HOME=$maison XDG_DATA_HOME=$maison/.local/share bash "$sources/scripts/installer-utilisateur.sh" "$construction" \
+    >/dev/null 2>&1; then
+    echo "the installer accepted the home $maison" >&2
+    exit 1
+  fi
+  [ -z "$(ls -A "$maison")" ] || { echo "the refused install left files in $maison" >&2; exit 1; }
 done
 echo "entries valid and launched"
