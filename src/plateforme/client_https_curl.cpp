@@ -59,10 +59,10 @@ const Curl& curl() {
   return *c;
 }
 
-// The body as it arrives. Its memory is taken once, at the first bytes: the announced length
-// when there is one, else the maximum (address space that only the bytes received fill), so
-// that it is never copied to grow. Beyond that (a server sending more than it announced), it
-// doubles without ever passing the maximum.
+// The body as it arrives. Its memory is taken once, at the first bytes, when the server
+// announces the length, so that it is never copied to grow. Without a length (a body in
+// chunks, or ended by closing) or beyond it, it doubles as the bytes come, without ever
+// passing the maximum.
 struct Reception {
   const Curl* curl = nullptr;
   CURL* poignee = nullptr;
@@ -79,8 +79,6 @@ void reserver_une_fois(Reception& r) {
   if (r.curl->easy_getinfo(r.poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annoncee) != CURLE_OK) annoncee = -1;
   if (annoncee >= 0 && (r.maximum == 0 || static_cast<std::size_t>(annoncee) < r.maximum))
     r.corps.reserve(static_cast<std::size_t>(annoncee));
-  else if (r.maximum != 0)
-    r.corps.reserve(r.maximum);
 }
 
 void faire_place(Reception& r, std::size_t n) {
@@ -89,7 +87,12 @@ void faire_place(Reception& r, std::size_t n) {
   if (voulue <= r.corps.capacity()) return;
   std::size_t capacite = std::max(voulue, 2 * r.corps.capacity());
   if (r.maximum != 0) capacite = std::min(capacite, r.maximum);
-  r.corps.reserve(capacite);
+  // Into a new string, which takes what it reserves: `reserve` on the old one may take twice
+  // its capacity, past the maximum.
+  std::string plus_grand;
+  plus_grand.reserve(capacite);
+  plus_grand.append(r.corps);
+  r.corps.swap(plus_grand);
 }
 
 std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void* r) {

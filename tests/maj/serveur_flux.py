@@ -9,9 +9,11 @@ D/scenario.json maps a path to its answer, read again at every request:
      "/ailleurs": {"statut": 302, "entetes": {"Location": "https://..."}},
      "/muet": {"silence": true},
      "/lent": {"statut": 200, "fichier": "/abs/path", "debit": 2},
-     "/sans-longueur": {"statut": 200, "corps": "...", "sans_longueur": true}}
+     "/sans-longueur": {"statut": 200, "corps": "...", "sans_longueur": true},
+     "/morceaux": {"statut": 200, "corps": "...", "morceaux": true}}
 "debit" sends the body at that many bytes per second; "sans_longueur" sends no Content-Length
-and ends the body by closing the connection.
+and ends the body by closing the connection; "morceaux" sends no Content-Length either, the
+body in chunks (Transfer-Encoding: chunked).
 A path missing from it gets 404. Each request is appended to D/requetes.log as one JSON line
 {"chemin", "accept"}. The chosen port is printed as "port N" once the server listens.
 """
@@ -55,6 +57,8 @@ class Gestionnaire(BaseHTTPRequestHandler):
         if reponse.get("sans_longueur"):
             self.send_header("Connection", "close")
             self.close_connection = True
+        elif reponse.get("morceaux"):
+            self.send_header("Transfer-Encoding", "chunked")
         elif reponse.get("statut", 200) != 204:
             self.send_header("Content-Length", str(len(corps)))
         self.end_headers()
@@ -62,8 +66,16 @@ class Gestionnaire(BaseHTTPRequestHandler):
             return
         if "debit" in reponse:
             self.goutte_a_goutte(corps, reponse["debit"])
+        elif reponse.get("morceaux"):
+            self.par_morceaux(corps)
         else:
             self.wfile.write(corps)
+
+    def par_morceaux(self, corps, taille=16384):
+        for i in range(0, len(corps), taille):
+            morceau = corps[i:i + taille]
+            self.wfile.write(b"%x\r\n" % len(morceau) + morceau + b"\r\n")
+        self.wfile.write(b"0\r\n\r\n")
 
     def goutte_a_goutte(self, corps, debit):
         try:
