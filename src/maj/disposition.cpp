@@ -1,8 +1,10 @@
-// Finding the per-user layout, putting a new version in place and going back.
+// Finding the per-user layout, putting a new version in place (over what a stopped
+// installation left) and going back, never removing a folder a running program uses.
 #include "maj/disposition.h"
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +20,6 @@
 namespace maj {
 namespace fs = std::filesystem;
 namespace {
-
-// A private folder beside the versions, made with mode 0700.
-fs::path dossier_d_arrivee(const fs::path& racine) {
-  std::string modele = (racine / ".arrivee-XXXXXX").string();
-  if (mkdtemp(modele.data()) == nullptr) throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(errno));
-  return modele;
-}
 
 // The one folder at the top of the unpacked package.
 fs::path dossier_unique(const fs::path& arrivee) {
@@ -42,9 +37,13 @@ void exiger_programme(const fs::path& version) {
     throw ErreurMaj("le paquet n’a pas de programme bin/orvanel exécutable");
 }
 
+ErreurMaj pas_en_place(const fs::path& version, const std::string& cause) {
+  return ErreurMaj("la version ne se met pas en place (" + version.filename().string() + ") : " + cause);
+}
+
 void deplacer_sans_remplacer(const fs::path& de, const fs::path& vers) {
   if (renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, vers.c_str(), RENAME_NOREPLACE) != 0)
-    throw ErreurMaj("la version ne se met pas en place (" + vers.filename().string() + ") : " + commun::message_systeme(errno));
+    throw pas_en_place(vers, commun::message_systeme(errno));
 }
 
 void effacer(const fs::path& chemin) {
@@ -52,7 +51,101 @@ void effacer(const fs::path& chemin) {
   fs::remove_all(chemin, ignore);
 }
 
+// Never a folder a running program uses.
+void effacer_si_libre(const fs::path& chemin) {
+  if (!programme_en_marche_dans(chemin)) effacer(chemin);
+}
+
+constexpr std::string_view kArrivee = ".arrivee-";
+
+// A private staging folder beside the versions, made with mode 0700 and locked (flock) while
+// this installation uses it, so that another installation's clean-up leaves it alone. Removed
+// with what it holds at the end of its scope.
+class Arrivee {
+ public:
+  explicit Arrivee(const fs::path& racine) {
+    std::string modele = (racine / (std::string(kArrivee) + "XXXXXX")).string();
+    if (mkdtemp(modele.data()) == nullptr) throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(errno));
+    chemin_ = modele;
+    verrou_ = open(modele.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (verrou_ < 0 || flock(verrou_, LOCK_EX | LOCK_NB) != 0) {
+      const int erreur = errno;
+      if (verrou_ >= 0) close(verrou_);
+      effacer(chemin_);
+      throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(erreur));
+    }
+  }
+  ~Arrivee() {
+    effacer_si_libre(chemin_);
+    if (verrou_ >= 0) close(verrou_);
+  }
+  Arrivee(const Arrivee&) = delete;
+  Arrivee& operator=(const Arrivee&) = delete;
+  const fs::path& chemin() const { return chemin_; }
+
+ private:
+  fs::path chemin_;
+  int verrou_ = -1;
+};
+
+// The staging folders that stopped installations left: every ".arrivee-*" folder but `garder`
+// that no installation holds locked and no running program uses. Failures are ignored.
+void retirer_arrivees_laissees(const fs::path& racine, const fs::path& garder) {
+  std::error_code e;
+  for (fs::directory_iterator i(racine, e); !e && i != fs::directory_iterator(); i.increment(e)) {
+    const fs::path chemin = i->path();
+    if (!chemin.filename().string().starts_with(kArrivee) || chemin.filename() == garder.filename()) continue;
+    const int fd = open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) effacer_si_libre(chemin);
+    close(fd);
+  }
+}
+
+// True when `courante` leads to `dossier`, or cannot be read (taken as leading there).
+bool nommee_par_courante(const fs::path& racine, const fs::path& dossier) {
+  std::error_code e;
+  return fs::equivalent(racine / kCourante, dossier, e) || e;
+}
+
+// A folder of the version being installed left behind by an installation stopped before
+// `courante` was switched: a real folder that `courante` does not name and no running program
+// uses. It is moved to `de_cote` (in the staging folder, which goes with it); checked again
+// there, it goes back if a program started from it meanwhile. Anything else of that name
+// stays, and the new version's move then fails.
+void ecarter_reste(const fs::path& racine, const fs::path& cible, const fs::path& de_cote) {
+  constexpr const char* kEnService = "un programme en marche l’utilise";
+  struct stat s {};
+  if (lstat(cible.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || nommee_par_courante(racine, cible)) return;
+  if (programme_en_marche_dans(cible)) throw pas_en_place(cible, kEnService);
+  if (const auto echec = commun::deplacer_sans_remplacer(cible, de_cote)) throw pas_en_place(cible, *echec);
+  if (programme_en_marche_dans(de_cote)) {
+    commun::deplacer_sans_remplacer(de_cote, cible);
+    throw pas_en_place(cible, kEnService);
+  }
+}
+
 }  // namespace
+
+bool programme_en_marche_dans(const fs::path& dossier) {
+  std::error_code e;
+  const fs::path lieu = fs::canonical(dossier, e);
+  if (e) return false;
+  const std::string dedans = lieu.string() + "/";
+  constexpr std::string_view retire = " (deleted)";
+  fs::directory_iterator processus("/proc", e);
+  if (e) return true;
+  for (; !e && processus != fs::directory_iterator(); processus.increment(e)) {
+    const std::string pid = processus->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code illisible;  // ended meanwhile, a kernel thread, another user's program
+    std::string executable = fs::read_symlink(processus->path() / "exe", illisible).string();
+    if (illisible) continue;
+    if (executable.ends_with(retire)) executable.resize(executable.size() - retire.size());
+    if (executable.starts_with(dedans)) return true;
+  }
+  return static_cast<bool>(e);
+}
 
 std::optional<Disposition> disposition_de(const fs::path& executable) {
   const fs::path bin = executable.parent_path();
@@ -82,25 +175,24 @@ void pointer_courante(const fs::path& racine, const std::string& version) {
 }
 
 MiseEnPlace mettre_en_place(const Disposition& d, const std::string& version, std::string_view paquet) {
-  const fs::path arrivee = dossier_d_arrivee(d.racine);
   const fs::path cible = d.racine / version;
-  try {
-    depaqueter(paquet, arrivee);
-    const fs::path haut = dossier_unique(arrivee);
-    exiger_programme(haut);
-    deplacer_sans_remplacer(haut, cible);
-  } catch (const fs::filesystem_error& e) {
-    effacer(arrivee);
-    throw ErreurMaj(e.what());
-  } catch (...) {
-    effacer(arrivee);
-    throw;
-  }
-  effacer(arrivee);
+  {
+    const Arrivee arrivee(d.racine);
+    retirer_arrivees_laissees(d.racine, arrivee.chemin());
+    try {
+      depaqueter(paquet, arrivee.chemin());
+      const fs::path haut = dossier_unique(arrivee.chemin());
+      exiger_programme(haut);
+      ecarter_reste(d.racine, cible, haut.string() + ".reste");
+      deplacer_sans_remplacer(haut, cible);
+    } catch (const fs::filesystem_error& e) {
+      throw ErreurMaj(e.what());
+    }
+  }  // the staging folder is removed here, before `courante` changes
   try {
     pointer_courante(d.racine, version);
   } catch (...) {
-    effacer(cible);
+    effacer_si_libre(cible);
     throw;
   }
   return {d.racine, version, d.version};
@@ -108,7 +200,7 @@ MiseEnPlace mettre_en_place(const Disposition& d, const std::string& version, st
 
 void revenir(const MiseEnPlace& m) {
   pointer_courante(m.racine, m.ancienne);
-  effacer(m.racine / m.nouvelle);
+  effacer_si_libre(m.racine / m.nouvelle);
 }
 
 void retirer_anciennes(const MiseEnPlace& m) {
@@ -116,7 +208,7 @@ void retirer_anciennes(const MiseEnPlace& m) {
   for (const auto& entree : fs::directory_iterator(m.racine, e)) {
     const std::string nom = entree.path().filename().string();
     if (nom == m.nouvelle || nom == m.ancienne || !lire_version(nom)) continue;
-    if (entree.is_directory(e) && !entree.is_symlink(e)) effacer(entree.path());
+    if (entree.is_directory(e) && !entree.is_symlink(e)) effacer_si_libre(entree.path());
   }
 }
 

@@ -30,17 +30,30 @@ struct MiseEnPlace {
   std::string ancienne;  // the one `courante` named before
 };
 
+// True when a running program's executable (/proc/<pid>/exe, even one removed since it
+// started) lies inside `dossier`; also when the processes cannot be read at all. Such a folder
+// is never removed nor replaced. The relaunch helper's script holds the same check.
+bool programme_en_marche_dans(const std::filesystem::path& dossier);
+
 // Unpacks `paquet` (a .tar.xz of one version folder holding an executable `bin/orvanel`) into
-// a private 0700 staging folder beside the versions, moves that folder to <racine>/<version>
-// without replacing anything, then points `courante` at it atomically (a new link renamed
-// over it). Throws ErreurMaj, after removing the staging folder, when any step fails:
-// `courante` and the version folders are then as they were.
+// a private 0700 staging folder beside the versions (".arrivee-XXXXXX", locked while this
+// installation uses it), moves that folder to <racine>/<version> without replacing anything,
+// then points `courante` at it atomically (a new link renamed over it).
+// What a stopped installation left is cleared first: the other staging folders that no
+// installation holds and no running program uses are removed, and a folder <version> that
+// `courante` does not name and no running program uses is replaced (moved into the staging
+// folder, which goes with it). The folder `courante` names and one a running program uses are
+// never replaced: the installation then fails.
+// Throws ErreurMaj, after removing the staging folder, when any step fails: `courante` and the
+// version folders are then as they were (but for such a left-over folder).
 MiseEnPlace mettre_en_place(const Disposition& d, const std::string& version, std::string_view paquet);
 
-// Points `courante` back at the previous version and removes the new one. Throws ErreurMaj.
+// Points `courante` back at the previous version and removes the new one, unless a running
+// program uses it. Throws ErreurMaj.
 void revenir(const MiseEnPlace& m);
 
-// Removes every version folder but the new one and the previous one. Failures are ignored.
+// Removes every version folder but the new one, the previous one and those a running program
+// uses. Failures are ignored.
 void retirer_anciennes(const MiseEnPlace& m);
 
 // Points <racine>/courante at `version` atomically. Throws ErreurMaj.

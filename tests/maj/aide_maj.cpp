@@ -156,6 +156,22 @@ nlohmann::json version_de_paquet(const std::string& haut, const std::string& cor
   });
 }
 
+ProgrammeEnMarche::ProgrammeEnMarche(const fs::path& programme, const std::string& argument) {
+  fs::create_directories(programme.parent_path());
+  fs::copy_file("/bin/sleep", programme, fs::copy_options::overwrite_existing);
+  fs::permissions(programme, fs::perms(0755));
+  // Started by its own path: once posix_spawn answers, the new program runs, its
+  // /proc/<pid>/exe naming `programme`.
+  pid_ = demarrer({programme.string(), argument}, {}, false).pid;
+}
+
+void ProgrammeEnMarche::arreter() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  attendre(pid_);
+  pid_ = 0;
+}
+
 const fs::path& autorite() {
   static const fs::path dossier = [] {
     if (!espace_certificats.erreur.empty()) throw std::runtime_error(espace_certificats.erreur);

@@ -49,6 +49,21 @@ std::string faire_paquet(const fs::path& sortie, const nlohmann::json& membres);
 // A version folder as a package holds it: `haut`/bin/orvanel, a script that runs `corps`.
 nlohmann::json version_de_paquet(const std::string& haut, const std::string& corps = "exit 0");
 
+// A copy of /bin/sleep put at `programme` (a real executable) and started from there with
+// `argument`: a running program whose executable lies in that folder. Killed and waited for
+// by `arreter` or at the end.
+class ProgrammeEnMarche {
+ public:
+  explicit ProgrammeEnMarche(const fs::path& programme, const std::string& argument = "600");
+  ~ProgrammeEnMarche() { arreter(); }
+  ProgrammeEnMarche(const ProgrammeEnMarche&) = delete;
+  ProgrammeEnMarche& operator=(const ProgrammeEnMarche&) = delete;
+  void arreter();
+
+ private:
+  pid_t pid_ = 0;
+};
+
 // The folder of the test authority (ca.pem, serveur.pem/.key for 127.0.0.1, autre.pem/.key
 // for another host name), made once per test program; its ca.pem is then the only
 // authority libcurl trusts in this process. Throws when the private mount namespace could

@@ -2,6 +2,8 @@
 // hostile or incomplete packages without changing anything, and going back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "aide_maj.h"
@@ -111,10 +113,89 @@ TEST_F(Disposer, paquets_refuses_sans_rien_changer) {
   EXPECT_FALSE(fs::exists(dossier_ / "evasion"));
   EXPECT_FALSE(fs::exists("/tmp/orvanel-evasion"));
   EXPECT_THROW(mettre_en_place(disposition(), "0.15.0", "pas une archive"), ErreurMaj);
-  // A version folder already there is never replaced.
-  EXPECT_THROW(mettre_en_place(disposition(), "0.13.0", paquet(version_de_paquet("x"))), ErreurMaj);
-  EXPECT_EQ(lire(racine_ / "0.13.0" / "bin" / "orvanel"), "#!/bin/sh\n");
+  // The folder `courante` names is never replaced.
+  EXPECT_THROW(mettre_en_place(disposition(), "0.14.5", paquet(version_de_paquet("x"))), ErreurMaj);
+  EXPECT_EQ(lire(racine_ / "0.14.5" / "bin" / "orvanel"), "#!/bin/sh\n");
+  EXPECT_EQ(courante(), "0.14.5");
   EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "courante", "notes"}));
+}
+
+TEST_F(Disposer, programme_en_marche_reconnu_dans_son_dossier) {
+  fs::create_directories(racine_ / "0.15");
+  ProgrammeEnMarche programme(racine_ / "0.15.0" / "bin" / "orvanel");
+  struct Cas {
+    fs::path dossier;
+    bool en_marche;
+  };
+  const Cas cas[] = {
+      {racine_ / "0.15.0", true},
+      {racine_ / "0.15.0" / "bin", true},
+      {racine_, true},
+      {racine_ / "courante" / ".." / "0.15.0", true},
+      {racine_ / "0.15", false},  // a name that only begins the same way
+      {racine_ / "0.14.5", false},
+      {racine_ / "absent", false},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(programme_en_marche_dans(c.dossier), c.en_marche) << c.dossier;
+  // Its executable removed while it runs ("… (deleted)"), the folder is still in use.
+  fs::remove(racine_ / "0.15.0" / "bin" / "orvanel");
+  EXPECT_TRUE(programme_en_marche_dans(racine_ / "0.15.0"));
+  programme.arreter();
+  EXPECT_FALSE(programme_en_marche_dans(racine_ / "0.15.0"));
+}
+
+// What an installation stopped by a kill leaves: staging folders (during the unpacking, or
+// holding a left-over version set aside) and the new version's folder moved in before
+// `courante` was switched. The same release then installs.
+TEST_F(Disposer, restes_d_une_installation_arretee_remplaces) {
+  ecrire_fichier(racine_ / "0.15.0" / "bin" / "orvanel", "#!/bin/sh\necho reste\n", fs::perms(0755));
+  ecrire_fichier(racine_ / "0.15.0" / "partiel", "x");
+  ecrire_fichier(racine_ / ".arrivee-Ab12Cd" / "orvanel-0.15.0" / "bin" / "orvanel", "#!/bin/sh\n", fs::perms(0755));
+  ecrire_fichier(racine_ / ".arrivee-Ef34Gh" / "orvanel-0.15.0.reste" / "bin" / "orvanel", "#!/bin/sh\n");
+  fs::create_directories(racine_ / ".arrivee-Ef34Gh" / "orvanel-0.15.0" / "lib");
+  // Kept: one that another installation holds, one a running program uses.
+  fs::create_directories(racine_ / ".arrivee-tenue");
+  const int tenue = open((racine_ / ".arrivee-tenue").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(tenue, 0);
+  ASSERT_EQ(flock(tenue, LOCK_EX), 0);
+  ProgrammeEnMarche programme(racine_ / ".arrivee-occupee" / "orvanel");
+
+  const MiseEnPlace m = mettre_en_place(disposition(), "0.15.0", paquet(version_de_paquet("orvanel-0.15.0", "echo nouvelle")));
+  close(tenue);
+  EXPECT_EQ(m.nouvelle, "0.15.0");
+  EXPECT_EQ(courante(), "0.15.0");
+  EXPECT_EQ(lire(racine_ / "0.15.0" / "bin" / "orvanel"), "#!/bin/sh\necho nouvelle\n");
+  EXPECT_FALSE(fs::exists(racine_ / "0.15.0" / "partiel"));
+  EXPECT_EQ(contenu_racine(), (std::vector<std::string>{".arrivee-occupee", ".arrivee-tenue", "0.13.0", "0.14.5",
+                                                        "0.15.0", "courante", "notes"}));
+}
+
+// A folder a running program uses is never replaced nor removed: not by an installation of its
+// version, nor by the removal of old versions, nor by going back.
+TEST_F(Disposer, dossier_d_un_programme_en_marche_garde) {
+  {
+    ProgrammeEnMarche programme(racine_ / "0.15.0" / "bin" / "orvanel");
+    const std::string executable = lire(racine_ / "0.15.0" / "bin" / "orvanel");
+    try {
+      mettre_en_place(disposition(), "0.15.0", paquet(version_de_paquet("orvanel-0.15.0")));
+      ADD_FAILURE() << "installed over a running program";
+    } catch (const ErreurMaj& e) {
+      EXPECT_STREQ(e.what(), "la version ne se met pas en place (0.15.0) : un programme en marche l’utilise");
+    }
+    EXPECT_EQ(lire(racine_ / "0.15.0" / "bin" / "orvanel"), executable);
+    EXPECT_EQ(courante(), "0.14.5");
+    EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "0.15.0", "courante", "notes"}));
+  }
+  fs::remove_all(racine_ / "0.15.0");
+
+  ProgrammeEnMarche ancienne(racine_ / "0.13.0" / "bin" / "veilleur");
+  const MiseEnPlace m = mettre_en_place(disposition(), "0.15.0", paquet(version_de_paquet("orvanel-0.15.0")));
+  retirer_anciennes(m);
+  EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "0.15.0", "courante", "notes"}));
+  ProgrammeEnMarche nouvelle(racine_ / "0.15.0" / "bin" / "veilleur");
+  revenir(m);
+  EXPECT_EQ(courante(), "0.14.5");
+  EXPECT_EQ(contenu_racine(), (std::vector<std::string>{"0.13.0", "0.14.5", "0.15.0", "courante", "notes"}));
 }
 
 }  // namespace
