@@ -16,6 +16,18 @@ extern char** environ;
 namespace maj {
 
 const char* const kScriptRelance = R"SH(racine=$1 nouvelle=$2 ancienne=$3 attendu=$4
+# True when a running program's executable (/proc/<pid>/exe, " (deleted)" left out) lies
+# inside the folder $1; also when the processes cannot be read. The program's
+# programme_en_marche_dans, in bash.
+en_marche_dans() {
+  local dossier exe
+  dossier=$(realpath -e -- "$1" 2>/dev/null) || return 1
+  [ -d /proc/self ] || return 0
+  while IFS= read -r -d '' exe; do
+    [[ ${exe% (deleted)} == "$dossier"/* ]] && return 0
+  done < <(readlink -z -- /proc/[0-9]*/exe 2>/dev/null)
+  return 1
+}
 # The program ends: its end of the pipe closes, then its process goes.
 while read -r _ <&3; do :; done
 exec 3<&-
@@ -23,21 +35,24 @@ for ((n = 0; n < 200; n++)); do
   kill -0 "$attendu" 2>/dev/null || break
   sleep 0.05
 done
-# The new version has started once it has shown its window (it then creates the witness);
-# one that ends before, whatever its exit code, did not start.
+# The new version has started once it has shown its window (it then creates the witness),
+# or when a program runs from its folder: the user started it meanwhile, and this start handed
+# over to it (the desktop's single instance). One that ends otherwise, whatever its exit code,
+# did not start.
 temoin="$racine/.fenetre-$$"
 rm -f -- "$temoin"
 FELTANES_TEMOIN_FENETRE=$temoin "$racine/courante/bin/orvanel" </dev/null &
 enfant=$!
 while [ ! -e "$temoin" ] && kill -0 "$enfant" 2>/dev/null; do sleep 0.1; done
-if [ -e "$temoin" ]; then
+if [ -e "$temoin" ] || en_marche_dans "$racine/$nouvelle"; then
   rm -f -- "$temoin"
   exit 0
 fi
 echo "mise à jour : la version $nouvelle ne démarre pas, retour à la version $ancienne" >&2
 lien="$racine/.courante-retour-$$"
 ln -sfn -- "$ancienne" "$lien" && mv -Tf -- "$lien" "$racine/courante" || exit 1
-rm -rf -- "${racine:?}/$nouvelle"
+# Never from under a program started from it in the meantime.
+en_marche_dans "$racine/$nouvelle" || rm -rf -- "${racine:?}/$nouvelle"
 exec "$racine/courante/bin/orvanel" </dev/null
 )SH";
 

@@ -40,6 +40,32 @@ bool attendre_fichier(const fs::path& f) {
   return false;
 }
 
+// The relaunch helper started for `racine` by this test program: the process whose command
+// line names it (a helper that has ended has none). Its command line may show only a moment
+// after posix_spawn has answered: looked for again until then.
+pid_t aide_de(const fs::path& racine) {
+  const std::string arguments = std::string("orvanel-relance") + '\0' + racine.string() + '\0';
+  for (int i = 0; i < 600; ++i) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string pid = e.path().filename().string();
+      if (pid.find_first_not_of("0123456789") == std::string::npos &&
+          lire(e.path() / "cmdline").find(arguments) != std::string::npos)
+        return std::stoi(pid);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+bool attendre_fin(pid_t pid) {
+  for (int i = 0; i < 600; ++i) {
+    int etat = 0;
+    if (waitpid(pid, &etat, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 class Relancer : public ::testing::Test {
  protected:
   // 0.14.5 (previous) and 0.15.0 (new, named by courante); each writes which one ran.
@@ -89,6 +115,27 @@ TEST_F(Relancer, une_version_qui_ne_demarre_pas_rend_la_main_a_la_precedente) {
     fs::remove_all(racine_);
     fs::remove(dossier_ / "marque");
   }
+}
+
+// A user who starts Orvanel from the menu just after the program has ended gets the new
+// version as the running instance; the helper's own start then hands over to it (the desktop's
+// single instance) and ends without a window. The new version has started: nothing goes back,
+// and its folder stays under the running program.
+TEST_F(Relancer, une_nouvelle_version_lancee_par_l_utilisateur_entre_temps_a_demarre) {
+  installer("exit 0");
+  // The new version's program is a real executable, a copy of sleep: the user's instance runs
+  // it for 60 s; the helper's start, without an argument, ends at once without a window.
+  ProgrammeEnMarche utilisateur(racine_ / "0.15.0" / "bin" / "orvanel", "60");
+  const Relance r = lancer_relance({racine_, "0.15.0", "0.14.5"}, pid_termine());
+  ASSERT_FALSE(r.erreur) << *r.erreur;
+  const pid_t aide = aide_de(racine_);
+  ASSERT_GT(aide, 0);
+  close(r.ecriture);
+  ASSERT_TRUE(attendre_fin(aide));
+  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+  EXPECT_TRUE(fs::exists(racine_ / "0.15.0" / "bin" / "orvanel"));
+  EXPECT_FALSE(fs::exists(dossier_ / "marque")) << "the previous version started too";
+  EXPECT_EQ(noms_dans(racine_), (std::vector<std::string>{"0.14.5", "0.15.0", "courante"}));
 }
 
 }  // namespace
