@@ -127,7 +127,8 @@
       return;
     }
     const el = ecran('el');
-    P.avis.replaceChildren(el('p', { texte }), boutons ? el('div', { classe: 'vue3d-avis-boutons' }, boutons) : null);
+    P.avis.replaceChildren(el('p', { texte }));
+    if (boutons) P.avis.append(el('div', { classe: 'vue3d-avis-boutons' }, boutons));
     P.avis.hidden = false;
   }
 

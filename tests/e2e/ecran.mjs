@@ -211,6 +211,11 @@ export async function ouvrirEcran(env = {}, options = {}) {
 export async function ouvrirVue3d(session) {
   await allerA(session, "plan");
   await session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();`);
+  return attendreVue3d(session);
+}
+
+// Waits until the 3-D view, once asked for, is ready or has refused; gives its state.
+export function attendreVue3d(session) {
   return jusqua(async () => {
     const x = await session.executer("return vue3dEtat();");
     return x.refus || x.pret ? x : null;

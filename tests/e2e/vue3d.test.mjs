@@ -1,11 +1,12 @@
 // The 3-D room view and the rehearsal in the real program: a par, a moving head with two copies,
 // a bar and a lamp with arms on the fake USB box, the music on a private PulseAudio daemon with
-// a null sink. The view is opened from the Plan screen; whether this machine's WebKit gives the
-// page a WebGL 2 context decides whether the 3-D checks run or the fallback is asserted (the
-// skipped checks are reported as such). A rehearsal then plays an act whose cue marks light
-// every lamp, in the 3-D room only: the box keeps the room's blue, byte for byte, while the
-// rehearsal's state shows colours and the sink carries the music; the room's act playing pauses
-// it. vue3d-sans.test.mjs proves the fallback with WebGL switched off.
+// a null sink. The view is opened from the Plan screen, its notice saying only that it prepares;
+// whether this machine's WebKit gives the page a WebGL 2 context decides whether the 3-D checks
+// run or the fallback is asserted (the skipped checks are reported as such). A rehearsal then
+// plays an act whose cue marks light every lamp, in the 3-D room only: the box keeps the room's
+// blue, byte for byte, while the rehearsal's state shows colours and the sink carries the music;
+// the room's act playing pauses it. vue3d-sans.test.mjs proves the fallback with WebGL switched
+// off.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -13,7 +14,9 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as attendre } from "node:timers/promises";
 
-import { allerA, attendreEcran, ecouterMessages, fr, messagesVus, ouvrirVue3d, photographier, tailleFenetre } from "./ecran.mjs";
+import {
+  allerA, attendreEcran, attendreVue3d, ecouterMessages, fr, messagesVus, ouvrirVue3d, photographier, tailleFenetre,
+} from "./ecran.mjs";
 import { jusqua } from "./programme.mjs";
 import { Session } from "./webdriver.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
@@ -21,6 +24,7 @@ import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitie
 const CHOIX = JSON.stringify({ modele: "enttec-dmx-usb-pro", port: "/dev/ttyUSB7", serie: "A1B2C3D4", version: 1 });
 const IMPOSSIBLE = "La vue 3D ne peut pas s’afficher sur cet ordinateur. Le plan reste disponible.";
 const ECHEC = "La vue 3D n’a pas pu s’ouvrir. Le plan reste disponible.";
+const PREPARATION = "Préparation de la vue 3D…";
 const LENTE = "La vue 3D ralentissait l’écran : le plan a repris sa place. Vos lampes, elles, n’ont pas été gênées.";
 // The room's canvas loses its graphics context, as a driver reset would make it.
 const PERDRE_LE_CONTEXTE = `document.querySelector(".vue3d-toile").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();`;
@@ -119,8 +123,14 @@ test("without the Plan screen's section the view cannot open and says so", async
 
 test("the Plan screen opens the room in 3-D, or says why it cannot", async (t) => {
   await invoke("appliquer", { scene: scene(BLEU), fondu: 0 });
-  const e = await ouvrirVue3d(session);
+  await allerA(session, "plan");
+  // The notice the click puts up while the room prepares, read before the page goes on.
+  const avis = await session.executer(`document.querySelector(".vue3d-choix button:nth-child(2)").click();
+    const a = document.querySelector(".vue3d-avis");
+    return a && !a.hidden ? a.textContent : null;`);
+  const e = await attendreVue3d(session);
   webgl = !e.refus;
+  if (webgl) assert.equal(avis, PREPARATION, "the notice while the room prepares");
   if (!webgl) {
     assert.equal(e.refus, IMPOSSIBLE);
     assert.equal(e.mode, "plan");
