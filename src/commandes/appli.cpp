@@ -22,7 +22,7 @@ Resultat dossier_donnees(Appel& appel) {
   return nlohmann::json(texte_du_chemin(appel.appli().dossier_appli));
 }
 
-// A task of its own: it waits a moment for xdg-open to say whether the folder opened.
+// A task of its own: it waits for xdg-open to end (30 s at most) to say whether the folder opened.
 Resultat ouvrir_dossier_donnees(Appel& appel) {
   const auto erreur = lancer_explorateur(appel.appli().dossier_appli);
   if (erreur) return Resultat::refus("Le dossier ne s'ouvre pas (" + *erreur + ").");

@@ -216,7 +216,8 @@ TEST_F(Coeur, SansGestionnaireDeFichiersLaCommandeEchoueAvecLaCauseDuSysteme) {
 }
 
 // A file manager that cannot open the folder is said so, in words for each of xdg-open's
-// failure codes; one still running after the wait counts as opened (its end is not awaited).
+// failure codes, also when it takes seconds to give up; one still running after the wait
+// counts as opened (its end is not awaited).
 TEST_F(Coeur, UnGestionnaireQuiNOuvrePasLeDossierLeDit) {
   const fs::path bin = temporaire.chemin / "bin";
   fs::create_directory(bin);
@@ -231,6 +232,12 @@ TEST_F(Coeur, UnGestionnaireQuiNOuvrePasLeDossierLeDit) {
   const auto r = appeler_tache("ouvrir_dossier_donnees");
   EXPECT_FALSE(r.succes);
   EXPECT_EQ(r.texte, "Le dossier ne s'ouvre pas (aucun programme n'est installé pour ouvrir un dossier).");
+
+  // A desktop that looks for a file manager for a while before it gives up.
+  ecrire_xdg_open("sleep 5; exit 4");
+  const auto lente = appeler_tache("ouvrir_dossier_donnees");
+  EXPECT_FALSE(lente.succes);
+  EXPECT_EQ(lente.texte, "Le dossier ne s'ouvre pas (le gestionnaire de fichiers n'a pas pu l'ouvrir).");
 
   const std::vector<std::pair<int, std::optional<std::string>>> codes = {
       {0, std::nullopt},

@@ -3,9 +3,11 @@
 // of two lamps and backups of yesterday and of an older day. Afterwards "donnees.json" holds
 // the backup, the replaced document is kept aside, and the screen shows the restored room dark.
 // "Ouvrir le dossier" with a file manager that cannot open it (a stand-in xdg-open first on the
-// PATH) says so.
+// PATH) says so, at once or when it gives up seconds later.
 import assert from "node:assert/strict";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -13,7 +15,7 @@ import { after, before, test } from "node:test";
 
 import {
   FENETRE, REGLAGES, attendreDonnees, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton,
-  ouvrirEcran, photographier, rubrique, texte,
+  fr, ouvrirEcran, photographier, rubrique, texte,
 } from "./ecran.mjs";
 import { dossierDonnees, jusqua } from "./programme.mjs";
 
@@ -28,11 +30,18 @@ let programme;
 let session;
 let programmes;
 
+// The stand-in xdg-open first on the program's PATH, with the body `corps`; put in place whole.
+function ecrireXdgOpen(corps) {
+  const nouveau = path.join(programmes, "xdg-open.nouveau");
+  writeFileSync(nouveau, `#!/bin/sh\n${corps}\n`);
+  chmodSync(nouveau, 0o755);
+  renameSync(nouveau, path.join(programmes, "xdg-open"));
+}
+
 before(async () => {
   // xdg-open as on a desktop without a file manager: its message, then code 3.
   programmes = mkdtempSync(path.join(tmpdir(), "orvanel-e2e-bin-"));
-  writeFileSync(path.join(programmes, "xdg-open"), "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
-  chmodSync(path.join(programmes, "xdg-open"), 0o755);
+  ecrireXdgOpen("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
   programme = await ouvrirEcran({ PATH: `${programmes}:${process.env.PATH}` }, {
     preparer: (dossier) => {
       copyFileSync(path.join(fixtures, "ecran-salle.json"), path.join(dossier, "donnees.json"));
@@ -99,4 +108,16 @@ test("a backup is listed and taken back from the settings page", async () => {
   assert.deepEqual((await lignes()).map(([, noms]) => noms), ["Vieux PARPAR LED RGB — 7 canaux"]);
   assert.deepEqual(await session.executer(
     "return [...document.querySelectorAll('#lampes .carte-lampe .carte-nom')].map((c) => c.textContent);"), ["Vieux PAR"]);
+});
+
+test("a file manager that gives up after seconds is said so as an error", async () => {
+  // A desktop that looks for a file manager for 5 s, then finds none that opens the folder.
+  ecrireXdgOpen("sleep 5\nexit 4");
+  await rubrique(session, "Sauvegardes");
+  await cliquerBouton(session, "Ouvrir le dossier", REGLAGES);
+  // The band shows the refusal as an error; the wait is the program's, bounded at 30 s.
+  const attendu = fr("Le dossier ne s'ouvre pas (le gestionnaire de fichiers n'a pas pu l'ouvrir).");
+  await jusqua(() => session.executer(`const b = document.getElementById("message");
+    return !b.hidden && b.classList.contains("erreur") && b.querySelector(".texte-message")?.textContent === arguments[0];`,
+  [attendu]), "the refusal was not shown as an error", 60000);
 });
