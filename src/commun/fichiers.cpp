@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "commun/descripteur.h"
 #include "commun/texte.h"
 
 namespace commun {
@@ -16,28 +17,6 @@ namespace commun {
 std::string message_systeme(int numero) { return std::generic_category().message(numero); }
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  ~Descripteur() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-  bool ouvert() const { return fd_ >= 0; }
-  // Closes now, answering the errno of a failed close (0 on success).
-  int fermer() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 int ecrire_tout(int fd, std::string_view contenu) {
   while (!contenu.empty()) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "commun/descripteur.h"
 #include "commun/fichiers.h"
 
 namespace commun {
@@ -61,44 +62,34 @@ class Entree {
   Entree(const std::filesystem::path& dossier, const std::string& relatif) {
     const std::size_t barre = relatif.rfind('/');
     nom_ = barre == std::string::npos ? relatif : relatif.substr(barre + 1);
-    fd_ = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::size_t debut = 0;
-    while (fd_ >= 0 && barre != std::string::npos && debut < barre) {
+    dossier_.remplacer(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t debut = 0; dossier_.ouvert() && barre != std::string::npos && debut < barre;) {
       const std::size_t fin = relatif.find('/', debut);
       const std::string composant = relatif.substr(debut, fin - debut);
-      const int suivant = ::openat(fd_, composant.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const int e = errno;
-      ::close(fd_);
-      fd_ = suivant;
-      errno = e;
+      dossier_.remplacer(::openat(dossier_.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       debut = fin + 1;
     }
-    if (fd_ < 0) erreur_ = errno;
-  }
-  Entree(const Entree&) = delete;
-  Entree& operator=(const Entree&) = delete;
-  ~Entree() {
-    if (fd_ >= 0) ::close(fd_);
+    if (!dossier_.ouvert()) erreur_ = errno;
   }
 
   int erreur() const { return erreur_; }
-  int dossier() const { return fd_; }
+  int dossier() const { return dossier_.fd(); }
   const std::string& nom() const { return nom_; }
   // The entry itself, never followed; nothing when it does not exist (or cannot be seen).
   std::optional<struct stat> etat() const {
     struct stat s;
-    if (fd_ < 0 || ::fstatat(fd_, nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!dossier_.ouvert() || ::fstatat(dossier_.fd(), nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return s;
   }
   // Whether `autre` names this very entry: the same folder and the same name.
   bool meme_nom_que(const Entree& autre) const {
     struct stat a, b;
-    if (fd_ < 0 || autre.fd_ < 0 || ::fstat(fd_, &a) != 0 || ::fstat(autre.fd_, &b) != 0) return false;
+    if (::fstat(dossier_.fd(), &a) != 0 || ::fstat(autre.dossier_.fd(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && nom_ == autre.nom_;
   }
 
  private:
-  int fd_ = -1;
+  Descripteur dossier_;
   int erreur_ = 0;
   std::string nom_;
 };

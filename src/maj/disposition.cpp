@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commun/descripteur.h"
 #include "commun/fichiers.h"
 #include "maj/depaquetage.h"
 #include "maj/erreur_maj.h"
@@ -67,25 +68,21 @@ class Arrivee {
     std::string modele = (racine / (std::string(kArrivee) + "XXXXXX")).string();
     if (mkdtemp(modele.data()) == nullptr) throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(errno));
     chemin_ = modele;
-    verrou_ = open(modele.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (verrou_ < 0 || flock(verrou_, LOCK_EX | LOCK_NB) != 0) {
+    verrou_.remplacer(open(modele.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!verrou_.ouvert() || flock(verrou_.fd(), LOCK_EX | LOCK_NB) != 0) {
       const int erreur = errno;
-      if (verrou_ >= 0) close(verrou_);
       effacer(chemin_);
       throw ErreurMaj("dossier d’arrivée impossible : " + commun::message_systeme(erreur));
     }
   }
-  ~Arrivee() {
-    effacer_si_libre(chemin_);
-    if (verrou_ >= 0) close(verrou_);
-  }
+  ~Arrivee() { effacer_si_libre(chemin_); }  // the lock held until it is gone
   Arrivee(const Arrivee&) = delete;
   Arrivee& operator=(const Arrivee&) = delete;
   const fs::path& chemin() const { return chemin_; }
 
  private:
   fs::path chemin_;
-  int verrou_ = -1;
+  commun::Descripteur verrou_;
 };
 
 // The staging folders that stopped installations left: every ".arrivee-*" folder but `garder`
@@ -95,10 +92,8 @@ void retirer_arrivees_laissees(const fs::path& racine, const fs::path& garder) {
   for (fs::directory_iterator i(racine, e); !e && i != fs::directory_iterator(); i.increment(e)) {
     const fs::path chemin = i->path();
     if (!chemin.filename().string().starts_with(kArrivee) || chemin.filename() == garder.filename()) continue;
-    const int fd = open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) effacer_si_libre(chemin);
-    close(fd);
+    const commun::Descripteur dossier(open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dossier.ouvert() && flock(dossier.fd(), LOCK_EX | LOCK_NB) == 0) effacer_si_libre(chemin);
   }
 }
 
