@@ -2,7 +2,7 @@
 // its change: the next start (the program's own setup routine, in a fresh process) leaves the
 // files either all as before or all as after, never half, and no intent record behind. Once
 // the intent record is written the change must be finished, with no temporary file left;
-// before it, the temporary files written so far stay, as a write cut short leaves them.
+// before it, the temporary files written so far stay (the next write of each empties it).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -230,7 +230,7 @@ void redemarrer(const fs::path& dossier) {
   ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
 }
 
-// The names of the folders that pass `garder`.
+// The names in the data, acts and evenings folders that pass `garder`.
 template <class F>
 std::vector<std::string> restes(const fs::path& d, F garder) {
   std::vector<std::string> r;
@@ -280,7 +280,9 @@ TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutComme
       redemarrer(t.dossier());
       EXPECT_EQ(c.photo(t.dossier()), intention ? apres : avant);
       EXPECT_EQ(restes(t.dossier(), intention_ou_la_sienne), std::vector<std::string>{});
-      if (intention) EXPECT_EQ(restes(t.dossier(), temporaire), std::vector<std::string>{});
+      if (intention) {
+        EXPECT_EQ(restes(t.dossier(), temporaire), std::vector<std::string>{});
+      }
     }
   }
 }

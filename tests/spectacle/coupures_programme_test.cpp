@@ -4,7 +4,8 @@
 // After each kill the change cut short is finished and the next start runs; then no act has
 // its two files from different versions, no evening names an act that is not in the acts
 // folder, no piece act is in no evening, no act is split between the folder and the trash, and
-// no intent record is left (temporary files that no record named stay, as writes leave them).
+// no intent record is left (temporary files that no record named stay: the next write of each
+// empties it).
 //
 // ORVANEL_COUPURES gives the kills per family (acts, evenings, trash); 7 by default. The long
 // run (300 each) is the ctest entry labelled "long", outside `make test` (bench/coupures.sh).
@@ -185,7 +186,7 @@ struct Constat {
   int morceaux_orphelins = 0;
   int coupes_en_deux = 0;
   int intentions = 0;   // records, or their own temporary files, left in the data folder
-  int temporaires = 0;  // temporary files of acts and evenings that no record named: they stay
+  int temporaires = 0;  // temporary files of acts and evenings that no record named, kept
 };
 
 Constat constater(const fs::path& d) {
