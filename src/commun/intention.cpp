@@ -55,8 +55,10 @@ std::optional<Mouvement> lire_mouvement(const nlohmann::json& j) {
 }
 
 // A name of a move with its folder open: reached from the data folder one component at a
-// time, none of them followed when it is a link. `erreur` is the errno when the folder could
-// not be reached (ENOENT: a folder missing; ELOOP or ENOTDIR: a link or a file on the way).
+// time. The folders the program names (`actes`, `soirees`, their `corbeille`) are followed when
+// they are links, as a user who moved them elsewhere left them; the name itself never is.
+// `erreur` is the errno when the folder could not be reached (ENOENT: a folder missing, or a
+// link to nothing; ENOTDIR: a file on the way).
 class Entree {
  public:
   Entree(const std::filesystem::path& dossier, const std::string& relatif) {
@@ -66,12 +68,16 @@ class Entree {
     for (std::size_t debut = 0; dossier_.ouvert() && barre != std::string::npos && debut < barre;) {
       const std::size_t fin = relatif.find('/', debut);
       const std::string composant = relatif.substr(debut, fin - debut);
-      dossier_.remplacer(::openat(dossier_.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const int suivant = ::openat(dossier_.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (suivant < 0 && errno == ENOENT) lien_vers_rien_ = est_un_lien(dossier_.fd(), composant);
+      dossier_.remplacer(suivant);
       debut = fin + 1;
     }
     if (!dossier_.ouvert()) erreur_ = errno;
   }
 
+  // A folder on the way is a link whose target is missing (a disk not mounted, say).
+  bool lien_vers_rien() const { return lien_vers_rien_; }
   int erreur() const { return erreur_; }
   int dossier() const { return dossier_.fd(); }
   const std::string& nom() const { return nom_; }
@@ -89,8 +95,17 @@ class Entree {
   }
 
  private:
+  static bool est_un_lien(int dossier, const std::string& nom) {
+    const int e = errno;
+    struct stat s;
+    const bool lien = ::fstatat(dossier, nom.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode);
+    errno = e;
+    return lien;
+  }
+
   Descripteur dossier_;
   int erreur_ = 0;
+  bool lien_vers_rien_ = false;
   std::string nom_;
 };
 
@@ -152,11 +167,11 @@ std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
   return mouvements;
 }
 
-bool atteignables_sans_lien(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
+bool atteignables(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
   for (const Mouvement& m : mouvements)
     for (const std::string* relatif : {&m.de, &m.vers}) {
-      const int erreur = Entree(dossier, *relatif).erreur();
-      if (erreur != 0 && erreur != ENOENT) return false;
+      const Entree entree(dossier, *relatif);
+      if (entree.lien_vers_rien() || (entree.erreur() != 0 && entree.erreur() != ENOENT)) return false;
     }
   return true;
 }

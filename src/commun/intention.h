@@ -3,7 +3,8 @@
 // at start is outside input: every path names a file directly in `actes`, `soirees` or their
 // `corbeille` folders, and a move that replaces may only put "<name>.nouveau" over "<name>"),
 // and the moves themselves, made so that running them again after a crash skips what was
-// already done, and so that no record can lose a file.
+// already done, and so that no record can lose a file. The four folders may be links (a user
+// who moved them to another disk): they are followed.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -36,9 +37,10 @@ std::string texte_intention(const std::vector<Mouvement>& mouvements);
 // "soirees/corbeille" and the name a safe component (no "." or "..", no separator).
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
 
-// Whether every folder the moves name is reached from `dossier` without a link or a file on
-// the way (a missing folder is no obstacle).
-bool atteignables_sans_lien(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
+// Whether every folder the moves name is reached from `dossier`: a folder that is a link is
+// followed; a missing folder is no obstacle, but a link to nothing (its disk absent, say) or a
+// file on the way is.
+bool atteignables(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
 
 // The first essential move that failed: its place in the list and the system's message.
 struct EchecMouvement {
@@ -46,8 +48,8 @@ struct EchecMouvement {
   std::string cause;
 };
 
-// Makes the moves in order inside `dossier`, each folder reached without following a link (a
-// link on the way fails the move). A move whose source is gone counts as made (a replay after a
+// Makes the moves in order inside `dossier`, each folder reached by following the folders'
+// links, never the name moved itself. A move whose source is gone counts as made (a replay after a
 // crash). A replacing move only puts a regular file over its target (anything else fails it). A
 // non-replacing move whose source and target are two names of one file (a link left by the
 // fallback of file systems without non-replacing renames) ends by removing the source; one name

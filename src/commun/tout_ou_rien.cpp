@@ -57,7 +57,7 @@ void finir_intention(const std::filesystem::path& dossier, const std::filesystem
   const FichierLu lu = lire_fichier(intention);
   std::optional<std::vector<Mouvement>> mouvements;
   if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
-  if (!mouvements || !atteignables_sans_lien(dossier, *mouvements)) {
+  if (!mouvements || !atteignables(dossier, *mouvements)) {
     const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
     mettre_de_cote(intention, dossier, debut, "");
     ++r.intentions_ecartees;

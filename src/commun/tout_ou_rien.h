@@ -78,7 +78,8 @@ struct Reprise {
 // At start, before anything reads the folders: carries every record left by a crash through to
 // the end, then removes the records' own temporary files ("changement-en-cours-*.json.nouveau")
 // left in the data folder. A record that cannot be read, names a path outside the folders where
-// changes happen, or reaches one of them through a link, is set aside
+// changes happen, or whose folders cannot be reached (a file on the way, a link to nothing), is
+// set aside
 // ("…illisible-<seconds>") and nothing of it is moved. Nothing else is removed: a temporary file
 // of an act or an evening that no record names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier);

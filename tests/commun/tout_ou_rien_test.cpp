@@ -1,7 +1,8 @@
 // Changes of several files through an intent record: the record found at start is outside
-// input (paths outside the acts' and evenings' folders, and links on the way, are refused and
-// nothing is lost), a replay skips the moves already made, failures stop what they must, and
-// the temporary files of acts and evenings that no record names stay.
+// input (paths outside the acts' and evenings' folders are refused, and no link loses a file),
+// the folders a user moved elsewhere behind a link are followed, a replay skips the moves
+// already made, failures stop what they must, and the temporary files of acts and evenings
+// that no record names stay.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -101,6 +102,17 @@ TEST_F(ToutOuRien, AucuneIntentionNePerdUnFichierParUnLien) {
          fs::create_directory_symlink(".", d / "actes" / "corbeille");
        },
        {{"actes/A.json", "actes/corbeille/A.json", false, 0, true}}},
+      {"the acts' trash is a relative link to ../actes",
+       [](const fs::path& d, const fs::path&) {
+         fs::remove(d / "actes" / "corbeille");
+         fs::create_directory_symlink("../actes", d / "actes" / "corbeille");
+       },
+       {{"actes/A.json", "actes/corbeille/A.json", false, 0, true}}},
+      {"the evenings' trash is a link to the acts folder",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory_symlink("../actes", d / "soirees" / "corbeille");
+       },
+       {{"actes/A.json", "soirees/corbeille/A.json", false, 0, true}}},
       {"the temporary file is a link to a file outside",
        [](const fs::path& d, const fs::path& dehors) {
          fs::create_symlink(dehors / "secret", d / "actes" / "A.json.nouveau");
@@ -145,6 +157,32 @@ TEST_F(ToutOuRien, AucuneIntentionNePerdUnFichierParUnLien) {
     EXPECT_FALSE(fs::exists(d_ / "changement-en-cours-7.json"));
   }
   fs::remove_all(dehors);
+}
+
+// A user moved the acts' folder to another disk and left a link: a record left by a crash is
+// carried through there. When the link leads nowhere (the disk absent), nothing of the record
+// is made and it is set aside.
+TEST_F(ToutOuRien, UnDossierDeplaceEstSuiviEtUnLienVersRienEcarteLIntention) {
+  DossierTemporaire disque;
+  fs::remove_all(d_ / "actes");
+  fs::create_directories(disque.chemin() / "actes" / "corbeille");
+  fs::create_directory_symlink(disque.chemin() / "actes", d_ / "actes");
+  poser(d_ / "actes" / "m.json", "acte");
+  poser(d_ / "soirees" / "s.json.nouveau", "nouvelle");
+  const std::vector<Mouvement> mouvements = {{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
+                                             {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}};
+  poser_intention(mouvements);
+  EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 1u);
+  EXPECT_EQ(contenu(disque.chemin() / "actes" / "corbeille" / "m.json"), "acte");
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
+
+  poser(d_ / "soirees" / "s.json.nouveau", "encore");
+  fs::remove_all(disque.chemin() / "actes");
+  poser_intention(mouvements);
+  EXPECT_EQ(commun::reprendre_changements(d_).intentions_ecartees, 1u);
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
+  EXPECT_EQ(contenu(d_ / "soirees" / "s.json.nouveau"), "encore");
+  EXPECT_TRUE(fs::is_symlink(d_ / "actes"));
 }
 
 TEST_F(ToutOuRien, LesTemporairesQuAucuneIntentionNeNommeRestent) {

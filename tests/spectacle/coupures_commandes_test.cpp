@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "aide_liens.h"
 #include "aide_theatre.h"
 #include "appli/application.h"
 #include "programme/preparation.h"
@@ -247,15 +248,17 @@ std::vector<std::string> restes(const fs::path& d, F garder) {
 bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-cours"); }
 bool temporaire(const std::string& nom) { return nom.ends_with(".nouveau"); }
 
-}  // namespace
-
-TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutCommeAvant) {
+// Each case killed after each of its steps, on a data folder whose acts' and evenings' folders
+// are as `liens` says (real folders when it is empty).
+void couper_apres_chaque_etape(const std::vector<essai::DossierEnLien>& liens) {
   for (const Cas& c : cas()) {
     SCOPED_TRACE(c.nom);
     std::string avant, apres;
     std::vector<std::string> etapes;
     {
+      DossierTemporaire ailleurs;
       Theatre t(nullptr);
+      essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
       c.poser(t);
       avant = c.photo(t.dossier());
       etapes = etapes_de(c, t);
@@ -267,7 +270,9 @@ TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutComme
     for (std::size_t k = 0; k < etapes.size(); ++k) {
       SCOPED_TRACE("killed after step " + std::to_string(k + 1) + " (" + etapes[k] + ")");
       intention = intention || etapes[k] == "intention";
+      DossierTemporaire ailleurs;
       Theatre t(nullptr);
+      essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
       c.poser(t);
       const int statut = dans_un_enfant([&] {
         std::size_t n = 0;
@@ -284,5 +289,17 @@ TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutComme
         EXPECT_EQ(restes(t.dossier(), temporaire), std::vector<std::string>{});
       }
     }
+  }
+}
+
+}  // namespace
+
+TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutCommeAvant) { couper_apres_chaque_etape({}); }
+
+// The same with the four folders moved elsewhere and left as links.
+TEST(CoupuresCommandes, AvecLesDossiersEnLiensAussi) {
+  for (const auto& liens : essai::quatre_dossiers_en_liens()) {
+    SCOPED_TRACE(essai::nommer(liens));
+    couper_apres_chaque_etape(liens);
   }
 }

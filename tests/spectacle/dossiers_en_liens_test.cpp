@@ -1,0 +1,100 @@
+// A user who moved the acts' or evenings' folder (or a trash folder) to another disk and left a
+// link in its place: every command that creates, saves, removes or trashes act and evening
+// files works through the link, the files land where it points, and the link stays a link.
+#include <gtest/gtest.h>
+
+#include "aide_liens.h"
+#include "aide_theatre.h"
+#include "soiree/fichier_soiree.h"
+#include "spectacle/fichier_acte.h"
+
+namespace fs = std::filesystem;
+using essai::Theatre;
+
+namespace {
+
+nlohmann::json voie_nommee(const std::string& nom) {
+  return {{"id", "v1"}, {"nom", nom}, {"lampes", {"l1"}}, {"muette", true}, {"blocs", nlohmann::json::array()}};
+}
+
+std::vector<std::string> actes_de(const nlohmann::json& vue) {
+  std::vector<std::string> a;
+  for (const auto& m : vue["morceaux"]) a.push_back(m["acte"]);
+  return a;
+}
+
+std::vector<std::string> pieces_du_fichier(const fs::path& d, const std::string& id) {
+  const auto lue = soiree::lire_fichier_soiree(d, id);
+  std::vector<std::string> a;
+  if (std::holds_alternative<soiree::Soiree>(lue))
+    for (const soiree::Morceau& m : std::get<soiree::Soiree>(lue).morceaux) a.push_back(m.acte);
+  return a;
+}
+
+bool fichier(const fs::path& p) { return fs::is_regular_file(fs::symlink_status(p)); }
+
+// Each command of the acts and evenings on the data folder as it is; every file checked where
+// the folders (links or not) lead.
+void jouer_les_commandes(Theatre& t) {
+  const fs::path d = t.dossier(), actes = d / "actes", corbeille = actes / "corbeille";
+  t.poser_musique("a.wav", 1);
+  t.poser_musique("b.wav", 1);
+
+  const auto cree = t.appeler("creer_acte", {{"nom", "Un"}, {"musique", "a.wav"}});
+  ASSERT_TRUE(cree.succes) << cree.texte;
+  const std::string acte = cree.valeur()["id"];
+  EXPECT_TRUE(fichier(actes / (acte + ".json")));
+  const auto modifie = t.appeler("modifier_acte", {{"acte", {{"id", acte}, {"nom", "Deux"}, {"voies", {voie_nommee("v")}}}}});
+  ASSERT_TRUE(modifie.succes) << modifie.texte;
+  EXPECT_NE(contenu(actes / (acte + ".json")).find("\"Deux\""), std::string::npos);
+  EXPECT_TRUE(fichier(actes / (acte + ".blocs")));
+  const auto range = t.appeler("acte_a_la_corbeille", {{"id", acte}});
+  ASSERT_TRUE(range.succes) << range.texte;
+  EXPECT_TRUE(fichier(corbeille / (acte + ".json")));
+  EXPECT_TRUE(fichier(corbeille / (acte + ".blocs")));
+  EXPECT_FALSE(fs::exists(actes / (acte + ".json")));
+
+  const auto soiree = t.appeler("creer_soiree", {{"nom", "Bal"}});
+  ASSERT_TRUE(soiree.succes) << soiree.texte;
+  const std::string id = soiree.valeur()["id"];
+  const auto ajout = t.appeler("soiree_ajouter", {{"id", id}, {"musiques", {"a.wav", "b.wav", "a.wav"}}, {"apres", nullptr}});
+  ASSERT_TRUE(ajout.succes) << ajout.texte;
+  const std::vector<std::string> pieces = actes_de(ajout.valeur());
+  ASSERT_EQ(pieces.size(), 3u);
+  for (const std::string& p : pieces) EXPECT_TRUE(fichier(actes / (p + ".json"))) << p;
+  EXPECT_EQ(pieces_du_fichier(d, id), pieces);
+
+  const auto retire = t.appeler("soiree_retirer", {{"id", id}, {"acte", pieces[0]}});
+  ASSERT_TRUE(retire.succes) << retire.texte;
+  EXPECT_TRUE(fichier(corbeille / (pieces[0] + ".json")));
+  EXPECT_EQ(pieces_du_fichier(d, id), (std::vector<std::string>{pieces[1], pieces[2]}));
+  const auto piece_rangee = t.appeler("acte_a_la_corbeille", {{"id", pieces[1]}});
+  ASSERT_TRUE(piece_rangee.succes) << piece_rangee.texte;
+  EXPECT_TRUE(fichier(corbeille / (pieces[1] + ".json")));
+  EXPECT_EQ(pieces_du_fichier(d, id), (std::vector<std::string>{pieces[2]}));
+
+  const auto soiree_rangee = t.appeler("soiree_a_la_corbeille", {{"id", id}});
+  ASSERT_TRUE(soiree_rangee.succes) << soiree_rangee.texte;
+  EXPECT_TRUE(fichier(d / "soirees" / "corbeille" / (id + ".json")));
+  EXPECT_TRUE(fichier(corbeille / (pieces[2] + ".json")));
+  EXPECT_FALSE(fs::exists(soiree::chemin_soiree(d, id)));
+}
+
+}  // namespace
+
+TEST(DossiersEnLiens, ChaqueDossierDeplaceAilleursGardeSesCommandes) {
+  std::vector<std::vector<essai::DossierEnLien>> formes;
+  for (const essai::DossierEnLien& l : essai::chaque_dossier_en_lien()) formes.push_back({l});
+  for (const auto& quatre : essai::quatre_dossiers_en_liens()) formes.push_back(quatre);
+  for (const auto& liens : formes) {
+    SCOPED_TRACE(essai::nommer(liens));
+    DossierTemporaire ailleurs;
+    Theatre t(nullptr);
+    const std::vector<fs::path> cibles = essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
+    jouer_les_commandes(t);
+    for (std::size_t i = 0; i < liens.size(); ++i) {
+      EXPECT_TRUE(fs::is_symlink(t.dossier() / liens[i].dossier)) << liens[i].dossier;
+      EXPECT_FALSE(fs::is_empty(cibles[i])) << liens[i].dossier << ": nothing landed where the link points";
+    }
+  }
+}
