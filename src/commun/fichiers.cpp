@@ -52,6 +52,36 @@ int deplacer(const std::filesystem::path& source, const std::filesystem::path& d
   return deplacer(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str());
 }
 
+// Whether `s` is a plain file that no other name shares: the only thing a temporary file may
+// be written into.
+bool fichier_a_soi(const struct stat& s) { return S_ISREG(s.st_mode) && s.st_nlink == 1; }
+
+// Opens `chemin` as a temporary file of its own, emptied, without ever waiting (a FIFO would
+// wait for a reader) nor writing through a link or into a second name of another file: what
+// holds the name when it is not such a file loses the name (its content, if any, stays under
+// its other names); a folder there fails with EISDIR. The errno of the failure, else 0.
+int ouvrir_temporaire(const std::filesystem::path& chemin, Descripteur& f) {
+  constexpr int drapeaux = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (int essai = 0; essai < 3; ++essai) {
+    struct stat s;
+    if (::lstat(chemin.c_str(), &s) == 0 && !fichier_a_soi(s)) {
+      if (S_ISDIR(s.st_mode)) return EISDIR;
+      if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) return errno;
+    }
+    f.remplacer(::open(chemin.c_str(), drapeaux, 0600));
+    if (!f.ouvert()) {
+      // Something else took the name between the look and the opening: look again.
+      if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EWOULDBLOCK) continue;
+      return errno;
+    }
+    if (::fstat(f.fd(), &s) != 0) return errno;
+    if (!fichier_a_soi(s)) continue;
+    if (::ftruncate(f.fd(), 0) != 0) return errno;
+    return 0;
+  }
+  return EEXIST;
+}
+
 std::string nom_numero(std::string_view debut, std::string_view fin, int numero) {
   std::string nom(debut);
   if (numero > 1) nom += "-" + std::to_string(numero);
@@ -92,8 +122,8 @@ EchecFichier creer_dossier_prive(const std::filesystem::path& dossier) {
 EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu) {
   std::filesystem::path temporaire = chemin;
   temporaire += ".nouveau";
-  Descripteur f(::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!f.ouvert()) return message_systeme(errno);
+  Descripteur f;
+  if (const int e = ouvrir_temporaire(temporaire, f)) return message_systeme(e);
   if (const int e = ecrire_tout(f.fd(), contenu)) return message_systeme(e);
   if (::fsync(f.fd()) != 0) return message_systeme(errno);
   if (const int e = f.fermer()) return message_systeme(e);
@@ -168,7 +198,7 @@ void copier_du_jour(const std::filesystem::path& copies, const std::filesystem::
 
 FichierLu lire_fichier(const std::filesystem::path& chemin) {
   FichierLu lu;
-  Descripteur f(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+  Descripteur f(::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!f.ouvert()) {
     if (errno == ENOENT) return lu;
     lu.etat = FichierLu::Etat::Illisible;

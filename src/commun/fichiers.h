@@ -25,7 +25,10 @@ EchecFichier creer_dossiers(const std::filesystem::path& dossier);
 EchecFichier creer_dossier_prive(const std::filesystem::path& dossier);
 
 // Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first) and flushes it
-// to the disk; `chemin` itself is not touched.
+// to the disk; `chemin` itself is not touched. The temporary file is only ever a plain file of
+// its own: whatever else holds its name (a FIFO, a link, a second name of a file elsewhere)
+// loses that name first, so the write never waits and never writes anywhere else; a folder in
+// its place fails the write.
 EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu);
 
 // Flushes a folder's entries (names made, moved or removed) to the disk.
@@ -61,7 +64,7 @@ MiseDeCote mettre_de_cote(const std::filesystem::path& source, const std::filesy
 // they are, and the write that asked for it goes on.
 void copier_du_jour(const std::filesystem::path& copies, const std::filesystem::path& chemin, std::string_view date);
 
-// A whole file read as bytes.
+// A whole file read as bytes. Opening never waits (a FIFO in a file's place reads as empty).
 struct FichierLu {
   enum class Etat { Lu, Absent, Illisible };
   Etat etat = Etat::Absent;

@@ -1,7 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -53,13 +59,13 @@ TEST_F(Fichiers, EcrireSurQuiEchoueLaisseLeFichier) {
   EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), "Is a directory");
   EXPECT_EQ(contenu(chemin), "ancien");
 
-  // A link planted under the temporary name is not followed.
+  // A link planted under the temporary name is not followed: the name goes, the write lands.
   fs::remove(dossier_ / "donnees.json.nouveau");
   poser(dossier_ / "cible", "cible");
   fs::create_symlink(dossier_ / "cible", dossier_ / "donnees.json.nouveau");
-  EXPECT_TRUE(commun::ecrire_sur(chemin, "nouveau").has_value());
+  EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), std::nullopt);
   EXPECT_EQ(contenu(dossier_ / "cible"), "cible");
-  EXPECT_EQ(contenu(chemin), "ancien");
+  EXPECT_EQ(contenu(chemin), "nouveau");
 
   EXPECT_EQ(commun::ecrire_sur(dossier_ / "absent" / "x.json", "x"), "No such file or directory");
 }
@@ -143,6 +149,54 @@ TEST_F(Fichiers, MiseDeCoteSousLePremierNomLibre) {
   EXPECT_EQ(absent.echec, "No such file or directory");
 }
 
+// Whatever holds the temporary file's name that is not a plain file of its own loses the name:
+// the write neither waits (a FIFO nobody reads) nor writes anywhere else (a FIFO someone reads,
+// a second name of a file elsewhere, a link).
+TEST_F(Fichiers, LeTemporaireNEstQuUnFichierASoi) {
+  const fs::path chemin = dossier_ / "acte.json", temporaire = dossier_ / "acte.json.nouveau",
+                 dehors = dossier_ / "dehors";
+  struct Cas {
+    const char* nom;
+    std::function<void()> poser_temporaire;
+  };
+  int lecteur = -1;
+  const std::vector<Cas> cas = {
+      {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0); }},
+      {"a FIFO someone reads",
+       [&] {
+         ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0);
+         lecteur = ::open(temporaire.c_str(), O_RDONLY | O_NONBLOCK);
+       }},
+      {"a second name of a file elsewhere", [&] { ASSERT_EQ(::link(dehors.c_str(), temporaire.c_str()), 0); }},
+      {"a link to a file elsewhere", [&] { fs::create_symlink(dehors, temporaire); }},
+      {"a link to nothing", [&] { fs::create_symlink(dossier_ / "rien", temporaire); }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    poser(chemin, "ancien");
+    poser(dehors, "dehors");
+    c.poser_temporaire();
+    auto ecriture = std::async(std::launch::async, [&] { return commun::ecrire_sur(chemin, "nouveau"); });
+    if (ecriture.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the write waits on the temporary file";
+      const int debloque = ::open(temporaire.c_str(), O_RDONLY | O_NONBLOCK);
+      ecriture.wait();
+      ::close(debloque);
+    }
+    EXPECT_EQ(ecriture.get(), std::nullopt);
+    EXPECT_EQ(contenu(chemin), "nouveau");
+    EXPECT_EQ(contenu(dehors), "dehors");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporaire)));
+    if (lecteur >= 0) {
+      char octet;
+      EXPECT_EQ(::read(lecteur, &octet, 1), 0) << "the text went into the FIFO";
+      ::close(lecteur);
+      lecteur = -1;
+    }
+    fs::remove(temporaire);
+  }
+}
+
 TEST_F(Fichiers, LireFichierDistingueAbsentEtIllisible) {
   const auto absent = commun::lire_fichier(dossier_ / "donnees.json");
   EXPECT_EQ(absent.etat, commun::FichierLu::Etat::Absent);
@@ -152,6 +206,17 @@ TEST_F(Fichiers, LireFichierDistingueAbsentEtIllisible) {
   const auto lu = commun::lire_fichier(dossier_ / "donnees.json");
   EXPECT_EQ(lu.etat, commun::FichierLu::Etat::Lu);
   EXPECT_EQ(lu.octets, octets);
+
+  // A FIFO in a file's place reads as empty at once, whoever writes to it or not.
+  ASSERT_EQ(::mkfifo((dossier_ / "fifo.json").c_str(), 0600), 0);
+  auto lecture = std::async(std::launch::async, [&] { return commun::lire_fichier(dossier_ / "fifo.json"); });
+  if (lecture.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the reading waits on the FIFO";
+    ::close(::open((dossier_ / "fifo.json").c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  const auto fifo = lecture.get();
+  EXPECT_EQ(fifo.etat, commun::FichierLu::Etat::Lu);
+  EXPECT_EQ(fifo.octets, "");
 
   fs::create_directory(dossier_ / "dossier");
   const auto illisible = commun::lire_fichier(dossier_ / "dossier");
