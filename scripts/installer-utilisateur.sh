@@ -24,6 +24,12 @@ icones=$construction/paquet/icones
 case $bin in
   *[\"\`\$\\]* | *[[:cntrl:]]*) echo "installer-utilisateur: the path $bin cannot be written in a desktop entry" >&2; exit 1 ;;
 esac
+# A desktop entry is UTF-8 text: a path in another encoding (Latin-1, say) would make it one
+# that the desktop cannot read.
+if ! iconv -f UTF-8 -t UTF-8 <<<"$bin" >/dev/null 2>&1; then
+  echo "installer-utilisateur: the path $bin is not UTF-8 text and cannot be written in a desktop entry" >&2
+  exit 1
+fi
 
 # The version folder is made aside, then moved in place; an older copy of the same version
 # (a reinstallation) is replaced.

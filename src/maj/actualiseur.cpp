@@ -20,7 +20,7 @@ std::optional<Publication> Actualiseur::verifier() const {
   for (const std::string& adresse : reglages_.adresses) {
     try {
       const ReponseHttps r = client_->obtenir(adresse, "application/json", limites_.flux);
-      return lire_flux(r.statut, r.corps, courante_, reglages_.retour_arriere);
+      return lire_flux(r.statut, r.corps.octets(), courante_, reglages_.retour_arriere);
     } catch (const ErreurMaj& e) {
       cause = e.what();
     }
@@ -35,8 +35,8 @@ MiseEnPlace Actualiseur::installer(const Publication& p) const {
   if (!client_) throw ErreurMaj("pas de client HTTPS");
   const ReponseHttps r = client_->obtenir(p.adresse, "application/octet-stream", limites_.paquet);
   if (r.statut < 200 || r.statut > 299) throw ErreurMaj("le serveur répond " + std::to_string(r.statut) + " pour le paquet");
-  verifier_signature(cle_publique, p.signature, r.corps);
-  return mettre_en_place(*disposition, p.version.texte(), r.corps);
+  verifier_signature(cle_publique, p.signature, r.corps.octets());
+  return mettre_en_place(*disposition, p.version.texte(), r.corps.octets());
 }
 
 }  // namespace maj

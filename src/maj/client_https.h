@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "maj/corps_recu.h"
+
 namespace maj {
 
 struct LimitesHttps {
@@ -13,8 +15,8 @@ struct LimitesHttps {
   std::chrono::milliseconds lenteur{30'000};    // below `debit_min` for this long: abandoned
   std::size_t debit_min = 1024;                 // bytes per second; a trickle below it is a stall
   std::chrono::milliseconds totale{0};          // the whole exchange; 0: no limit
-  std::size_t octets_max = 0;                   // the body; beyond: abandoned, and the memory the
-                                                // body takes never grows past it
+  std::size_t octets_max = 1u << 20;            // the body; beyond: abandoned. The memory the body
+                                                // takes grows with its bytes, never past this
 };
 
 // The feed: 1 MiB at most within 60 s. The package: 256 MiB at most.
@@ -23,7 +25,7 @@ inline LimitesHttps limites_paquet() { return {.octets_max = 256u << 20}; }
 
 struct ReponseHttps {
   long statut = 0;
-  std::string corps;  // the bytes of the body
+  CorpsRecu corps;  // the bytes of the body, read-only
 };
 
 class ClientHttps {

@@ -17,16 +17,23 @@ namespace maj {
 
 const char* const kScriptRelance = R"SH(racine=$1 nouvelle=$2 ancienne=$3 attendu=$4
 # True when a running program's executable (/proc/<pid>/exe, " (deleted)" left out) lies
-# inside the folder $1; also when the processes cannot be read. The program's
-# programme_en_marche_dans, in bash.
+# inside the folder $1; also whenever the check cannot be made (no process readable, not even
+# this one's own reader; a command that fails to start). The program's
+# programme_en_marche_dans, in bash. Only pipes carry the links' text: nothing here needs
+# /dev/fd, which a process substitution would.
 en_marche_dans() {
-  local dossier exe
-  dossier=$(realpath -e -- "$1" 2>/dev/null) || return 1
-  [ -d /proc/self ] || return 0
-  while IFS= read -r -d '' exe; do
-    [[ ${exe% (deleted)} == "$dossier"/* ]] && return 0
-  done < <(readlink -z -- /proc/[0-9]*/exe 2>/dev/null)
-  return 1
+  local dossier verdict
+  # Nothing runs from a folder that is not there; one whose path cannot be resolved is in use.
+  dossier=$(realpath -e -- "$1" 2>/dev/null) || { [ -e "$1" ]; return; }
+  verdict=$(readlink -z -- /proc/[0-9]*/exe 2>/dev/null | {
+    lus=0
+    while IFS= read -r -d '' exe; do
+      [[ ${exe% (deleted)} == "$dossier"/* ]] && exit
+      lus=1
+    done
+    ((lus)) && echo libre
+  })
+  [ "$verdict" != libre ]
 }
 # The program ends: its end of the pipe closes, then its process goes.
 while read -r _ <&3; do :; done

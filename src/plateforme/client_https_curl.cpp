@@ -1,4 +1,4 @@
-// One GET with libcurl, its body gathered in memory up to the limit.
+// One GET with libcurl, its body received in memory up to the limit.
 #include "plateforme/client_https_curl.h"
 
 #include <curl/curl.h>
@@ -59,51 +59,19 @@ const Curl& curl() {
   return *c;
 }
 
-// The body as it arrives. Its memory is taken once, at the first bytes, when the server
-// announces the length, so that it is never copied to grow. Without a length (a body in
-// chunks, or ended by closing) or beyond it, it doubles as the bytes come, without ever
-// passing the maximum.
+// The body as it arrives, written in place up to the limit.
 struct Reception {
-  const Curl* curl = nullptr;
-  CURL* poignee = nullptr;
-  std::string corps;
-  std::size_t maximum = 0;
+  maj::CorpsRecu corps;
   bool trop_long = false;
-  bool reservee = false;
 };
-
-void reserver_une_fois(Reception& r) {
-  if (r.reservee) return;
-  r.reservee = true;
-  curl_off_t annoncee = -1;
-  if (r.curl->easy_getinfo(r.poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annoncee) != CURLE_OK) annoncee = -1;
-  if (annoncee >= 0 && (r.maximum == 0 || static_cast<std::size_t>(annoncee) < r.maximum))
-    r.corps.reserve(static_cast<std::size_t>(annoncee));
-}
-
-void faire_place(Reception& r, std::size_t n) {
-  reserver_une_fois(r);
-  const std::size_t voulue = r.corps.size() + n;
-  if (voulue <= r.corps.capacity()) return;
-  std::size_t capacite = std::max(voulue, 2 * r.corps.capacity());
-  if (r.maximum != 0) capacite = std::min(capacite, r.maximum);
-  // Into a new string, which takes what it reserves: `reserve` on the old one may take twice
-  // its capacity, past the maximum.
-  std::string plus_grand;
-  plus_grand.reserve(capacite);
-  plus_grand.append(r.corps);
-  r.corps.swap(plus_grand);
-}
 
 std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void* r) {
   auto* reception = static_cast<Reception*>(r);
   const std::size_t n = taille * nombre;
-  if (reception->maximum != 0 && reception->corps.size() + n > reception->maximum) {
+  if (!reception->corps.ajouter({donnees, n})) {
     reception->trop_long = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
-  faire_place(*reception, n);
-  reception->corps.append(donnees, n);
   return n;
 }
 
@@ -123,10 +91,7 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
   if (!poignee) throw maj::ErreurMaj("libcurl ne démarre pas");
   const std::string entete = "Accept: " + std::string(accept);
   Entetes entetes(l.slist_append(nullptr, entete.c_str()), l.slist_free_all);
-  Reception reception;
-  reception.curl = &l;
-  reception.poignee = poignee.get();
-  reception.maximum = limites.octets_max;
+  Reception reception{.corps = maj::CorpsRecu(limites.octets_max)};
   char erreur[CURL_ERROR_SIZE] = {};
   CURL* c = poignee.get();
   l.easy_setopt(c, CURLOPT_URL, adresse.c_str());
@@ -155,6 +120,7 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
     throw maj::ErreurMaj(std::string(erreur[0] ? erreur : l.easy_strerror(code)) + " : " + adresse);
   maj::ReponseHttps r;
   l.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.statut);
+  reception.corps.figer();
   r.corps = std::move(reception.corps);
   return r;
 }

@@ -3,7 +3,8 @@
 # the home folder's path holds among the characters the installer accepts (a "%", a space, an
 # "&", a "%" with an "=", quotes, a "|"): the desktop's validator accepts it and GLib, which the
 # desktop menus use, loads it and launches the installed program. A path holding a control
-# character, which no entry can hold, is refused before anything is installed.
+# character, or bytes that are not UTF-8 text (a Latin-1 "é"), which no entry can hold, is
+# refused before anything is installed.
 #   tests/maj/entree_bureau.sh <source folder>
 set -euo pipefail
 sources=$(realpath "$1")
@@ -28,12 +29,14 @@ for maison in "$essai/maison 100%" "$essai/ma%20ison" "$essai/r&d" "$essai/a=b" 
   for _ in $(seq 100); do [ -s "$essai/marque" ] && break; sleep 0.05; done
   [ "$(cat "$essai/marque" 2>/dev/null)" = lance ] || { echo "the entry in $maison did not start the program" >&2; grep '^Exec' "$entree" >&2; exit 1; }
 done
-# A path that no entry can hold (a control character) is refused before anything is installed.
-for maison in "$essai/ta"$'\t'"b" "$essai/li"$'\n'"gne%"; do
+# A path that no entry can hold (a control character, bytes that are not UTF-8) is refused
+# before anything is installed. An entry written all the same is shown to the validator.
+for maison in "$essai/ta"$'\t'"b" "$essai/li"$'\n'"gne%" "$essai/caf"$'\xE9'; do
   mkdir -p "$maison"
   if HOME=$maison XDG_DATA_HOME=$maison/.local/share bash "$sources/scripts/installer-utilisateur.sh" "$construction" \
     >/dev/null 2>&1; then
     echo "the installer accepted the home $maison" >&2
+    desktop-file-validate "$maison/.local/share/applications/fr.kervalsoft.feltanes.desktop" >&2 || true
     exit 1
   fi
   [ -z "$(ls -A "$maison")" ] || { echo "the refused install left files in $maison" >&2; exit 1; }

@@ -138,5 +138,41 @@ TEST_F(Relancer, une_nouvelle_version_lancee_par_l_utilisateur_entre_temps_a_dem
   EXPECT_EQ(noms_dans(racine_), (std::vector<std::string>{"0.14.5", "0.15.0", "courante"}));
 }
 
+// The helper's check "a program runs from this folder" reads /proc and nothing else: without
+// /dev/fd (a container or a chroot may lack it) it still sees the user's program running from
+// the new version's folder, and keeps it. Without /proc the check cannot be made, and the folder
+// counts as in use. The helper runs in a mount namespace of its own where that part of the
+// system is hidden; the user's program runs outside it.
+TEST_F(Relancer, un_dossier_en_service_reste_meme_sans_dev_fd_ni_proc) {
+  struct Cas {
+    const char* quoi;
+    const char* masquer;  // shell commands run inside the namespace before the helper
+  };
+  const Cas cas[] = {
+      {"without /dev/fd", "mount -t tmpfs aucun /dev && mknod -m 666 /dev/null c 1 3"},
+      {"without /proc", "mount -t tmpfs aucun /proc"},
+  };
+  try {
+    executer({"unshare", "-m", "true"});
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no mount namespace here: " << e.what();
+  }
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    installer("exit 0");
+    ProgrammeEnMarche utilisateur(racine_ / "0.15.0" / "bin" / "orvanel", "60");
+    // In the namespace: hide, then the helper with its arguments, its pipe already at its end.
+    executer({"unshare", "-m", "bash", "-c", std::string(c.masquer) + " && exec bash -c \"$@\" 3</dev/null",
+              "masquer", kScriptRelance, "orvanel-relance", racine_.string(), "0.15.0", "0.14.5",
+              std::to_string(pid_termine())});
+    EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+    EXPECT_TRUE(fs::exists(racine_ / "0.15.0" / "bin" / "orvanel"));
+    EXPECT_FALSE(fs::exists(dossier_ / "marque")) << "the previous version started";
+    utilisateur.arreter();
+    fs::remove_all(racine_);
+    fs::remove(dossier_ / "marque");
+  }
+}
+
 }  // namespace
 }  // namespace maj

@@ -10,10 +10,13 @@ D/scenario.json maps a path to its answer, read again at every request:
      "/muet": {"silence": true},
      "/lent": {"statut": 200, "fichier": "/abs/path", "debit": 2},
      "/sans-longueur": {"statut": 200, "corps": "...", "sans_longueur": true},
-     "/morceaux": {"statut": 200, "corps": "...", "morceaux": true}}
+     "/morceaux": {"statut": 200, "corps": "...", "morceaux": true},
+     "/gros": {"statut": 200, "octets": 1000000000, "longueur": 1000}}
 "debit" sends the body at that many bytes per second; "sans_longueur" sends no Content-Length
 and ends the body by closing the connection; "morceaux" sends no Content-Length either, the
-body in chunks (Transfer-Encoding: chunked).
+body in chunks (Transfer-Encoding: chunked). "octets" is a body of that many bytes made as
+they are sent, never held whole; "longueur" is the Content-Length announced whatever the body
+(beside the chunks too).
 A path missing from it gets 404. Each request is appended to D/requetes.log as one JSON line
 {"chemin", "accept"}. The chosen port is printed as "port N" once the server listens.
 """
@@ -46,11 +49,7 @@ class Gestionnaire(BaseHTTPRequestHandler):
         if reponse.get("silence"):
             self.server.arret.wait()
             return
-        if "fichier" in reponse:
-            with open(reponse["fichier"], "rb") as f:
-                corps = f.read()
-        else:
-            corps = reponse.get("corps", "").encode()
+        longueur, blocs = corps_de(reponse)
         self.send_response(reponse.get("statut", 200))
         for nom, valeur in reponse.get("entetes", {}).items():
             self.send_header(nom, valeur)
@@ -59,32 +58,55 @@ class Gestionnaire(BaseHTTPRequestHandler):
             self.close_connection = True
         elif reponse.get("morceaux"):
             self.send_header("Transfer-Encoding", "chunked")
-        elif reponse.get("statut", 200) != 204:
-            self.send_header("Content-Length", str(len(corps)))
+        if "longueur" in reponse:
+            self.send_header("Content-Length", str(reponse["longueur"]))
+        elif not reponse.get("sans_longueur") and not reponse.get("morceaux") and reponse.get("statut", 200) != 204:
+            self.send_header("Content-Length", str(longueur))
         self.end_headers()
         if reponse.get("statut", 200) == 204:
             return
-        if "debit" in reponse:
-            self.goutte_a_goutte(corps, reponse["debit"])
-        elif reponse.get("morceaux"):
-            self.par_morceaux(corps)
-        else:
-            self.wfile.write(corps)
+        try:
+            if "debit" in reponse:
+                self.goutte_a_goutte(b"".join(blocs), reponse["debit"])
+            elif reponse.get("morceaux"):
+                self.par_morceaux(blocs)
+            else:
+                for bloc in blocs:
+                    self.wfile.write(bloc)
+        except OSError:
+            self.close_connection = True  # the client gave up (a body past its limit)
 
-    def par_morceaux(self, corps, taille=16384):
-        for i in range(0, len(corps), taille):
-            morceau = corps[i:i + taille]
-            self.wfile.write(b"%x\r\n" % len(morceau) + morceau + b"\r\n")
+    def par_morceaux(self, blocs, taille=16384):
+        for bloc in blocs:
+            for i in range(0, len(bloc), taille):
+                morceau = bloc[i:i + taille]
+                self.wfile.write(b"%x\r\n" % len(morceau) + morceau + b"\r\n")
         self.wfile.write(b"0\r\n\r\n")
 
     def goutte_a_goutte(self, corps, debit):
-        try:
-            for i in range(len(corps)):
-                if self.server.arret.wait(1 / debit):
-                    return
-                self.wfile.write(corps[i:i + 1])
-        except OSError:
-            pass  # the client gave up
+        for i in range(len(corps)):
+            if self.server.arret.wait(1 / debit):
+                return
+            self.wfile.write(corps[i:i + 1])
+
+
+def corps_de(reponse):
+    """The body's length and its bytes in blocks: a file, a text, or "octets" bytes made as
+    they are sent."""
+    if "octets" in reponse:
+        taille = reponse["octets"]
+        motif = bytes(range(256)) * 256
+
+        def blocs():
+            for debut in range(0, taille, len(motif)):
+                yield motif[:min(len(motif), taille - debut)]
+        return taille, blocs()
+    if "fichier" in reponse:
+        with open(reponse["fichier"], "rb") as f:
+            corps = f.read()
+    else:
+        corps = reponse.get("corps", "").encode()
+    return len(corps), [corps]
 
 
 def main():
