@@ -35,7 +35,9 @@ std::optional<std::set<std::string>> actes_des_soirees(const std::filesystem::pa
   std::set<std::string> actes;
   const std::filesystem::path soirees = dossier_soirees(dossier);
   std::error_code e;
-  if (!std::filesystem::exists(soirees, e)) return e ? std::nullopt : std::optional(actes);
+  // No evenings folder at all: no evening. One that is there but cannot be listed (a link to a
+  // disk that is absent, say) tells nothing.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(soirees, e))) return e ? std::nullopt : std::optional(actes);
   std::filesystem::directory_iterator it(soirees, e);
   if (e) return std::nullopt;
   for (; it != std::filesystem::directory_iterator(); it.increment(e)) {

@@ -9,8 +9,9 @@
 
 namespace soiree {
 
-// The act ids of every piece of the evenings folder, or none when an evening file there cannot
-// be read or understood (its pieces cannot be told apart from orphans). No file is moved.
+// The act ids of every piece of the evenings folder, or none when the folder is there but cannot
+// be listed (a link to an absent disk) or an evening file there cannot be read or understood
+// (its pieces cannot be told apart from orphans). No file is moved.
 std::optional<std::set<std::string>> actes_des_soirees(const std::filesystem::path& dossier);
 
 // Puts in the acts' trash (with their lanes files) the hand-made acts whose id begins with

@@ -51,3 +51,22 @@ TEST(MorceauxOrphelins, VontALaCorbeilleAvecLeursPistes) {
   for (const char* reste : {"morceau-1.json", "morceau-1.blocs", "perso-1.json", "morceau-9.json"})
     EXPECT_TRUE(fs::exists(actes / reste)) << reste;
 }
+
+// The evenings' folder moved to another disk behind a link: while the disk is absent (the link
+// leads nowhere) the pieces cannot be told from orphans, and none moves; once it is back, the
+// evenings are read through the link.
+TEST(MorceauxOrphelins, UnDossierDesSoireesInjoignableNeRangeRien) {
+  DossierTemporaire d, disque;
+  poser_acte(d.chemin(), "morceau-1");
+  poser_acte(d.chemin(), "morceau-2");
+  const fs::path soirees = disque.chemin() / "soirees";
+  fs::create_directory_symlink(soirees, soiree::dossier_soirees(d.chemin()));
+  EXPECT_EQ(soiree::ranger_morceaux_orphelins(d.chemin()), 0u);
+  EXPECT_TRUE(fs::exists(spectacle::chemin_acte(d.chemin(), "morceau-1")));
+
+  fs::create_directories(soirees);
+  poser_soiree(d.chemin(), "soiree-1", {"morceau-1"});
+  EXPECT_EQ(soiree::ranger_morceaux_orphelins(d.chemin()), 1u);  // morceau-2
+  EXPECT_TRUE(fs::exists(spectacle::chemin_acte(d.chemin(), "morceau-1")));
+  EXPECT_TRUE(fs::exists(spectacle::dossier_actes(d.chemin()) / "corbeille" / "morceau-2.json"));
+}
