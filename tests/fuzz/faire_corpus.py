@@ -131,9 +131,42 @@ def maj():
         graine("paquet", nom, tampon.getvalue())
 
 
+def intentions():
+    def mouvement(de, vers, remplacer, lot, essentiel=True):
+        return {"de": de, "essentiel": essentiel, "lot": lot, "remplacer": remplacer, "vers": vers}
+
+    def record(*mouvements):
+        return json.dumps({"format": 1, "mouvements": list(mouvements)}, ensure_ascii=False, indent=2,
+                          sort_keys=True)
+
+    # The program's own records: an act and its lanes saved, a piece removed with its evening
+    # changed, an evening trashed with its acts.
+    graine("intention", "acte-et-pistes.json", record(
+        mouvement("actes/morceau-1.json.nouveau", "actes/morceau-1.json", True, 0),
+        mouvement("actes/morceau-1.blocs.nouveau", "actes/morceau-1.blocs", True, 0)))
+    graine("intention", "morceau-retire.json", record(
+        mouvement("actes/morceau-1.json", "actes/corbeille/morceau-1.json", False, 1),
+        mouvement("actes/morceau-1.blocs", "actes/corbeille/morceau-1.blocs", False, 1, False),
+        mouvement("soirees/soiree-1.json.nouveau", "soirees/soiree-1.json", True, 2)))
+    graine("intention", "soiree-rangee.json", record(
+        mouvement("soirees/soiree-1.json", "soirees/corbeille/soiree-1.json", False, 1),
+        mouvement("actes/morceau-1.json", "actes/corbeille/morceau-1.json", False, 2, False),
+        mouvement("actes/morceau-2.json", "actes/corbeille/morceau-2.json", False, 3, False)))
+    # Hand-made ones: a path out of the folders, an alias of the acts folder, one entry reached
+    # twice through the trash links, a replacing move from a link, the document.
+    graine("intention", "dehors.json", record(mouvement("actes/morceau-1.json", "../dehors/garde", False, 0)))
+    graine("intention", "alias.json", record(mouvement("actes/morceau-1.json", "alias/morceau-1.json", False, 0)))
+    graine("intention", "deux-fois.json", record(
+        mouvement("actes/corbeille/morceau-3.json", "soirees/corbeille/morceau-3.json", False, 0)))
+    graine("intention", "lien.json", record(mouvement("actes/lien.json", "actes/morceau-2.json", False, 0),
+                                            mouvement("actes/lien.json.nouveau", "actes/lien.json", True, 1)))
+    graine("intention", "document.json", record(mouvement("donnees.json.nouveau", "donnees.json", True, 0)))
+
+
 documents()
 spectacle()
 soirees()
 petits_fichiers()
 reseau()
 maj()
+intentions()
