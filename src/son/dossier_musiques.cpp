@@ -245,8 +245,12 @@ OuEchec<std::string> copier_musique(const std::filesystem::path& dossier_appli, 
       } else {
         int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST) {
-          en_cours = Fd(::open(temporaire.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-          if (en_cours.ouvert() && ::flock(en_cours.get(), LOCK_EX | LOCK_NB) != 0) {
+          // Only a plain file can be a copy running now; anything else (a FIFO, opened without
+          // waiting for a writer) is a left-over name.
+          en_cours = Fd(::open(temporaire.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+          struct stat s;
+          if (en_cours.ouvert() && ::fstat(en_cours.get(), &s) == 0 && S_ISREG(s.st_mode) &&
+              ::flock(en_cours.get(), LOCK_EX | LOCK_NB) != 0) {
             fd = -1;  // another copy writes it now
           } else {
             en_cours = Fd();

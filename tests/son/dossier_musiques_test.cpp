@@ -3,6 +3,13 @@
 // in a copied name, equal size with other bytes, concurrent copies, a music never replaced).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -201,6 +208,37 @@ TEST(CopierMusique, CopieLaisseeEnPlaceRemplacee) {
   EXPECT_EQ(std::get<std::string>(r), "Chanson.mp3");
   EXPECT_EQ(noms_du_dossier(musiques(d)), std::vector<std::string>{"Chanson.mp3"});
   EXPECT_EQ(lire(musiques(d) / "Chanson.mp3"), "abc");
+}
+
+// The copy's temporary name held by something that is not a copy running now: a FIFO (which
+// an opening would wait on for ever), a second name of a file elsewhere, a link. The name goes,
+// the music is copied, and nothing elsewhere is written.
+TEST(CopierMusique, NomTemporairePrisParAutreChoseQuUneCopie) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&, const fs::path&)>>> cas = {
+      {"a FIFO", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+      {"a second name of a file elsewhere",
+       [](const fs::path& t, const fs::path& dehors) { ASSERT_EQ(::link(dehors.c_str(), t.c_str()), 0); }},
+      {"a link to a file elsewhere", [](const fs::path& t, const fs::path& dehors) { fs::create_symlink(dehors, t); }},
+  };
+  for (const auto& [nom, poser] : cas) {
+    SCOPED_TRACE(nom);
+    Dossier d;
+    fs::create_directories(musiques(d));
+    ecrire(d / "garde", "à garder");
+    ecrire(d / "Chanson.mp3", "abc");
+    poser(musiques(d) / "Chanson.mp3.copie", d / "garde");
+    auto copie = std::async(std::launch::async, [&] { return son::copier_musique(d.chemin(), d / "Chanson.mp3"); });
+    if (copie.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the copy waits on its temporary name";
+      ::close(::open((musiques(d) / "Chanson.mp3.copie").c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto r = copie.get();
+    ASSERT_TRUE(std::holds_alternative<std::string>(r));
+    EXPECT_EQ(std::get<std::string>(r), "Chanson.mp3");
+    EXPECT_EQ(noms_du_dossier(musiques(d)), std::vector<std::string>{"Chanson.mp3"});
+    EXPECT_EQ(lire(musiques(d) / "Chanson.mp3"), "abc");
+    EXPECT_EQ(lire(d / "garde"), "à garder");
+  }
 }
 
 TEST(CopierMusique, CopiesSimultanees) {
