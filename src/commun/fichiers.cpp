@@ -57,21 +57,21 @@ int deplacer(const std::filesystem::path& source, const std::filesystem::path& d
 bool fichier_a_soi(const struct stat& s) { return S_ISREG(s.st_mode) && s.st_nlink == 1; }
 
 // Opens `chemin` as a temporary file of its own, emptied, without ever waiting (a FIFO would
-// wait for a reader) nor writing through a link or into a second name of another file: what
-// holds the name when it is not such a file loses the name (its content, if any, stays under
-// its other names); a folder there fails with EISDIR. The errno of the failure, else 0.
+// wait for a reader) nor writing into a second name of another file: such a name, or any other
+// that holds no content of its own (a FIFO, a socket), is removed first. A link there is never
+// followed and fails with ELOOP, a folder with EISDIR. The errno of the failure, else 0.
 int ouvrir_temporaire(const std::filesystem::path& chemin, Descripteur& f) {
   constexpr int drapeaux = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (int essai = 0; essai < 3; ++essai) {
     struct stat s;
     if (::lstat(chemin.c_str(), &s) == 0 && !fichier_a_soi(s)) {
       if (S_ISDIR(s.st_mode)) return EISDIR;
+      if (S_ISLNK(s.st_mode)) return ELOOP;
       if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) return errno;
     }
     f.remplacer(::open(chemin.c_str(), drapeaux, 0600));
     if (!f.ouvert()) {
-      // Something else took the name between the look and the opening: look again.
-      if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EWOULDBLOCK) continue;
+      if (errno == ENXIO) continue;  // a FIFO or a socket came between the look and the opening
       return errno;
     }
     if (::fstat(f.fd(), &s) != 0) return errno;

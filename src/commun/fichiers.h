@@ -26,8 +26,8 @@ EchecFichier creer_dossier_prive(const std::filesystem::path& dossier);
 
 // Writes `contenu` to "<chemin>.nouveau" (created mode 0600, or emptied first) and flushes it
 // to the disk; `chemin` itself is not touched. The temporary file is only ever a plain file of
-// its own: whatever else holds its name (a FIFO, a link, a second name of a file elsewhere)
-// loses that name first, so the write never waits and never writes anywhere else; a folder in
+// its own: a FIFO or a second name of a file elsewhere in its place loses that name first, so
+// the write never waits and never writes anywhere else; a link (never followed) or a folder in
 // its place fails the write.
 EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu);
 

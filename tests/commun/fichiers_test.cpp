@@ -59,13 +59,13 @@ TEST_F(Fichiers, EcrireSurQuiEchoueLaisseLeFichier) {
   EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), "Is a directory");
   EXPECT_EQ(contenu(chemin), "ancien");
 
-  // A link planted under the temporary name is not followed: the name goes, the write lands.
+  // A link planted under the temporary name is not followed.
   fs::remove(dossier_ / "donnees.json.nouveau");
   poser(dossier_ / "cible", "cible");
   fs::create_symlink(dossier_ / "cible", dossier_ / "donnees.json.nouveau");
-  EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), std::nullopt);
+  EXPECT_TRUE(commun::ecrire_sur(chemin, "nouveau").has_value());
   EXPECT_EQ(contenu(dossier_ / "cible"), "cible");
-  EXPECT_EQ(contenu(chemin), "nouveau");
+  EXPECT_EQ(contenu(chemin), "ancien");
 
   EXPECT_EQ(commun::ecrire_sur(dossier_ / "absent" / "x.json", "x"), "No such file or directory");
 }
@@ -149,27 +149,35 @@ TEST_F(Fichiers, MiseDeCoteSousLePremierNomLibre) {
   EXPECT_EQ(absent.echec, "No such file or directory");
 }
 
-// Whatever holds the temporary file's name that is not a plain file of its own loses the name:
+// A FIFO or a second name of a file elsewhere under the temporary file's name loses the name:
 // the write neither waits (a FIFO nobody reads) nor writes anywhere else (a FIFO someone reads,
-// a second name of a file elsewhere, a link).
+// the file elsewhere). A link there is refused without being followed, whatever it leads to.
 TEST_F(Fichiers, LeTemporaireNEstQuUnFichierASoi) {
   const fs::path chemin = dossier_ / "acte.json", temporaire = dossier_ / "acte.json.nouveau",
                  dehors = dossier_ / "dehors";
   struct Cas {
     const char* nom;
     std::function<void()> poser_temporaire;
+    commun::EchecFichier attendu;
   };
   int lecteur = -1;
+  const commun::EchecFichier lien = "Too many levels of symbolic links";
   const std::vector<Cas> cas = {
-      {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0); }},
+      {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0); }, std::nullopt},
       {"a FIFO someone reads",
        [&] {
          ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0);
          lecteur = ::open(temporaire.c_str(), O_RDONLY | O_NONBLOCK);
-       }},
-      {"a second name of a file elsewhere", [&] { ASSERT_EQ(::link(dehors.c_str(), temporaire.c_str()), 0); }},
-      {"a link to a file elsewhere", [&] { fs::create_symlink(dehors, temporaire); }},
-      {"a link to nothing", [&] { fs::create_symlink(dossier_ / "rien", temporaire); }},
+       },
+       std::nullopt},
+      {"a second name of a file elsewhere", [&] { ASSERT_EQ(::link(dehors.c_str(), temporaire.c_str()), 0); },
+       std::nullopt},
+      {"a link to a file elsewhere", [&] { fs::create_symlink(dehors, temporaire); }, lien},
+      {"a link to a FIFO", [&] {
+         ASSERT_EQ(::mkfifo((dossier_ / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(dossier_ / "fifo", temporaire);
+       }, lien},
+      {"a link to nothing", [&] { fs::create_symlink(dossier_ / "rien", temporaire); }, lien},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -183,10 +191,10 @@ TEST_F(Fichiers, LeTemporaireNEstQuUnFichierASoi) {
       ecriture.wait();
       ::close(debloque);
     }
-    EXPECT_EQ(ecriture.get(), std::nullopt);
-    EXPECT_EQ(contenu(chemin), "nouveau");
+    EXPECT_EQ(ecriture.get(), c.attendu);
+    EXPECT_EQ(contenu(chemin), c.attendu ? "ancien" : "nouveau");
     EXPECT_EQ(contenu(dehors), "dehors");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporaire)));
+    EXPECT_EQ(fs::exists(fs::symlink_status(temporaire)), c.attendu.has_value());
     if (lecteur >= 0) {
       char octet;
       EXPECT_EQ(::read(lecteur, &octet, 1), 0) << "the text went into the FIFO";
@@ -194,6 +202,7 @@ TEST_F(Fichiers, LeTemporaireNEstQuUnFichierASoi) {
       lecteur = -1;
     }
     fs::remove(temporaire);
+    fs::remove(dossier_ / "fifo");
   }
 }
 
