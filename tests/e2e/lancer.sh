@@ -17,6 +17,10 @@ fi
 export ORVANEL_BINAIRE=$construction/src/orvanel
 export ORVANEL_BINAIRE_DOUBLE=$construction/tests/e2e/orvanel_double
 export ORVANEL_CONSTRUCTION=$construction
+# No accessibility bridge in the programs started here (the program, the drag source): on a busy
+# machine the accessibility bus answers a GTK program's registration late, and the program then
+# waits 25 s for it before it shows its window. No test reads the accessibility tree.
+export NO_AT_BRIDGE=1
 
 # Runs a command in a network namespace of its own with only loopback up, when this machine
 # allows it: the programs of parallel runs then never meet on their fixed ports (updates feed,
