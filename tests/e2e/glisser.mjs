@@ -22,25 +22,44 @@ async function ouvrirSource(programme, fichiers) {
 
 // One gesture: presses on the source, drags to (x, y) of the screen, back to the source when
 // `revenir`, and releases. Gives the steps the source saw, each with the runner's time (ms):
-// "debut" (the drag began), "donnees" (a target took the drop and asked for the files), "fin"
-// (the drag ended), then "lache" (when the button was released).
+// "debut" (the drag began), "accepte" / "refuse" (the window under the pointer answered that it
+// takes the files, or not), "donnees" (a target took the drop and asked for the files), "fin"
+// (the drag ended), then "lache" (when the button was released). Each stage waits for the state
+// it needs, whatever the machine's load: the drag begun before the pointer goes, the window's
+// "accepte" before the button is released over it (a release before its answer drops nothing),
+// and its "refuse" once the pointer is back on the source.
 async function unGeste(programme, fichiers, x, y, revenir) {
   const { source, etapes: vues, centre: [sx, sy] } = await ouvrirSource(programme, fichiers);
   const vue = (etape) => vues().some((e) => e.startsWith(etape + " "));
+  const accepte = () => vues().filter((e) => /^(accepte|refuse) /.test(e)).at(-1)?.startsWith("accepte") ?? false;
+  const aller = (ex, ey) => commande("xdotool", ["mousemove", String(Math.round(ex)), String(Math.round(ey))]);
+  // Stays at (ex, ey), a pixel to and fro (the window under the pointer hears of the drag, and
+  // answers, only when the pointer moves), until `etat()` holds or the delay is over.
+  const tenir = (ex, ey, etat, quoi) => {
+    let n = 0;
+    return jusqua(() => { aller(ex + (n++ % 2), ey); return etat(); }, quoi, 20000, 200)
+      .catch((e) => console.log(`# ${e.message}`));
+  };
   try {
     commande("xdotool", ["mousemove", String(sx), String(sy), "mousedown", "1"]);
-    await attendre(200);
-    const etapes = [[sx - 20, sy - 20], [sx - 60, sy - 60], [(sx + x) / 2, (sy + y) / 2], [x + 10, y + 10], [x, y]];
-    if (revenir) etapes.push([(sx + x) / 2, (sy + y) / 2], [sx, sy]);
+    await tenir(sx - 20, sy - 20, () => vue("debut"), "the drag did not begin");
+    const etapes = [[sx - 60, sy - 60], [(sx + x) / 2, (sy + y) / 2], [x + 10, y + 10]];
     for (const [ex, ey] of etapes) {
-      commande("xdotool", ["mousemove", String(Math.round(ex)), String(Math.round(ey))]);
+      aller(ex, ey);
       await attendre(150);
+    }
+    await tenir(x, y, accepte, "the window did not answer that it takes the files");
+    if (revenir) {
+      aller((sx + x) / 2, (sy + y) / 2);
+      await attendre(150);
+      await tenir(sx, sy, () => !accepte(), "the drag is still taken back on the source");
     }
     commande("xdotool", ["mouseup", "1"]);
     const lache = Math.round(performance.now());
-    // The source lives until the drag has ended: a target asks it for the files after the drop.
+    // The source lives until the drag has ended: a target asks it for the files after the drop,
+    // as late as a busy machine makes it.
     await attendre(300);
-    if (vue("debut")) await jusqua(() => vue("fin"), "the drag did not end", 10000).catch(() => {});
+    if (vue("debut")) await jusqua(() => vue("fin"), "the drag did not end", 60000).catch(() => {});
     return [...vues().filter((e) => !e.startsWith("pret ")), `lache ${lache}`];
   } finally {
     source.kill();

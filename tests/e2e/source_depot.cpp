@@ -29,7 +29,14 @@ gboolean montree(GtkWidget*, GdkEvent*, gpointer) {
   return FALSE;
 }
 
-void commence(GtkWidget*, GdkDragContext*, gpointer) { dire("debut"); }
+// The window under the pointer answered the drag's last position: it takes the files (an
+// action) or not. A release before a taker has answered ends the drag with no drop.
+void action_changee(GdkDragContext*, GdkDragAction action, gpointer) { dire(action != 0 ? "accepte" : "refuse"); }
+
+void commence(GtkWidget*, GdkDragContext* contexte, gpointer) {
+  dire("debut");
+  g_signal_connect(contexte, "action-changed", G_CALLBACK(action_changee), nullptr);
+}
 
 void fini(GtkWidget*, GdkDragContext*, gpointer) { dire("fin"); }
 
