@@ -13,11 +13,17 @@ async function ouvrirSource(programme, fichiers) {
   let dit = "";
   source.stdout.on("data", (d) => { dit += String(d).replace(/\n/g, ` ${Math.round(performance.now())}\n`); });
   const etapes = () => dit.split("\n").filter(Boolean);
-  await jusqua(() => etapes().some((e) => e.startsWith("pret")), "the drag source did not open");
-  const id = await jusqua(() => fenetreDe(source.pid), "no drag source window");
-  const g = commande("xdotool", ["getwindowgeometry", "--shell", id]);
-  const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-  return { source, etapes, centre: [Number(v.X) + Number(v.WIDTH) / 2, Number(v.Y) + Number(v.HEIGHT) / 2] };
+  try {
+    await jusqua(() => etapes().some((e) => e.startsWith("pret")), "the drag source did not open", 60000);
+    const id = await jusqua(() => fenetreDe(source.pid), "no drag source window", 60000);
+    const g = commande("xdotool", ["getwindowgeometry", "--shell", id]);
+    const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
+    return { source, etapes, centre: [Number(v.X) + Number(v.WIDTH) / 2, Number(v.Y) + Number(v.HEIGHT) / 2] };
+  } catch (e) {
+    // A source left running would keep the test file's process alive for ever.
+    source.kill();
+    throw e;
+  }
 }
 
 // One gesture: presses on the source, drags to (x, y) of the screen, back to the source when

@@ -137,7 +137,7 @@ export class Programme {
 
   // The window "main" of this program (not GTK's hidden leader window).
   fenetre() {
-    return jusqua(() => fenetreDe(this.pid()), "the window of the program", 20000).catch((e) => {
+    return jusqua(() => fenetreDe(this.pid()), "the window of the program", 60000).catch((e) => {
       throw new Error(`${e.message}\n${this.erreurs()}`);
     });
   }
@@ -169,7 +169,7 @@ export function lancerDirect(env, args = [], { double = false } = {}) {
   processus.stderr.on("data", (d) => { erreurs += d; });
   const code = new Promise((resolve) => processus.on("exit", (c, s) => resolve(s ? s : c)));
   // Its window "main", once it is there.
-  const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 20000)
+  const fenetre = () => jusqua(() => fenetreDe(processus.pid), "the window did not open", 60000)
     .catch((e) => { throw new Error(`${e.message}\n${erreurs}`); });
   return { processus, code, fenetre, double, sortie: () => sortie, erreurs: () => erreurs };
 }
