@@ -103,7 +103,9 @@ bool octets_en_attente(int fd) {
 }
 
 // Half close, then read and drop what the client still sends until it closes, at most one
-// second and 64 KiB, so that the close that follows finds nothing unread.
+// second and 64 KiB, so that the close that follows finds nothing unread. What has already
+// arrived when the second is over is dropped too: a thread the machine held back past the
+// second must not reset a client whose bytes were all there.
 void fermer_en_douceur(int fd) {
   (void)::shutdown(fd, SHUT_WR);
   const auto echeance = Horloge::now() + delai_vidange;
@@ -111,8 +113,14 @@ void fermer_en_douceur(int fd) {
   std::size_t lus = 0;
   while (lus < octets_vidange_maximum) {
     const auto n = recevoir_avant(fd, tampon, sizeof tampon, echeance);
-    if (!n || *n == 0) return;
-    lus += *n;
+    if (n && *n == 0) return;
+    if (n) {
+      lus += *n;
+      continue;
+    }
+    const ssize_t deja_la = ::recv(fd, tampon, sizeof tampon, MSG_DONTWAIT);
+    if (deja_la <= 0) return;
+    lus += static_cast<std::size_t>(deja_la);
   }
 }
 

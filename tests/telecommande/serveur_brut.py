@@ -56,14 +56,33 @@ def decouper(reponse):
     return statut, lignes, corps
 
 
-def echanger(octets, source="127.0.0.1", hote="127.0.0.1", famille=socket.AF_INET):
-    """Sends the bytes, reads the whole reply; checks the reply's frame on the way."""
+# How long the server goes on reading what a client still sends after its reply.
+DELAI_VIDANGE = 1.0
+
+
+def envoyer_et_lire(octets, source, hote, famille):
+    """(the whole reply, whether it ended in a reset, the seconds this client spent sending)."""
     s = connecter(source, hote, famille)
     try:
+        debut = time.monotonic()
         s.sendall(octets)
+        envoi = time.monotonic() - debut
         reponse, coupee = lire_jusqu_a_la_fin(s)
     finally:
         s.close()
+    return reponse, coupee, envoi
+
+
+def echanger(octets, source="127.0.0.1", hote="127.0.0.1", famille=socket.AF_INET):
+    """Sends the bytes, reads the whole reply; checks the reply's frame on the way. A reset
+    after this client was itself held back, mid-send, longer than the server reads after its
+    reply says nothing of the server (the starved machine kept the bytes from it): that
+    exchange is made again, three times at most."""
+    for essai in range(3):
+        reponse, coupee, envoi = envoyer_et_lire(octets, source, hote, famille)
+        if not (coupee and envoi > DELAI_VIDANGE):
+            break
+        print(f"# envoi retenu {envoi:.1f} s par la machine, échange refait", flush=True)
     statut, lignes, corps = decouper(reponse)
     verifier(not coupee, f"connexion coupée (reset) pour {octets[:60]!r}")
     verifier("Connection: close" in lignes, f"pas de Connection: close pour {octets[:60]!r}")
