@@ -111,13 +111,21 @@ void SortieAudioPulse::remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chr
 
 void SortieAudioPulse::boucher(bool bouche, std::chrono::steady_clock::time_point maintenant) {
   if (bouche == bouche_) return;
-  // Corked: what is heard stops at once. Uncorked: it goes on once the server has taken the
-  // order (a busy server takes it late, and the position must not run ahead of the sound).
-  if (bouche) lacher(pa_stream_cork(flux_, 1, nullptr, nullptr));
-  else rappels_.garder(pa_stream_cork(flux_, 0, debouche, this));
   bouche_ = bouche;
   vide_a_ = maintenant;
-  if (bouche) mixeur_.horloge()->suspendre(maintenant);
+  // Corked: what is heard stops at once.
+  if (bouche) {
+    lacher(pa_stream_cork(flux_, 1, nullptr, nullptr));
+    mixeur_.horloge()->suspendre(maintenant);
+    return;
+  }
+  // Nothing is written while corked, and a request the server sent as the cork was on its way
+  // is never sent again: the sound it asked for goes first, else a queue left below the
+  // server's start threshold would keep the stream silent after the uncork.
+  ecrire_demande();
+  // Uncorked: it goes on once the server has taken the order (a busy server takes it late, and
+  // the position must not run ahead of the sound).
+  rappels_.garder(pa_stream_cork(flux_, 0, debouche, this));
 }
 
 void SortieAudioPulse::debouche(pa_stream*, int, void* moi) {  // mainloop thread, under the connection's lock
@@ -128,6 +136,10 @@ void SortieAudioPulse::debouche(pa_stream*, int, void* moi) {  // mainloop threa
 void SortieAudioPulse::pousser() {
   auto v = connexion_->verrouiller();
   if (etat_ != Etat::Pret || flux_ == nullptr) return;
+  ecrire_demande();
+}
+
+void SortieAudioPulse::ecrire_demande() {
   const std::size_t n = pa_stream_writable_size(flux_);
   if (n != static_cast<std::size_t>(-1) && n > 0) ecrire(flux_, n, this);
 }

@@ -57,6 +57,7 @@ class SortieAudioPulse final : public son::SortieAudio {
   void boucle_mixage(const std::function<void(const char*)>& temps_reel);
   void synchroniser();  // takes the connection's lock
   void pousser();       // takes the connection's lock: the callback ran dry, write what is ready
+  void ecrire_demande();  // under the lock: what the server asked for and was not given, from the ring
   void remettre_a_zero(const son::Mixeur::EtatPuits& e, std::chrono::steady_clock::time_point maintenant);  // under the lock
   void boucher(bool bouche, std::chrono::steady_clock::time_point maintenant);  // under the lock
 

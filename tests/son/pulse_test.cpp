@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <linux/futex.h>
+#include <sstream>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -41,12 +45,33 @@ double position_a(const std::vector<Releve>& releves, Instant t) {
   return proche->position + secondes_entre(proche->quand, t);
 }
 
+// Whether this process's thread named `nom` waits for a priority-inheriting lock (the sound
+// connection's lock is one): its system call is FUTEX_LOCK_PI or FUTEX_LOCK_PI2.
+bool attend_un_verrou(const std::string& nom) {
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (essai::lire(t.path() / "comm") != nom + "\n") continue;
+    std::istringstream appel(essai::lire(t.path() / "syscall"));
+    long numero = -1;
+    std::string adresse, operation;
+    if (!(appel >> numero >> adresse >> operation) || numero != SYS_futex) return false;
+    const unsigned long op = std::stoul(operation, nullptr, 16) & FUTEX_CMD_MASK;
+    return op == FUTEX_LOCK_PI || op == 13;  // 13: FUTEX_LOCK_PI2
+  }
+  return false;
+}
+
+bool jusqua(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
+  for (const auto limite = Horloge::now() + delai; Horloge::now() < limite; std::this_thread::sleep_for(5ms))
+    if (condition()) return true;
+  return condition();
+}
+
 class SortiePulse : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(demon.pret());
     essai::ecrire_tonalites(dossier / "tonalites.wav", 100);
-    lien = son::demarrer_sortie_son(std::make_shared<plateforme::SystemeAudioPulse>());
+    lien = son::demarrer_sortie_son(systeme);
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<son::SortieAudio>>(lien.sortie))
         << std::get<std::string>(lien.sortie);
     auto r = son::ouvrir_sortie_musique(lien, dossier / "tonalites.wav");
@@ -84,8 +109,57 @@ class SortiePulse : public ::testing::Test {
     return r;
   }
 
+  // One pause and resumption of the music (paused or playing): 1.5 s played, a pause of
+  // 0.6 s, played again past the next tone change.
+  struct MesurePause {
+    std::vector<Releve> avant, arret, suite;  // the positions read before, during and after the pause
+    double apres = 0;       // the last sound heard, after the pause order (s)
+    double place = 0;       // the position told at the pause
+    long frontiere = -1;    // where the first tone change after the resumption was heard, or -1
+    double ecart = 0;       // the position told then, less that of the change (s)
+    bool justes() const {
+      return apres < 0.060 && frontiere >= 0 && std::fabs(ecart) < 0.025 &&
+             std::all_of(arret.begin(), arret.end(), [&](const Releve& r) { return std::fabs(r.position - place) <= 0.005; });
+    }
+  };
+  MesurePause mesurer_pause(const essai::Enregistreur& enr) {
+    MesurePause m;
+    musique.puits->mettre_en_pause(false);
+    m.avant = relever(1500ms);
+    const Instant pause = Horloge::now();
+    musique.puits->mettre_en_pause(true);
+    m.place = musique.puits->lire_position();
+    m.arret = relever(600ms);
+    {
+      const auto e = enr.echantillons();
+      std::size_t dernier = 0;  // the last sample of sound heard
+      for (std::size_t i = 0; i < e.size(); ++i)
+        if (std::abs(e[i]) > 300) dernier = i;
+      m.apres = secondes_entre(pause, enr.quand(dernier));
+      std::printf("sound after the pause: %+.1f ms\n", m.apres * 1000);
+    }
+    const std::size_t reprise = enr.echantillons().size();
+    // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
+    const int k = static_cast<int>(m.place + 0.2);
+    musique.puits->mettre_en_pause(false);
+    // Read until the position is well past that change (a busy machine may resume late), then
+    // let the recording catch up with what the server played.
+    m.suite = relever(8000ms, k + 1.3);
+    for (const auto limite = Horloge::now() + 3s; m.frontiere < 0 && Horloge::now() < limite;
+         std::this_thread::sleep_for(50ms)) {
+      const auto e = enr.echantillons();
+      m.frontiere = essai::frontiere(e, k, reprise, e.size());
+    }
+    if (m.frontiere >= 0) {
+      m.ecart = position_a(m.suite, enr.quand(static_cast<std::size_t>(m.frontiere))) - (k + 1);
+      std::printf("after the resumption, at the %d s tone: %+.1f ms\n", k + 1, m.ecart * 1000);
+    }
+    return m;
+  }
+
   essai::DemonPulse demon;
   essai::Dossier dossier;
+  std::shared_ptr<plateforme::SystemeAudioPulse> systeme = std::make_shared<plateforme::SystemeAudioPulse>();
   son::LienSortieSon lien;
   son::MusiqueOuverte musique;
 };
@@ -249,49 +323,66 @@ TEST(DemonPulseEssai, NeSurvitPasAUnEssaiQuiAvorte) {
 
 // With the server's larger buffer, a pause corks the stream: silent at once; the resumption
 // plays on from the place heard at the pause (no sound lost, none skipped); the position
-// never goes back.
+// never goes back. The figures need the sound server to be given the processor: an attempt
+// during which it ran out of sound (an underrun, which the output counts) is made again, at
+// most three in all, and the last one is judged.
 TEST_F(SortiePulse, PauseMuetteAussitotEtRepriseSansPerte) {
   essai::Enregistreur enr(demon);
   std::this_thread::sleep_for(300ms);
-  musique.puits->mettre_en_pause(false);
-  auto releves = relever(1500ms);
-  const Instant pause = Horloge::now();
-  musique.puits->mettre_en_pause(true);
-  const double place = musique.puits->lire_position();
-  auto arret = relever(600ms);
-  {
-    const auto e = enr.echantillons();
-    std::size_t dernier = 0;  // the last sample of sound heard
-    for (std::size_t i = 0; i < e.size(); ++i)
-      if (std::abs(e[i]) > 300) dernier = i;
-    const double apres = secondes_entre(pause, enr.quand(dernier));
-    std::printf("sound after the pause: %+.1f ms\n", apres * 1000);
-    EXPECT_LT(apres, 0.060);
-  }
-  for (const auto& r : arret) EXPECT_NEAR(r.position, place, 0.005);
-  const std::size_t reprise = enr.echantillons().size();
-  // The first change at least 0.2 s after the place of the pause: tone k is heard alone first.
-  const int k = static_cast<int>(place + 0.2);
-  musique.puits->mettre_en_pause(false);
-  // Read until the position is well past that change (a busy machine may resume late), then
-  // let the recording catch up with what the server played.
-  auto suite = relever(8000ms, k + 1.3);
-  {
-    // The next tone change comes when the position says so: nothing was skipped.
-    std::vector<std::int16_t> e;
-    long f = -1;
-    for (const auto limite = Horloge::now() + 3s; f < 0 && Horloge::now() < limite; std::this_thread::sleep_for(50ms)) {
-      e = enr.echantillons();
-      f = essai::frontiere(e, k, reprise, e.size());
+  std::vector<Releve> releves;
+  for (int essai = 1;; ++essai) {
+    const std::size_t manques_avant = sortie().sous_alimentations();
+    const MesurePause m = mesurer_pause(enr);
+    const std::size_t manques = sortie().sous_alimentations() - manques_avant;
+    for (const auto& r : {m.avant, m.arret, m.suite}) releves.insert(releves.end(), r.begin(), r.end());
+    if (manques == 0 || m.justes() || essai == 3) {
+      std::printf("attempt %d, underruns %zu\n", essai, manques);
+      EXPECT_LT(m.apres, 0.060);
+      for (const auto& r : m.arret) EXPECT_NEAR(r.position, m.place, 0.005);
+      // The next tone change comes when the position says so: nothing was skipped.
+      ASSERT_GE(m.frontiere, 0) << "the tone change after the resumption was not heard (position "
+                                << m.suite.back().position << ")";
+      EXPECT_LT(std::fabs(m.ecart), 0.025) << m.ecart;
+      break;
     }
-    ASSERT_GE(f, 0) << "the tone change after the resumption was not heard (position " << suite.back().position << ")";
-    const double d = position_a(suite, enr.quand(static_cast<std::size_t>(f))) - (k + 1);
-    std::printf("after the resumption, at the %d s tone: %+.1f ms\n", k + 1, d * 1000);
-    EXPECT_LT(std::fabs(d), 0.025) << d;
+    std::printf("the server ran out of sound %zu times during attempt %d: measured again\n", manques, essai);
   }
-  releves.insert(releves.end(), arret.begin(), arret.end());
-  releves.insert(releves.end(), suite.begin(), suite.end());
   for (std::size_t i = 1; i < releves.size(); ++i) EXPECT_GE(releves[i].position, releves[i - 1].position) << i;
+}
+
+// The server asks for more sound while the pause is being taken (the connection's thread,
+// held, reads its request only once the stream is corked): the request is answered at the
+// resumption, and the music plays on. Unanswered, it left the queue short of the server's
+// start threshold, and the music silent after the resumption.
+TEST_F(SortiePulse, RepriseApresUneDemandeCroiseeAvecLaPause) {
+  essai::Enregistreur enr(demon);
+  musique.puits->mettre_en_pause(false);
+  ASSERT_TRUE(jusqua([&] { return musique.puits->lire_position() >= 0.5; }, 10s));
+  auto connexion = std::get<std::shared_ptr<plateforme::ConnexionPulse>>(systeme->connexion(5s));
+  {
+    const auto verrou = connexion->verrouiller();
+    musique.puits->mettre_en_pause(true);
+    // The mixing thread waits for the lock to cork the stream, ahead of the connection's
+    // thread; the server plays on from its queue meanwhile and asks for more.
+    ASSERT_TRUE(jusqua([] { return attend_un_verrou("mixage-son"); }, 5s));
+    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(jusqua([] { return attend_un_verrou("son-pulse"); }, 5s));
+  }
+  // Corked (the position holds still), and the connection's thread past the server's request.
+  ASSERT_TRUE(jusqua([&] {
+    const double a = musique.puits->lire_position();
+    std::this_thread::sleep_for(30ms);
+    return musique.puits->lire_position() == a && !attend_un_verrou("son-pulse");
+  }, 5s));
+  const double place = musique.puits->lire_position();
+  const std::size_t reprise = enr.echantillons().size();
+  musique.puits->mettre_en_pause(false);
+  EXPECT_TRUE(jusqua([&] { return musique.puits->lire_position() >= place + 0.5; }, 5s))
+      << "the position stayed at " << musique.puits->lire_position() << " after the resumption at " << place;
+  EXPECT_TRUE(jusqua([&] {
+    const auto e = enr.echantillons();
+    return e.size() > reprise + 4800 && essai::efficace(e, e.size() - 4800, 4800) > 1000;
+  }, 5s)) << "no sound after the resumption";
 }
 
 // A music whose decoding ended still has its last quarter of a second in the server: a second

@@ -119,6 +119,17 @@ struct BancReseau {
     }
     return false;
   }
+  // Waits until the output thread has begun its cycle `n`: each cycle computes its frame
+  // before it opens the box when needed, sends and publishes the state, so the `n - 1` before
+  // it are done. False after `delai`.
+  bool attendre_cycles(int n, std::chrono::milliseconds delai) {
+    auto fin = std::chrono::steady_clock::now() + delai;
+    while (source->calculs.load() < n) {
+      if (std::chrono::steady_clock::now() >= fin) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
 };
 
 #define ENTRER_ESPACE_PRIVE()                                                 \
@@ -210,7 +221,8 @@ TEST(ArtnetBoucle, BoitierInjoignableNEstPasUnePanne) {
   // Only loopback exists here: sending to 10.1.2.3 fails with "network unreachable".
   BancReseau banc("10.1.2.3", 0);
   banc.lancer();
-  std::this_thread::sleep_for(300ms);
+  // The box opened and about 300 ms of frames sent to it, each refused by the network.
+  ASSERT_TRUE(banc.attendre_cycles(10, 10s)) << "the output thread computed " << banc.source->calculs.load() << " frames";
   auto etat = banc.partage->lire_etat();
   EXPECT_EQ(etat.sorte, EtatBoitier::Sorte::Reseau) << texte_etat_boitier(etat);
   EXPECT_EQ(etat.code, 0);
