@@ -22,6 +22,7 @@
 
 #include "aide_pulse.h"
 #include "plateforme/sortie_audio_pulse.h"
+#include "plateforme/temps_reel.h"
 #include "son/sortie_son.h"
 
 using namespace std::chrono_literals;
@@ -159,7 +160,10 @@ class SortiePulse : public ::testing::Test {
 
   essai::DemonPulse demon;
   essai::Dossier dossier;
-  std::shared_ptr<plateforme::SystemeAudioPulse> systeme = std::make_shared<plateforme::SystemeAudioPulse>();
+  // As the program makes it: the mixing thread and the connection's thread ask for real-time
+  // scheduling, which keeps a pause and the stream's feeding on time on a busy machine.
+  std::shared_ptr<plateforme::SystemeAudioPulse> systeme =
+      std::make_shared<plateforme::SystemeAudioPulse>(plateforme::temps_reel_systeme());
   son::LienSortieSon lien;
   son::MusiqueOuverte musique;
 };
