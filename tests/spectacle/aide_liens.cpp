@@ -1,4 +1,4 @@
-// Links in place of the acts' and evenings' folders.
+// Symbolic links standing for the acts' and evenings' folders.
 #include "aide_liens.h"
 
 #include <stdexcept>

@@ -1,6 +1,5 @@
-// The acts' and evenings' folders as a user leaves them after moving them to another disk: a
-// link in the data folder (or in the acts or evenings folder, for a trash folder) to a folder
-// elsewhere, written relative or absolute, its target inside or outside the data folder.
+// Symbolic links standing for `actes`, `soirees` and their trash folders: each points at a
+// folder of its own, by an absolute or a relative path, kept under the data folder or beside it.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -16,8 +15,7 @@ struct DossierEnLien {
   bool dehors = false;  // the target: outside the data folder, else inside it
 };
 
-// Every folder of the four that a user may move, each in every form (16 cases), and the four
-// at once in two forms.
+// One layout per folder and link form (16 in all); two layouts where every folder is a link.
 std::vector<DossierEnLien> chaque_dossier_en_lien();
 std::vector<std::vector<DossierEnLien>> quatre_dossiers_en_liens();
 

@@ -248,8 +248,8 @@ std::vector<std::string> restes(const fs::path& d, F garder) {
 bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-cours"); }
 bool temporaire(const std::string& nom) { return nom.ends_with(".nouveau"); }
 
-// Each case killed after each of its steps, on a data folder whose acts' and evenings' folders
-// are as `liens` says (real folders when it is empty).
+// Each case killed after each of its steps, the folders laid out as `liens` says (plain folders
+// when it is empty).
 void couper_apres_chaque_etape(const std::vector<essai::DossierEnLien>& liens) {
   for (const Cas& c : cas()) {
     SCOPED_TRACE(c.nom);
@@ -296,7 +296,7 @@ void couper_apres_chaque_etape(const std::vector<essai::DossierEnLien>& liens) {
 
 TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutCommeAvant) { couper_apres_chaque_etape({}); }
 
-// The same with the four folders moved elsewhere and left as links.
+// The same again, every acts' and evenings' folder a symbolic link.
 TEST(CoupuresCommandes, AvecLesDossiersEnLiensAussi) {
   for (const auto& liens : essai::quatre_dossiers_en_liens()) {
     SCOPED_TRACE(essai::nommer(liens));
