@@ -69,15 +69,13 @@ class Entree {
       const std::size_t fin = relatif.find('/', debut);
       const std::string composant = relatif.substr(debut, fin - debut);
       const int suivant = ::openat(dossier_.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (suivant < 0 && errno == ENOENT) lien_vers_rien_ = est_un_lien(dossier_.fd(), composant);
+      if (suivant < 0) erreur_ = errno;
       dossier_.remplacer(suivant);
       debut = fin + 1;
     }
-    if (!dossier_.ouvert()) erreur_ = errno;
+    if (!dossier_.ouvert() && erreur_ == 0) erreur_ = errno;
   }
 
-  // A folder on the way is a link whose target is missing (a disk not mounted, say).
-  bool lien_vers_rien() const { return lien_vers_rien_; }
   int erreur() const { return erreur_; }
   int dossier() const { return dossier_.fd(); }
   const std::string& nom() const { return nom_; }
@@ -87,31 +85,23 @@ class Entree {
     if (!dossier_.ouvert() || ::fstatat(dossier_.fd(), nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return s;
   }
-  // Whether `autre` names this very entry: the same folder and the same name.
-  bool meme_nom_que(const Entree& autre) const {
+  // Whether `autre` lies in this very folder (the same device and inode, whatever the path).
+  bool meme_dossier_que(const Entree& autre) const {
     struct stat a, b;
     if (::fstat(dossier_.fd(), &a) != 0 || ::fstat(autre.dossier_.fd(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && nom_ == autre.nom_;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   }
 
  private:
-  static bool est_un_lien(int dossier, const std::string& nom) {
-    const int e = errno;
-    struct stat s;
-    const bool lien = ::fstatat(dossier, nom.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode);
-    errno = e;
-    return lien;
-  }
-
   Descripteur dossier_;
   int erreur_ = 0;
-  bool lien_vers_rien_ = false;
   std::string nom_;
 };
 
 // One move: nothing when it is made (now or before), else the system's message. A replacing
-// move only puts a regular file over its target. Two names of one file are the leftover of the
-// hard-link fallback (the source goes); one name reached twice is not.
+// move only puts a regular file over its target. A move into a trash that is the source's own
+// folder is none (one name reached twice among them). Two names of one file in two folders are
+// the leftover of the hard-link fallback (the source goes).
 EchecFichier faire(const std::filesystem::path& dossier, const Mouvement& m) {
   const Entree de(dossier, m.de);
   if (de.erreur() == ENOENT) return std::nullopt;
@@ -126,9 +116,9 @@ EchecFichier faire(const std::filesystem::path& dossier, const Mouvement& m) {
       return message_systeme(errno);
     return std::nullopt;
   }
+  if (de.meme_dossier_que(vers)) return message_systeme(EINVAL);
   const std::optional<struct stat> cible = vers.etat();
   if (cible && cible->st_dev == source->st_dev && cible->st_ino == source->st_ino) {
-    if (de.meme_nom_que(vers)) return message_systeme(EEXIST);
     if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return message_systeme(errno);
     return std::nullopt;
   }
@@ -167,13 +157,15 @@ std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
   return mouvements;
 }
 
-bool atteignables(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
-  for (const Mouvement& m : mouvements)
-    for (const std::string* relatif : {&m.de, &m.vers}) {
-      const Entree entree(dossier, *relatif);
-      if (entree.lien_vers_rien() || (entree.erreur() != 0 && entree.erreur() != ENOENT)) return false;
-    }
-  return true;
+AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
+  AccesDossiers acces = AccesDossiers::Atteints;
+  for (const Mouvement& m : mouvements) {
+    const Entree de(dossier, m.de), vers(dossier, m.vers);
+    for (const Entree* e : {&de, &vers})
+      if (e->erreur() != 0 && e->erreur() != ENOENT) return AccesDossiers::Barres;
+    if (de.erreur() == ENOENT || vers.erreur() == ENOENT || (!de.etat() && !vers.etat())) acces = AccesDossiers::Absents;
+  }
+  return acces;
 }
 
 std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,

@@ -37,10 +37,17 @@ std::string texte_intention(const std::vector<Mouvement>& mouvements);
 // "soirees/corbeille" and the name a safe component (no "." or "..", no separator).
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
 
-// Whether every folder the moves name is reached from `dossier`: a folder that is a link is
-// followed; a missing folder is no obstacle, but a link to nothing (its disk absent, say) or a
-// file on the way is.
-bool atteignables(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
+// Whether the moves can be made now, every folder that is a link followed.
+enum class AccesDossiers {
+  Atteints,  // every folder is there: the moves can be made
+  // Not now: a folder is a link to nothing or missing (its disk absent, say), or a move finds
+  // neither its source nor its target (the folder reached is not the one the change was made
+  // in: the empty mount point of an absent disk). Every folder existed and every source was in
+  // place when the record was written, so the record waits until they are back.
+  Absents,
+  Barres,  // something that is not a folder stands on the way (or the system refuses the way)
+};
+AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
 
 // The first essential move that failed: its place in the list and the system's message.
 struct EchecMouvement {
@@ -51,7 +58,9 @@ struct EchecMouvement {
 // Makes the moves in order inside `dossier`, each folder reached by following the folders'
 // links, never the name moved itself. A move whose source is gone counts as made (a replay after a
 // crash). A replacing move only puts a regular file over its target (anything else fails it). A
-// non-replacing move whose source and target are two names of one file (a link left by the
+// non-replacing move (into a trash) within one folder is refused (EINVAL): a trash that is the
+// folder itself would only rename the file where it is. A non-replacing move whose source and
+// target are two names of one file (a link left by the
 // fallback of file systems without non-replacing renames) ends by removing the source; one name
 // reached twice fails the move. The temporary files (regular files only) of replacing moves not
 // made because of an earlier failure are removed. Flushes the folders touched.

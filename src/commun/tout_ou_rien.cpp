@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "commun/temps.h"
 
@@ -15,6 +17,9 @@ namespace commun {
 namespace {
 
 constexpr std::string_view kDebutIntention = "changement-en-cours-";
+// A record kept for a later start because its folders could not be reached: a name that no new
+// change takes (those are named after their thread).
+constexpr std::string_view kDebutAttente = "changement-en-attente-";
 constexpr std::string_view kFinIntention = ".json";
 constexpr std::string_view kTemporaire = ".nouveau";
 
@@ -22,10 +27,12 @@ bool finit_par(std::string_view texte, std::string_view fin) {
   return texte.size() >= fin.size() && texte.substr(texte.size() - fin.size()) == fin;
 }
 
-bool est_une_intention(std::string_view nom) {
-  return nom.size() > kDebutIntention.size() + kFinIntention.size() && nom.substr(0, kDebutIntention.size()) == kDebutIntention &&
-         finit_par(nom, kFinIntention);
+bool commence_et_finit(std::string_view nom, std::string_view debut, std::string_view fin) {
+  return nom.size() > debut.size() + fin.size() && nom.substr(0, debut.size()) == debut && finit_par(nom, fin);
 }
+
+bool est_une_intention(std::string_view nom) { return commence_et_finit(nom, kDebutIntention, kFinIntention); }
+bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 
 std::filesystem::path chemin_intention(const std::filesystem::path& dossier) {
   return dossier / (std::string(kDebutIntention) + std::to_string(::gettid()) + std::string(kFinIntention));
@@ -53,15 +60,42 @@ std::vector<std::filesystem::path> fichiers_de(const std::filesystem::path& doss
   return trouves;
 }
 
+// The records kept waiting, the oldest first (a record keeps its time when it is put aside).
+std::vector<std::filesystem::path> en_attente_par_age(const std::filesystem::path& dossier) {
+  std::vector<std::pair<std::int64_t, std::filesystem::path>> dates;
+  for (std::filesystem::path& f : fichiers_de(dossier, est_en_attente)) {
+    struct stat s;
+    const std::int64_t date = ::lstat(f.c_str(), &s) == 0 ? std::int64_t{s.st_mtim.tv_sec} * 1000000000 + s.st_mtim.tv_nsec : 0;
+    dates.emplace_back(date, std::move(f));
+  }
+  std::stable_sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::filesystem::path> chemins;
+  for (auto& [date, chemin] : dates) chemins.push_back(std::move(chemin));
+  return chemins;
+}
+
+void ecarter(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+  const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
+  mettre_de_cote(intention, dossier, debut, "");
+  ++r.intentions_ecartees;
+}
+
+// A record whose folders are not there now stays for a later start, under a name of its own.
+void garder_pour_plus_tard(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+  if (!est_en_attente(intention.filename().string()))
+    mettre_de_cote(intention, dossier, std::string(kDebutAttente) + std::to_string(secondes_unix()), kFinIntention);
+  ++r.changements_en_attente;
+}
+
 void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
   const FichierLu lu = lire_fichier(intention);
   std::optional<std::vector<Mouvement>> mouvements;
   if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
-  if (!mouvements || !atteignables(dossier, *mouvements)) {
-    const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
-    mettre_de_cote(intention, dossier, debut, "");
-    ++r.intentions_ecartees;
-    return;
+  if (!mouvements) return ecarter(dossier, intention, r);
+  switch (acces_aux_dossiers(dossier, *mouvements)) {
+    case AccesDossiers::Barres: return ecarter(dossier, intention, r);
+    case AccesDossiers::Absents: return garder_pour_plus_tard(dossier, intention, r);
+    case AccesDossiers::Atteints: break;
   }
   faire_mouvements(dossier, *mouvements);
   ::unlink(intention.c_str());
@@ -145,6 +179,7 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
 
 Reprise reprendre_changements(const std::filesystem::path& dossier) {
   Reprise r;
+  for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir_intention(dossier, intention, r);
   for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention))
     finir_intention(dossier, intention, r);
   r.temporaires_retires += retirer_intentions_coupees(dossier);

@@ -72,16 +72,20 @@ class ToutOuRien {
 struct Reprise {
   std::size_t changements_finis = 0;     // records carried through
   std::size_t intentions_ecartees = 0;   // records refused (set aside, nothing moved)
+  std::size_t changements_en_attente = 0;  // records kept for a later start, nothing moved
   std::size_t temporaires_retires = 0;   // records cut short while being written, removed
 };
 
 // At start, before anything reads the folders: carries every record left by a crash through to
 // the end, then removes the records' own temporary files ("changement-en-cours-*.json.nouveau")
 // left in the data folder. A record that cannot be read, names a path outside the folders where
-// changes happen, or whose folders cannot be reached (a file on the way, a link to nothing), is
-// set aside
-// ("…illisible-<seconds>") and nothing of it is moved. Nothing else is removed: a temporary file
-// of an act or an evening that no record names stays.
+// changes happen, or finds something other than a folder on the way, is set aside
+// ("…illisible-<seconds>") and nothing of it is moved. A record whose folders are not there now
+// (a link to nothing, a folder missing, an empty mount point of a disk that is absent) is kept,
+// nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
+// start once they are back; the records kept wait their turn before those of the last run, the
+// oldest first. Nothing else is removed: a temporary file of an act or an evening that no record
+// names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier);
 
 }  // namespace commun

@@ -29,7 +29,6 @@
 #include "maj/erreur_maj.h"
 #include "moteur/moteur.h"
 #include "moteur/moteur_partage.h"
-#include "soiree/morceaux_orphelins.h"
 #include "sortie/source_moteur.h"
 #include "son/sortie_son.h"
 #include "sortie/sortie_boitier.h"
@@ -49,12 +48,10 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
 }
 
 // Then, before anything reads the acts and evenings: a change of several of their files that a
-// crash cut short is finished (the temporary files that no record names stay), and piece acts
-// that no evening names go to the acts' trash.
-void remettre_en_ordre(const DepartAppli& depart) {
-  commun::reprendre_changements(depart.dossier_appli);
-  soiree::ranger_morceaux_orphelins(depart.dossier_appli);
-}
+// crash cut short is finished (the temporary files that no record names stay; one whose folders
+// are not there now waits for a later start). No act is moved otherwise: a piece act that no
+// evening names stays where it is.
+void remettre_en_ordre(const DepartAppli& depart) { commun::reprendre_changements(depart.dossier_appli); }
 
 // Step 2: the document read from "donnees.json", or the default one; the day's backup and the
 // files set aside are made there. Never stops the start.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include "../donnees/aide_dossier.h"
@@ -160,29 +161,92 @@ TEST_F(ToutOuRien, AucuneIntentionNePerdUnFichierParUnLien) {
 }
 
 // A user moved the acts' folder to another disk and left a link: a record left by a crash is
-// carried through there. When the link leads nowhere (the disk absent), nothing of the record
-// is made and it is set aside.
-TEST_F(ToutOuRien, UnDossierDeplaceEstSuiviEtUnLienVersRienEcarteLIntention) {
+// carried through there. When the disk is absent at a start (the link leads nowhere, or to the
+// empty mount point), nothing of the record is made and it waits, byte for byte, under a name
+// of its own that no new change takes; the start after the disk is back carries it through.
+// Something other than a folder on the way is no absent disk: that record is set aside.
+TEST_F(ToutOuRien, UnDossierDeplaceEstSuiviEtUneIntentionAttendSonDisque) {
   DossierTemporaire disque;
   fs::remove_all(d_ / "actes");
-  fs::create_directories(disque.chemin() / "actes" / "corbeille");
-  fs::create_directory_symlink(disque.chemin() / "actes", d_ / "actes");
+  const fs::path deplace = disque.chemin() / "actes", absent = disque.chemin() / "actes-absent";
+  fs::create_directories(deplace / "corbeille");
+  fs::create_directory_symlink(deplace, d_ / "actes");
   poser(d_ / "actes" / "m.json", "acte");
   poser(d_ / "soirees" / "s.json.nouveau", "nouvelle");
   const std::vector<Mouvement> mouvements = {{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
                                              {"soirees/s.json.nouveau", "soirees/s.json", true, 2, true}};
   poser_intention(mouvements);
   EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 1u);
-  EXPECT_EQ(contenu(disque.chemin() / "actes" / "corbeille" / "m.json"), "acte");
+  EXPECT_EQ(contenu(deplace / "corbeille" / "m.json"), "acte");
   EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
 
-  poser(d_ / "soirees" / "s.json.nouveau", "encore");
-  fs::remove_all(disque.chemin() / "actes");
+  const std::vector<std::pair<const char*, std::function<void()>>> absences = {
+      {"a link to nothing", [&] { fs::rename(deplace, absent); }},
+      {"an empty mount point",
+       [&] {
+         fs::rename(deplace, absent);
+         fs::create_directory(deplace);
+       }},
+      {"an empty mount point with its trash",
+       [&] {
+         fs::rename(deplace, absent);
+         fs::create_directories(deplace / "corbeille");
+       }},
+  };
+  for (const auto& [cas, retirer] : absences) {
+    SCOPED_TRACE(cas);
+    fs::rename(deplace / "corbeille" / "m.json", deplace / "m.json");
+    poser(d_ / "soirees" / "s.json", "nouvelle");
+    poser(d_ / "soirees" / "s.json.nouveau", "encore");
+    poser_intention(mouvements);
+    const std::string texte = contenu(d_ / "changement-en-cours-7.json");
+    retirer();
+    for (int demarrage = 0; demarrage < 2; ++demarrage) {
+      const commun::Reprise r = commun::reprendre_changements(d_);
+      EXPECT_EQ(r.changements_en_attente, 1u);
+      EXPECT_EQ(r.changements_finis + r.intentions_ecartees, 0u);
+      EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
+      EXPECT_EQ(contenu(d_ / "soirees" / "s.json.nouveau"), "encore");
+      const std::vector<std::string> noms = noms_dans(d_);
+      ASSERT_EQ(noms.size(), 3u);  // actes, the record, soirees
+      EXPECT_TRUE(noms[1].starts_with("changement-en-attente-") && noms[1].ends_with(".json")) << noms[1];
+      EXPECT_EQ(contenu(d_ / noms[1]), texte);
+    }
+    EXPECT_TRUE(fs::is_symlink(d_ / "actes"));
+    fs::remove_all(deplace);
+    fs::rename(absent, deplace);
+    const commun::Reprise r = commun::reprendre_changements(d_);
+    EXPECT_EQ(r.changements_finis, 1u);
+    EXPECT_EQ(r.changements_en_attente, 0u);
+    EXPECT_EQ(contenu(deplace / "corbeille" / "m.json"), "acte");
+    EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "encore");
+    EXPECT_EQ(noms_dans(d_), (std::vector<std::string>{"actes", "soirees"}));
+  }
+
+  fs::rename(deplace / "corbeille" / "m.json", deplace / "m.json");
+  fs::remove(deplace / "corbeille");
+  poser(deplace / "corbeille", "un fichier à la place du dossier");
   poser_intention(mouvements);
   EXPECT_EQ(commun::reprendre_changements(d_).intentions_ecartees, 1u);
-  EXPECT_EQ(contenu(d_ / "soirees" / "s.json"), "nouvelle");
-  EXPECT_EQ(contenu(d_ / "soirees" / "s.json.nouveau"), "encore");
-  EXPECT_TRUE(fs::is_symlink(d_ / "actes"));
+  EXPECT_EQ(contenu(deplace / "m.json"), "acte");
+}
+
+// Records kept from several starts wait their turn, the oldest first, before the last run's.
+TEST_F(ToutOuRien, LesIntentionsEnAttentePassentDansLOrdreOuEllesOntEteEcrites) {
+  poser(d_ / "soirees" / "s.json.nouveau", "première");
+  poser(d_ / "changement-en-attente-200.json",
+        commun::texte_intention({{"soirees/s.json.nouveau", "soirees/s.json", true, 1, true}}));
+  poser(d_ / "changement-en-attente-100.json",
+        commun::texte_intention({{"soirees/s.json", "soirees/corbeille/s.json", false, 1, true}}));
+  fs::create_directories(d_ / "soirees" / "corbeille");
+  // The record named 100 was written after the one named 200: its move comes second.
+  const auto date = fs::last_write_time(d_ / "changement-en-attente-200.json");
+  fs::last_write_time(d_ / "changement-en-attente-100.json", date + std::chrono::seconds(5));
+  poser(d_ / "soirees" / "s.json", "ancienne");
+  EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 2u);
+  EXPECT_EQ(contenu(d_ / "soirees" / "corbeille" / "s.json"), "première");
+  EXPECT_FALSE(fs::exists(d_ / "soirees" / "s.json"));
+  EXPECT_EQ(noms_dans(d_), (std::vector<std::string>{"actes", "soirees"}));
 }
 
 TEST_F(ToutOuRien, LesTemporairesQuAucuneIntentionNeNommeRestent) {

@@ -2,8 +2,8 @@
 // "changement-en-cours-7.json" in a data folder holding acts, lanes, evenings, temporary files,
 // their trash folders (the evenings' trash a link to the acts' one) and a link out to a folder
 // beside it. Whatever the record says: nothing outside the data folder changes; the record is
-// gone from its name; a record refused is set aside byte for byte with every other file as it
-// was; a record carried through loses no file's content (nor link) but that of a name a
+// gone from its name; a record refused, or kept for a later start (its folders not there now),
+// is set aside byte for byte with every other file as it was; a record carried through loses no file's content (nor link) but that of a name a
 // "<name>.nouveau" replaced. A record read writes back as itself.
 #include <sys/stat.h>
 
@@ -72,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   fuzz::verifier(fuzz::instantane(dehors) == dehors_avant);
   fuzz::verifier(!fs::exists(fs::symlink_status(d / kIntention)));
   auto apres = entrees(d);
-  if (r.intentions_ecartees == 1) {
+  if (r.intentions_ecartees + r.changements_en_attente == 1) {
     fuzz::verifier(fuzz::gardee_a_cote(d, texte, d / kIntention));
+    const std::string mise_de_cote = r.intentions_ecartees == 1 ? kIntention + ".illisible-" : "changement-en-attente-";
     for (auto it = apres.begin(); it != apres.end();)
-      it = it->first.starts_with(kIntention + ".illisible-") ? apres.erase(it) : std::next(it);
+      it = it->first.starts_with(mise_de_cote) ? apres.erase(it) : std::next(it);
     fuzz::verifier(apres == avant);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,7 +246,8 @@ std::vector<std::string> restes(const fs::path& d, F garder) {
   return r;
 }
 
-bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-cours"); }
+// A record, waiting or not, or a record's own temporary file.
+bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-"); }
 bool temporaire(const std::string& nom) { return nom.ends_with(".nouveau"); }
 
 // Each case killed after each of its steps, the folders laid out as `liens` says (plain folders
@@ -292,7 +294,109 @@ void couper_apres_chaque_etape(const std::vector<essai::DossierEnLien>& liens) {
   }
 }
 
+// Every file and link under `racine` (links never followed): its path and its bytes or text;
+// nothing when `racine` is not there.
+std::string arbre(const fs::path& racine) {
+  std::string t;
+  std::vector<std::string> lignes;
+  if (!fs::exists(racine)) return t;
+  for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relatif = it->path().lexically_relative(racine).string();
+    if (it->is_symlink()) lignes.push_back(relatif + " -> " + fs::read_symlink(it->path()).string());
+    else if (it->is_regular_file()) lignes.push_back(relatif + "\n" + contenu(it->path()));
+    else lignes.push_back(relatif + "/");
+  }
+  std::sort(lignes.begin(), lignes.end());
+  for (const std::string& l : lignes) t += l + "\n";
+  return t;
+}
+
+// How the disk holding the moved folders is absent at a start, and how it comes back.
+struct Absence {
+  const char* nom;
+  std::function<void(const std::vector<fs::path>& cibles)> retirer, remettre;
+};
+
+// The disk unmounted: every link leads nowhere.
+void retirer_disque(const std::vector<fs::path>& cibles) {
+  fs::rename(cibles.front().parent_path(), cibles.front().parent_path().string() + "-absent");
+}
+void remettre_disque(const std::vector<fs::path>& cibles) {
+  fs::rename(cibles.front().parent_path().string() + "-absent", cibles.front().parent_path());
+}
+// The disk unmounted from a mount point that stays: each folder reached is an empty one.
+void vider_points_de_montage(const std::vector<fs::path>& cibles) {
+  for (auto it = cibles.rbegin(); it != cibles.rend(); ++it)
+    if (fs::exists(*it)) {
+      fs::rename(*it, it->string() + "-absent");
+      fs::create_directory(*it);
+    }
+}
+void remonter_points_de_montage(const std::vector<fs::path>& cibles) {
+  for (const fs::path& c : cibles)
+    if (fs::exists(c.string() + "-absent")) {
+      fs::remove(c);
+      fs::rename(c.string() + "-absent", c);
+    }
+}
+
 }  // namespace
+
+// A change cut by a crash after its first move, then a start while the disk that holds the
+// moved folders is absent: nothing moves and the record waits; once the disk is back, the next
+// start ends the change whole.
+TEST(CoupuresCommandes, UnChangementCoupeAttendLeRetourDuDisque) {
+  const std::vector<Absence> absences = {{"links to nothing", retirer_disque, remettre_disque},
+                                         {"empty mount points", vider_points_de_montage, remonter_points_de_montage}};
+  for (const auto& liens : essai::quatre_dossiers_en_liens())
+    for (const Absence& absence : absences)
+      for (const Cas& c : cas()) {
+        SCOPED_TRACE(std::string(c.nom) + ", " + absence.nom + ", " + essai::nommer(liens));
+        std::string apres;
+        std::size_t premier_mouvement = 0;
+        {
+          DossierTemporaire ailleurs;
+          Theatre t(nullptr);
+          essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
+          c.poser(t);
+          const std::vector<std::string> etapes = etapes_de(c, t);
+          apres = c.photo(t.dossier());
+          premier_mouvement = static_cast<std::size_t>(std::find(etapes.begin(), etapes.end(), "mouvement") - etapes.begin());
+          ASSERT_LT(premier_mouvement + 1, etapes.size());
+        }
+        DossierTemporaire ailleurs;
+        Theatre t(nullptr);
+        const std::vector<fs::path> cibles = essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
+        c.poser(t);
+        const int statut = dans_un_enfant([&] {
+          std::size_t n = 0;
+          t.appli().apres_etape_fichiers = [&](std::string_view) {
+            if (n++ == premier_mouvement) ::raise(SIGKILL);
+          };
+          c.lancer(t);
+        });
+        ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
+        absence.retirer(cibles);
+        const std::string coupe = arbre(t.dossier()) + arbre(ailleurs.chemin());
+        redemarrer(t.dossier());
+        const std::vector<std::string> gardees = restes(t.dossier(), intention_ou_la_sienne);
+        ASSERT_EQ(gardees.size(), 1u);
+        EXPECT_TRUE(gardees[0].starts_with("changement-en-attente-")) << gardees[0];
+        // Nothing moved; only the record changed its name.
+        std::string sans_nom = arbre(t.dossier()) + arbre(ailleurs.chemin()), avec_nom = coupe;
+        for (std::string* a : {&sans_nom, &avec_nom})
+          for (std::size_t p; (p = a->find("changement-en-")) != std::string::npos;) a->replace(p, a->find('\n', p) - p, "");
+        EXPECT_EQ(sans_nom, avec_nom);
+        redemarrer(t.dossier());  // still absent: it waits on
+        EXPECT_EQ(restes(t.dossier(), intention_ou_la_sienne), gardees);
+
+        absence.remettre(cibles);
+        redemarrer(t.dossier());
+        EXPECT_EQ(c.photo(t.dossier()), apres);
+        EXPECT_EQ(restes(t.dossier(), intention_ou_la_sienne), std::vector<std::string>{});
+        EXPECT_EQ(restes(t.dossier(), temporaire), std::vector<std::string>{});
+      }
+}
 
 TEST(CoupuresCommandes, ApresChaqueEtapeLeDemarrageSuivantFinitOuLaisseToutCommeAvant) { couper_apres_chaque_etape({}); }
 

@@ -98,3 +98,50 @@ TEST(DossiersEnLiens, ChaqueDossierDeplaceAilleursGardeSesCommandes) {
     }
   }
 }
+
+// A trash folder that is a link to its own folder (".", "../actes", its absolute path): a move
+// there would only rename the file where it stands, still listed. The trash fails with its own
+// sentence and nothing moves; the act and the evening stay listed and can be trashed once the
+// trash is a folder again.
+TEST(DossiersEnLiens, UneCorbeilleQuiEstSonPropreDossierEstRefusee) {
+  for (const std::string forme : {"point", "relatif", "absolu"}) {
+    SCOPED_TRACE(forme);
+    Theatre t(nullptr);
+    const fs::path d = t.dossier();
+    t.poser_musique("a.wav", 1);
+    const std::string acte = t.appeler("creer_acte", {{"nom", "Un"}, {"musique", "a.wav"}}).valeur()["id"];
+    const std::string soiree = t.appeler("creer_soiree", {{"nom", "Bal"}}).valeur()["id"];
+    ASSERT_TRUE(t.appeler("soiree_ajouter", {{"id", soiree}, {"musiques", {"a.wav"}}, {"apres", nullptr}}).succes);
+    for (const char* dossier : {"actes", "soirees"}) {
+      const fs::path corbeille = d / dossier / "corbeille";
+      fs::remove_all(corbeille);
+      const fs::path texte = forme == "point" ? fs::path(".") : forme == "relatif" ? fs::path("..") / dossier : d / dossier;
+      fs::create_directory_symlink(texte, corbeille);
+    }
+    const std::vector<std::string> actes_avant = noms_dans(d / "actes"), soirees_avant = noms_dans(d / "soirees");
+
+    const auto range = t.appeler("acte_a_la_corbeille", {{"id", acte}});
+    EXPECT_FALSE(range.succes);
+    EXPECT_EQ(range.texte, "Impossible de ranger l'acte (Invalid argument)");
+    const auto rangee = t.appeler("soiree_a_la_corbeille", {{"id", soiree}});
+    EXPECT_FALSE(rangee.succes);
+    EXPECT_EQ(rangee.texte, "Impossible de ranger la soirée (Invalid argument)");
+
+    EXPECT_EQ(noms_dans(d / "actes"), actes_avant);
+    EXPECT_EQ(noms_dans(d / "soirees"), soirees_avant);
+    const nlohmann::json liste = t.appeler("actes").valeur();
+    ASSERT_EQ(liste.size(), 2u);  // the act and the evening's piece
+    EXPECT_TRUE(liste[0]["id"] == acte || liste[1]["id"] == acte);
+    EXPECT_EQ(t.appeler("soirees").valeur().size(), 1u);
+    EXPECT_EQ(pieces_du_fichier(d, soiree).size(), 1u);
+
+    for (const char* dossier : {"actes", "soirees"}) {
+      fs::remove(d / dossier / "corbeille");
+      fs::create_directory(d / dossier / "corbeille");
+    }
+    EXPECT_TRUE(t.appeler("acte_a_la_corbeille", {{"id", acte}}).succes);
+    EXPECT_TRUE(t.appeler("soiree_a_la_corbeille", {{"id", soiree}}).succes);
+    EXPECT_TRUE(fichier(d / "actes" / "corbeille" / (acte + ".json")));
+    EXPECT_TRUE(fichier(d / "soirees" / "corbeille" / (soiree + ".json")));
+  }
+}
