@@ -24,9 +24,37 @@ icones=$construction/paquet/icones
 case $bin in
   *[\"\`\$\\]* | *[[:cntrl:]]*) echo "installer-utilisateur: the path $bin cannot be written in a desktop entry" >&2; exit 1 ;;
 esac
-# A desktop entry is UTF-8 text: a path in another encoding (Latin-1, say) would make it one
-# that the desktop cannot read.
-if ! iconv -f UTF-8 -t UTF-8 <<<"$bin" >/dev/null 2>&1; then
+# True when $1 is UTF-8 text exactly as RFC 3629 (section 4) defines it: each character in its
+# shortest form of one to four bytes, no surrogate (U+D800 to U+DFFF), nothing past U+10FFFF.
+# iconv is not asked: glibc's lets the old 5- and 6-byte forms and code points past U+10FFFF
+# through. Its bytes are read by od, as numbers.
+texte_utf8() {
+  local -a o
+  local n i=0 k suite bas haut
+  o=($(printf '%s' "$1" | LC_ALL=C od -An -v -tu1))
+  n=${#o[@]}
+  while ((i < n)); do
+    # From the first byte: how many bytes follow, and the range of the second one.
+    if ((o[i] < 0x80)); then suite=0 bas=0 haut=0
+    elif ((o[i] >= 0xC2 && o[i] <= 0xDF)); then suite=1 bas=0x80 haut=0xBF
+    elif ((o[i] == 0xE0)); then suite=2 bas=0xA0 haut=0xBF
+    elif ((o[i] >= 0xE1 && o[i] <= 0xEC || o[i] == 0xEE || o[i] == 0xEF)); then suite=2 bas=0x80 haut=0xBF
+    elif ((o[i] == 0xED)); then suite=2 bas=0x80 haut=0x9F
+    elif ((o[i] == 0xF0)); then suite=3 bas=0x90 haut=0xBF
+    elif ((o[i] >= 0xF1 && o[i] <= 0xF3)); then suite=3 bas=0x80 haut=0xBF
+    elif ((o[i] == 0xF4)); then suite=3 bas=0x80 haut=0x8F
+    else return 1
+    fi
+    ((i + suite < n)) || return 1
+    for ((k = 1; k <= suite; k++)); do
+      ((o[i + k] >= (k == 1 ? bas : 0x80) && o[i + k] <= (k == 1 ? haut : 0xBF))) || return 1
+    done
+    ((i += suite + 1))
+  done
+}
+# A desktop entry is UTF-8 text: a path in another encoding (Latin-1, say), or in what only
+# looks like UTF-8, would make it one that the desktop cannot read.
+if ! texte_utf8 "$bin"; then
   echo "installer-utilisateur: the path $bin is not UTF-8 text and cannot be written in a desktop entry" >&2
   exit 1
 fi

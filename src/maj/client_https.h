@@ -16,7 +16,8 @@ struct LimitesHttps {
   std::size_t debit_min = 1024;                 // bytes per second; a trickle below it is a stall
   std::chrono::milliseconds totale{0};          // the whole exchange; 0: no limit
   std::size_t octets_max = 1u << 20;            // the body; beyond: abandoned. The memory the body
-                                                // takes grows with its bytes, never past this
+                                                // takes grows with its bytes, never past this; the
+                                                // room reserved is this, or the announced length
 };
 
 // The feed: 1 MiB at most within 60 s. The package: 256 MiB at most.

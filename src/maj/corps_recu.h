@@ -1,8 +1,10 @@
 // The body of an HTTPS answer as it arrives: its bytes held in memory that grows with them,
 // never past a maximum and never copied to grow. The room for the maximum is reserved at the
-// start as address space only (a private anonymous mapping), so that only the pages the bytes
-// fill take memory, whatever length the server announced. Once complete the bytes are made
-// read-only, and the room past them is given back: the bytes checked are the bytes used.
+// start as address space (a private anonymous mapping), so that only the pages the bytes fill
+// take memory; the maximum is what the transfer can need (the client asks for the announced
+// length when there is one), since that address space still counts against a process's limit
+// and, where the system commits memory strictly, against its commit. Once complete the bytes
+// are made read-only, and the room past them is given back: the bytes checked are the bytes used.
 #pragma once
 #include <cstddef>
 #include <string_view>

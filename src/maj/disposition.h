@@ -32,7 +32,9 @@ struct MiseEnPlace {
 
 // True when a running program's executable (/proc/<pid>/exe, even one removed since it
 // started) lies inside `dossier`; also when the processes cannot be read at all. Such a folder
-// is never removed nor replaced. The relaunch helper's script holds the same check.
+// is never removed nor replaced. The relaunch helper's script holds the same check, where
+// "cannot be read" is a third answer: it keeps the folder, but does not take it for a start of
+// the new version.
 bool programme_en_marche_dans(const std::filesystem::path& dossier);
 
 // Unpacks `paquet` (a .tar.xz of one version folder holding an executable `bin/orvanel`) into

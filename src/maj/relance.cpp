@@ -16,24 +16,31 @@ extern char** environ;
 namespace maj {
 
 const char* const kScriptRelance = R"SH(racine=$1 nouvelle=$2 ancienne=$3 attendu=$4
-# True when a running program's executable (/proc/<pid>/exe, " (deleted)" left out) lies
-# inside the folder $1; also whenever the check cannot be made (no process readable, not even
-# this one's own reader; a command that fails to start). The program's
-# programme_en_marche_dans, in bash. Only pipes carry the links' text: nothing here needs
-# /dev/fd, which a process substitution would.
+# Whether a running program's executable (/proc/<pid>/exe, " (deleted)" left out) lies inside
+# the folder $1: status 0 when one does, 1 when none does (or the folder is not there), 2 when
+# the check cannot be made (no process readable, not even this one's own reader; a command that
+# fails to start; a folder whose path cannot be resolved). The program's
+# programme_en_marche_dans, in bash, with the unknown told apart. Only pipes carry the links'
+# text: nothing here needs /dev/fd, which a process substitution would.
 en_marche_dans() {
   local dossier verdict
-  # Nothing runs from a folder that is not there; one whose path cannot be resolved is in use.
-  dossier=$(realpath -e -- "$1" 2>/dev/null) || { [ -e "$1" ]; return; }
+  if ! dossier=$(realpath -e -- "$1" 2>/dev/null); then
+    [ -e "$1" ] && return 2
+    return 1
+  fi
   verdict=$(readlink -z -- /proc/[0-9]*/exe 2>/dev/null | {
     lus=0
     while IFS= read -r -d '' exe; do
-      [[ ${exe% (deleted)} == "$dossier"/* ]] && exit
+      [[ ${exe% (deleted)} == "$dossier"/* ]] && { echo en_marche; exit; }
       lus=1
     done
     ((lus)) && echo libre
   })
-  [ "$verdict" != libre ]
+  case $verdict in
+    en_marche) return 0 ;;
+    libre) return 1 ;;
+    *) return 2 ;;
+  esac
 }
 # The program ends: its end of the pipe closes, then its process goes.
 while read -r _ <&3; do :; done
@@ -43,9 +50,10 @@ for ((n = 0; n < 200; n++)); do
   sleep 0.05
 done
 # The new version has started once it has shown its window (it then creates the witness),
-# or when a program runs from its folder: the user started it meanwhile, and this start handed
-# over to it (the desktop's single instance). One that ends otherwise, whatever its exit code,
-# did not start.
+# or when a program is seen running from its folder: the user started it meanwhile, and this
+# start handed over to it (the desktop's single instance). One that ends otherwise, whatever its
+# exit code, did not start; so too when the check cannot be made (no /proc): nothing shows that
+# it started.
 temoin="$racine/.fenetre-$$"
 rm -f -- "$temoin"
 FELTANES_TEMOIN_FENETRE=$temoin "$racine/courante/bin/orvanel" </dev/null &
@@ -58,8 +66,9 @@ fi
 echo "mise à jour : la version $nouvelle ne démarre pas, retour à la version $ancienne" >&2
 lien="$racine/.courante-retour-$$"
 ln -sfn -- "$ancienne" "$lien" && mv -Tf -- "$lien" "$racine/courante" || exit 1
-# Never from under a program started from it in the meantime.
-en_marche_dans "$racine/$nouvelle" || rm -rf -- "${racine:?}/$nouvelle"
+# Removed only when no program is seen running from it: never from under a program started
+# from it in the meantime, nor when that cannot be told.
+if en_marche_dans "$racine/$nouvelle"; then :; elif [ $? -eq 1 ]; then rm -rf -- "${racine:?}/$nouvelle"; fi
 exec "$racine/courante/bin/orvanel" </dev/null
 )SH";
 

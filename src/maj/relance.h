@@ -1,10 +1,11 @@
 // The relaunch after an update: a detached helper that waits for this process to end, then
 // starts <racine>/courante/bin/orvanel with `kVariableTemoin` naming a witness file, which the
 // program creates once its window is shown. If that program ends before (whatever its exit
-// code) while no running program uses the new version's folder (a start by the user in the
-// meantime, to which it handed over), the helper points `courante` back at the previous
-// version, removes the new one (unless a program started from it meanwhile) and starts the
-// previous one. The two programs never run at the same time.
+// code) while no running program is seen using the new version's folder (a start by the user
+// in the meantime, to which it handed over; without a readable /proc none is seen), the helper
+// points `courante` back at the previous version, removes the new one (unless a program started
+// from it meanwhile, or whether one did cannot be told) and starts the previous one. The two
+// programs never run at the same time.
 #pragma once
 #include <optional>
 #include <string>

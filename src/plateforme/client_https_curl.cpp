@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,17 +60,49 @@ const Curl& curl() {
   return *c;
 }
 
-// The body as it arrives, written in place up to the limit.
+// The body as it arrives, written in place. Its room is reserved at the first bytes, once the
+// final answer's headers are in: the announced length (Content-Length) when there is one (libcurl
+// passes nothing on past it, a longer body ending there, and refuses a length past the limit
+// before any byte); the limit when there is none (chunks, or a body that ends with the
+// connection). A small package thus takes little room even where the address space is bounded
+// or the system commits memory strictly. Nothing is ever written past the room: bytes that would
+// go past it end the transfer.
 struct Reception {
+  const Curl* l = nullptr;
+  CURL* poignee = nullptr;
+  std::size_t maximum = 0;
+  bool reservee = false;
+  curl_off_t annoncee = -1;  // the announced length, -1 when none
   maj::CorpsRecu corps;
-  bool trop_long = false;
+  bool trop_long = false;             // past the limit
+  bool plus_long_qu_annonce = false;  // past the announced length
+  std::string sans_place;             // the room could not be reserved: why
 };
 
 std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void* r) {
   auto* reception = static_cast<Reception*>(r);
   const std::size_t n = taille * nombre;
+  if (!reception->reservee) {
+    reception->reservee = true;
+    curl_off_t longueur = -1;
+    if (reception->l->easy_getinfo(reception->poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &longueur) != CURLE_OK)
+      longueur = -1;
+    reception->annoncee = longueur;
+    const std::size_t place = longueur >= 0 && static_cast<std::uint64_t>(longueur) < reception->maximum
+                                  ? static_cast<std::size_t>(longueur)
+                                  : reception->maximum;
+    try {
+      reception->corps = maj::CorpsRecu(place);
+    } catch (const maj::ErreurMaj& e) {
+      reception->sans_place = e.what();
+      return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+  }
   if (!reception->corps.ajouter({donnees, n})) {
-    reception->trop_long = true;
+    if (reception->annoncee >= 0 && static_cast<std::uint64_t>(reception->annoncee) < reception->maximum)
+      reception->plus_long_qu_annonce = true;
+    else
+      reception->trop_long = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
   return n;
@@ -91,7 +124,10 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
   if (!poignee) throw maj::ErreurMaj("libcurl ne démarre pas");
   const std::string entete = "Accept: " + std::string(accept);
   Entetes entetes(l.slist_append(nullptr, entete.c_str()), l.slist_free_all);
-  Reception reception{.corps = maj::CorpsRecu(limites.octets_max)};
+  Reception reception;
+  reception.l = &l;
+  reception.poignee = poignee.get();
+  reception.maximum = limites.octets_max;
   char erreur[CURL_ERROR_SIZE] = {};
   CURL* c = poignee.get();
   l.easy_setopt(c, CURLOPT_URL, adresse.c_str());
@@ -114,8 +150,12 @@ maj::ReponseHttps ClientHttpsCurl::obtenir(const std::string& adresse, std::stri
   l.easy_setopt(c, CURLOPT_WRITEDATA, &reception);
   l.easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
   const CURLcode code = l.easy_perform(c);
+  if (!reception.sans_place.empty()) throw maj::ErreurMaj(reception.sans_place);
   if (reception.trop_long || code == CURLE_FILESIZE_EXCEEDED)
     throw maj::ErreurMaj("réponse trop longue (plus de " + std::to_string(limites.octets_max) + " octets) : " + adresse);
+  if (reception.plus_long_qu_annonce)
+    throw maj::ErreurMaj("réponse plus longue que la longueur annoncée (" + std::to_string(reception.annoncee) +
+                         " octets) : " + adresse);
   if (code != CURLE_OK)
     throw maj::ErreurMaj(std::string(erreur[0] ? erreur : l.easy_strerror(code)) + " : " + adresse);
   maj::ReponseHttps r;

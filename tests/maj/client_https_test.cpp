@@ -1,8 +1,14 @@
 // The HTTPS client of the updates against the local test server: the memory a body takes never
 // grows past the size limit, and a small body takes little of it, whether the server announces
-// the length (truly or not), sends the body in chunks or ends it by closing.
+// the length (truly or not), sends the body in chunks or ends it by closing; a small body whose
+// length is announced reserves no more room than that length.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -185,6 +191,68 @@ TEST(ClientHttps, un_petit_corps_ne_prend_pas_toute_la_limite) {
     EXPECT_EQ(r.corps.octets(), corps);
     EXPECT_LT(crete.au_dessus_du_depart(), 2 * kMio) << "peak of " << crete.au_dessus_du_depart() / 1024 << " KiB";
   }
+}
+
+// The room a body reserves is never written past: bytes beyond it are refused, those it holds
+// stay as they were. The client reserves the announced length, and a body that would run past
+// it is refused this way.
+TEST(CorpsRecu, rien_n_est_ecrit_au_dela_de_sa_place) {
+  CorpsRecu corps(6'000);
+  EXPECT_TRUE(corps.ajouter(std::string(5'999, 'a')));
+  EXPECT_FALSE(corps.ajouter("bc"));
+  EXPECT_TRUE(corps.ajouter("b"));
+  EXPECT_FALSE(corps.ajouter("c"));
+  corps.figer();
+  EXPECT_FALSE(corps.ajouter(""));
+  EXPECT_EQ(corps.octets(), std::string(5'999, 'a') + "b");
+}
+
+// A small package whose length is announced downloads where the address space is bounded: the
+// room the body reserves follows that length, not the package limit (256 MiB), since reserved
+// address space counts against a process's limit (RLIMIT_AS) as it does against a strict
+// system's commit, whether its pages are filled or not. The download runs in a child of this
+// program bounded to the address space it holds (the sanitizer's shadow included) plus 96 MiB.
+TEST(ClientHttps, un_petit_corps_annonce_se_telecharge_dans_un_espace_d_adresses_borne) {
+  ServeurFlux serveur;
+  plateforme::ClientHttpsCurl client;
+  const std::string corps(6'000, 'x');
+  // Loads the library and makes its first connection, as the feed's check has done before a
+  // package is downloaded.
+  serveur.repondre("/petit", {{"statut", 200}, {"corps", "x"}});
+  client.obtenir(serveur.adresse("/petit"), "application/octet-stream", limites_paquet());
+  serveur.repondre("/paquet", {{"statut", 200}, {"corps", corps}});
+  int tube[2];
+  ASSERT_EQ(pipe(tube), 0);
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    close(tube[0]);
+    std::string echec;
+    try {
+      const rlim_t borne = etat_memoire("VmSize") + 96 * kMio;
+      const rlimit limite{borne, borne};
+      if (setrlimit(RLIMIT_AS, &limite) != 0) throw std::runtime_error("setrlimit refuse la borne");
+      const ReponseHttps r = client.obtenir(serveur.adresse("/paquet"), "application/octet-stream", limites_paquet());
+      if (r.statut != 200 || r.corps.octets() != corps)
+        echec = "statut " + std::to_string(r.statut) + ", " + std::to_string(r.corps.octets().size()) + " octets";
+    } catch (const std::exception& e) {
+      echec = e.what();
+    }
+    const ssize_t ecrits = write(tube[1], echec.data(), echec.size());
+    _exit(echec.empty() && ecrits == 0 ? 0 : 1);  // nothing of this program runs at the exit
+  }
+  close(tube[1]);
+  std::string echec;
+  char bloc[512];
+  for (ssize_t n; (n = read(tube[0], bloc, sizeof bloc)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    echec.append(bloc, static_cast<std::size_t>(n));
+  }
+  close(tube[0]);
+  int etat = 0;
+  ASSERT_EQ(waitpid(enfant, &etat, 0), enfant);
+  EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << "the download failed: " << echec;
 }
 
 }  // namespace

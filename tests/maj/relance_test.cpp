@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "aide_maj.h"
@@ -138,40 +139,65 @@ TEST_F(Relancer, une_nouvelle_version_lancee_par_l_utilisateur_entre_temps_a_dem
   EXPECT_EQ(noms_dans(racine_), (std::vector<std::string>{"0.14.5", "0.15.0", "courante"}));
 }
 
-// The helper's check "a program runs from this folder" reads /proc and nothing else: without
-// /dev/fd (a container or a chroot may lack it) it still sees the user's program running from
-// the new version's folder, and keeps it. Without /proc the check cannot be made, and the folder
-// counts as in use. The helper runs in a mount namespace of its own where that part of the
-// system is hidden; the user's program runs outside it.
-TEST_F(Relancer, un_dossier_en_service_reste_meme_sans_dev_fd_ni_proc) {
-  struct Cas {
-    const char* quoi;
-    const char* masquer;  // shell commands run inside the namespace before the helper
-  };
-  const Cas cas[] = {
-      {"without /dev/fd", "mount -t tmpfs aucun /dev && mknod -m 666 /dev/null c 1 3"},
-      {"without /proc", "mount -t tmpfs aucun /proc"},
-  };
+// Runs the helper in a mount namespace of its own where `masquer` (shell commands run there
+// first) hides a part of the system, its pipe already at its end; waits for it to end (and for
+// the program it went back to, which it runs in its place). Programs outside it are not hidden.
+void relancer_en_masquant(const std::string& masquer, const fs::path& racine) {
+  executer({"unshare", "-m", "bash", "-c", masquer + " && exec bash -c \"$@\" 3</dev/null", "masquer", kScriptRelance,
+            "orvanel-relance", racine.string(), "0.15.0", "0.14.5", std::to_string(pid_termine())});
+}
+
+bool espaces_de_montage() {
   try {
     executer({"unshare", "-m", "true"});
-  } catch (const std::exception& e) {
-    GTEST_SKIP() << "no mount namespace here: " << e.what();
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  for (const Cas& c : cas) {
-    SCOPED_TRACE(c.quoi);
+}
+
+constexpr const char* kSansDevFd = "mount -t tmpfs aucun /dev && mknod -m 666 /dev/null c 1 3";
+constexpr const char* kSansProc = "mount -t tmpfs aucun /proc";
+
+// The helper's check "a program runs from this folder" reads /proc and nothing else: without
+// /dev/fd (a container or a chroot may lack it) it still sees the user's program running from
+// the new version's folder, and keeps it.
+TEST_F(Relancer, un_dossier_en_service_reste_meme_sans_dev_fd) {
+  if (!espaces_de_montage()) GTEST_SKIP() << "no mount namespace here";
+  installer("exit 0");
+  ProgrammeEnMarche utilisateur(racine_ / "0.15.0" / "bin" / "orvanel", "60");
+  relancer_en_masquant(kSansDevFd, racine_);
+  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+  EXPECT_TRUE(fs::exists(racine_ / "0.15.0" / "bin" / "orvanel"));
+  EXPECT_FALSE(fs::exists(dossier_ / "marque")) << "the previous version started";
+}
+
+// Without /proc the check cannot be made: whether a program runs from the new version's
+// folder is unknown. That is no sign that the new version started: one that ends without
+// showing its window goes back to the previous version, which starts, but its folder stays,
+// since a program may run from it (here, in one case, the user's, which the helper cannot see).
+// A version that shows its window has started, /proc or not.
+TEST_F(Relancer, sans_proc_une_version_qui_ne_demarre_pas_rend_la_main_et_son_dossier_reste) {
+  if (!espaces_de_montage()) GTEST_SKIP() << "no mount namespace here";
+  for (const bool avec_utilisateur : {false, true}) {
+    SCOPED_TRACE(avec_utilisateur ? "the user's program runs from it" : "nothing runs from it");
     installer("exit 0");
-    ProgrammeEnMarche utilisateur(racine_ / "0.15.0" / "bin" / "orvanel", "60");
-    // In the namespace: hide, then the helper with its arguments, its pipe already at its end.
-    executer({"unshare", "-m", "bash", "-c", std::string(c.masquer) + " && exec bash -c \"$@\" 3</dev/null",
-              "masquer", kScriptRelance, "orvanel-relance", racine_.string(), "0.15.0", "0.14.5",
-              std::to_string(pid_termine())});
-    EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+    std::optional<ProgrammeEnMarche> utilisateur;
+    if (avec_utilisateur) utilisateur.emplace(racine_ / "0.15.0" / "bin" / "orvanel", "60");
+    relancer_en_masquant(kSansProc, racine_);
+    EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.14.5");
+    EXPECT_EQ(fs::exists(dossier_ / "marque") ? marque() : "", "ancienne\n") << "the previous version did not start";
     EXPECT_TRUE(fs::exists(racine_ / "0.15.0" / "bin" / "orvanel"));
-    EXPECT_FALSE(fs::exists(dossier_ / "marque")) << "the previous version started";
-    utilisateur.arreter();
+    utilisateur.reset();
     fs::remove_all(racine_);
     fs::remove(dossier_ / "marque");
   }
+  installer(montre_sa_fenetre() + "echo nouvelle > '" + (dossier_ / "marque").string() + "'");
+  relancer_en_masquant(kSansProc, racine_);
+  EXPECT_EQ(fs::read_symlink(racine_ / "courante"), "0.15.0");
+  ASSERT_TRUE(attendre_fichier(dossier_ / "marque"));
+  EXPECT_EQ(marque(), "nouvelle\n");
+  EXPECT_TRUE(fs::exists(racine_ / "0.15.0" / "bin" / "orvanel"));
 }
 
 }  // namespace
