@@ -223,6 +223,19 @@ std::vector<std::string> etapes_de(const Cas& c, Theatre& t) {
   return etapes;
 }
 
+// The case's command run in a child killed (SIGKILL) right after its step `k` (from 0); whether
+// it was killed there.
+bool tue_apres_l_etape(const Cas& c, Theatre& t, std::size_t k) {
+  const int statut = dans_un_enfant([&] {
+    std::size_t n = 0;
+    t.appli().apres_etape_fichiers = [&](std::string_view) {
+      if (n++ == k) ::raise(SIGKILL);
+    };
+    c.lancer(t);
+  });
+  return WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL;
+}
+
 // The program's next start on the folder, in a process of its own.
 void redemarrer(const fs::path& dossier) {
   const int statut = dans_un_enfant([&] {
@@ -276,14 +289,7 @@ void couper_apres_chaque_etape(const std::vector<essai::DossierEnLien>& liens) {
       Theatre t(nullptr);
       essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
       c.poser(t);
-      const int statut = dans_un_enfant([&] {
-        std::size_t n = 0;
-        t.appli().apres_etape_fichiers = [&](std::string_view) {
-          if (n++ == k) ::raise(SIGKILL);
-        };
-        c.lancer(t);
-      });
-      ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
+      ASSERT_TRUE(tue_apres_l_etape(c, t, k));
       redemarrer(t.dossier());
       EXPECT_EQ(c.photo(t.dossier()), intention ? apres : avant);
       EXPECT_EQ(restes(t.dossier(), intention_ou_la_sienne), std::vector<std::string>{});
@@ -368,14 +374,7 @@ TEST(CoupuresCommandes, UnChangementCoupeAttendLeRetourDuDisque) {
         Theatre t(nullptr);
         const std::vector<fs::path> cibles = essai::poser_liens(t.dossier(), ailleurs.chemin(), liens);
         c.poser(t);
-        const int statut = dans_un_enfant([&] {
-          std::size_t n = 0;
-          t.appli().apres_etape_fichiers = [&](std::string_view) {
-            if (n++ == premier_mouvement) ::raise(SIGKILL);
-          };
-          c.lancer(t);
-        });
-        ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
+        ASSERT_TRUE(tue_apres_l_etape(c, t, premier_mouvement));
         absence.retirer(cibles);
         const std::string coupe = arbre(t.dossier()) + arbre(ailleurs.chemin());
         redemarrer(t.dossier());
