@@ -142,8 +142,12 @@ export class Programme {
     });
   }
 
-  // Ends the session and the program, whatever state they are in.
+  // Ends the session and the program, whatever state they are in. A session the driver lost
+  // while the program still ran (its page's process ended) leaves the driver's output and the
+  // program's in the test's log, since the run's temporary home goes.
   async fermer() {
+    if (this.enCours() && !(await this.session.tenue()))
+      console.log(`the WebDriver session was lost while the program ran; the driver said:\n${this.pilote.erreurs()}\nthe program:\n${this.erreurs()}`);
     await this.session.fermer();
     try {
       if (this.pid()) process.kill(this.pid(), "SIGTERM");
