@@ -9,7 +9,7 @@ paquets=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libserialport-dev libsodium-dev libayatana-appindicator3-dev
-  xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils
+  xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils x11-xserver-utils
   socat clang libclang-rt-14-dev
   xdg-utils
   ola curl iproute2 wrk stress-ng

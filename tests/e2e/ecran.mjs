@@ -105,6 +105,15 @@ export function attendreFermee(session, delai = 10000) {
   return jusqua(async () => (await titreFenetre(session)) === null, "the window stayed open", delai);
 }
 
+// The page as the next test expects it, whatever the end of the last one: the shell's answers a
+// test held back released (`window.__lacher`, where a test keeps their release) and the open
+// window, if any, closed and gone.
+export async function remettrePage(session) {
+  await session.executer(`if (typeof window.__lacher === "function") window.__lacher();
+    if (fenetreOuverte()) fermerFenetre();`);
+  await attendreFermee(session);
+}
+
 // Records every message the page shows from now on (the band and the windows' message zones),
 // since a message may be replaced before it is read.
 export function ecouterMessages(session) {

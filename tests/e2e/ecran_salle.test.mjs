@@ -7,6 +7,7 @@ import { readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { touches, xdotoolSansRepetition } from "./clavier.mjs";
 import { commande, construction, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
 import { aux, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
@@ -201,7 +202,7 @@ test("a lamp dragged on the plan, then moved by a key, keeps its place in the do
 
   // Shift + Right moves the focused lamp 0.05 across.
   await session.executer("document.querySelector('.plan-lampe[data-exemplaire=\"face\"]').focus();");
-  commande("xdotool", ["key", "shift+Right"]);
+  await touches(programme, "shift+Right");
   const bougee = await jusqua(async () => {
     const p = await session.executer("return D.plan.face;");
     return p.x !== place.x && p;
@@ -252,7 +253,7 @@ test("a close request asks first; Annuler keeps the program, Fermer et éteindre
   assert.ok(programme.enCours());
 
   commande("wmctrl", ["-i", "-a", fenetre]);
-  commande("xdotool", ["key", "alt+F4"]);
+  xdotoolSansRepetition(["key", "alt+F4"]);
   assert.deepEqual(await jusqua(fenetreModale, "no confirmation after Alt + F4"), attendue);
   await photo("e2e-fermer.png");
   // The program may end before the click is answered.

@@ -2,7 +2,6 @@
 // stays; a page that cannot answer lets the close end the program; `quitter`, SIGTERM and the
 // other signals end it through the same exit path with code 0.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
 import { afterEach, test } from "node:test";
 
 import { Programme, commande, jusqua, lancerDirect, dossierEssai, fenetreDe } from "./programme.mjs";
@@ -70,10 +69,7 @@ test("when the page's process is gone, a close request ends the program", async 
   await programme.session.executerAsync(
     `const fin = arguments[arguments.length - 1];
      window.coquille.listen("fermeture-demandee", () => {}).then(fin, fin);`);
-  // The web process is a child of the program.
-  const enfants = readdirSync(`/proc/${programme.pid()}/task`).flatMap((t) =>
-    readFileSync(`/proc/${programme.pid()}/task/${t}/children`, "utf8").split(" ").filter(Boolean));
-  const web = enfants.find((pid) => /WebKitWebProcess/.test(readFileSync(`/proc/${pid}/cmdline`, "utf8")));
+  const web = programme.processusWeb();
   assert.ok(web, "no web process found");
   process.kill(Number(web), "SIGKILL");
   await new Promise((r) => setTimeout(r, 500));

@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { Programme, commande, jusqua } from "./programme.mjs";
+import { xdotoolSansRepetition } from "./clavier.mjs";
+import { Programme, jusqua } from "./programme.mjs";
 
 // A 1 × 1 PNG, opaque red.
 const png = Buffer.from(
@@ -152,7 +153,7 @@ describe("shell operations from the window \"main\"", () => {
     assert.equal(await echec("menu|set_as_window_menu", { rid: menu, kind: "Menu", window: "autre" }), "window not found");
 
     assert.equal(await op("menu|popup", { rid: menu, kind: "Menu", at: { Logical: { x: 50, y: 50 } } }), null);
-    commande("xdotool", ["key", "Escape"]);
+    xdotoolSansRepetition(["key", "Escape"]);
   });
 
   // The test's bus has no status-notifier host: the indicator falls back to a GTK status icon,

@@ -9,9 +9,10 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
-import { attendreFenetre, allerA, cliquer, cliquerBouton, fr, attendreMessage, photographier, remplir } from "./ecran.mjs";
+import { activer, touches } from "./clavier.mjs";
+import { attendreFenetre, allerA, cliquer, cliquerBouton, fr, attendreMessage, photographier, remettrePage, remplir } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
 import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
@@ -58,6 +59,9 @@ before(async () => {
     };`);
 });
 
+// A test that failed leaves the next one a page with no window open and no answer held back.
+afterEach(() => session && remettrePage(session));
+
 after(async () => {
   boitier?.arreter();
   await programme?.fermer();
@@ -72,12 +76,6 @@ const lireBlocs = () => (existsSync(fichierBlocs()) ? JSON.parse(readFileSync(fi
 const etat = () => session.executer("return Frise.etat();");
 const page = (corps, args = [], delai = 30000) => session.executerAsync(
   `const fin = arguments[arguments.length - 1]; (async () => { ${corps} })().then(fin, (e) => fin({ erreur: String(e) }));`, args, delai);
-
-async function fenetreX() {
-  const f = await programme.fenetre();
-  commande("wmctrl", ["-i", "-a", f]);
-  return f;
-}
 
 // The centre of an element, or a point in it at a fraction of its width, in page pixels.
 function point(css, fraction = 0.5) {
@@ -94,7 +92,7 @@ function xDuTemps(t) {
 
 // A drag with the real pointer: press, a few steps, release.
 async function glisser(de, vers) {
-  const f = await fenetreX();
+  const f = await activer(programme);
   const aller = (x, y) => ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "sleep", "0.06"];
   commande("xdotool", [...aller(...de), "mousedown", "1", "sleep", "0.05", ...aller(de[0] + 10, de[1] + 10),
     ...aller((de[0] + vers[0]) / 2, (de[1] + vers[1]) / 2), ...aller(...vers), "sleep", "0.1", "mouseup", "1"]);
@@ -112,11 +110,6 @@ async function taille(largeur, hauteur) {
     if (l !== largeur || h !== hauteur) throw new Error(`${l} × ${h}`);
     return true;
   }, `the window did not take ${largeur} × ${hauteur}`, 8000);
-}
-
-async function touche(...noms) {
-  await fenetreX();
-  commande("xdotool", ["key", ...noms]);
 }
 
 test("the empty page, then « Créer un acte » makes the act and opens it ready to compose", async () => {
@@ -180,9 +173,9 @@ test("tiles dragged onto the tracks reach the act's files; Ctrl+Z and Ctrl+Y tur
   const apres = readFileSync(fichierBlocs(), "utf8");
 
   await session.executer("document.activeElement?.blur();");
-  await touche("ctrl+z");
+  await touches(programme, "ctrl+z");
   await jusqua(() => (lireBlocs()?.voies ?? []).every((v) => !v.blocs.length), "Ctrl+Z did not take the block back");
-  await touche("ctrl+y");
+  await touches(programme, "ctrl+y");
   await jusqua(() => readFileSync(fichierBlocs(), "utf8") === apres, "Ctrl+Y did not lay the block again");
 });
 
@@ -243,24 +236,24 @@ test("tiles dragged with WebDriver's pointer land in both files as shown; Ctrl+Z
 test("playing makes the frames follow the blocks; « 1 » lays a cue mark where the music is", async () => {
   await viderAppels();
   await session.executer("document.activeElement?.blur();");
-  await touche("space");
+  await touches(programme, "space");
   // Face jardin: red from the whole room at 2 s, then its own blue block from 4 s.
   const rouge = await boitier.attendre((c) => aux(c, FACE, [255, 0, 0]), "the whole room's red", { delai: 10000 });
   await boitier.attendre((c) => aux(c, FACE, [0, 0, 255]), "the lamp block's blue", { depuis: rouge.quand, delai: 10000 });
   // The position the editor shows at the moment the key goes down.
   await session.executer("document.addEventListener('keydown', (e) => { if (e.key === '1') window.__montre = Frise.etat().position; }, { capture: true, once: true });");
-  await touche("1");
+  await touches(programme, "1");
   const montre = await jusqua(() => session.executer("return window.__montre;"), "the key never reached the page");
   const repere = await jusqua(() => lireActe().reperes.find((r) => r.nom === "Tout rouge" && r.t > 3), "« 1 » laid no cue mark");
   assert.ok(Math.abs(repere.t - montre) <= 0.2, `laid at ${repere.t}, shown ${montre}`);
   await photographier(session, "spectacle-frise-1280.png");
-  await touche("space");
+  await touches(programme, "space");
 });
 
 test("holding ArrowRight moves the block in one undo entry, with at most ten trials a second, one in flight", async () => {
   // Select the lamp block with a real click, then hold the key.
   const [x, y] = await point('.piste[data-piste="face"] .bloc', 0.5);
-  const f = await fenetreX();
+  const f = await activer(programme);
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
   await jusqua(async () => (await etat()).selection.length === 1, "the block was not selected");
   const avant = (await etat()).pistes.find((p) => p.cle === "face").blocs[0].debut;
@@ -297,12 +290,12 @@ test("the queue: two quick changes both kept, nothing sent for no change, 50 und
   // The first answer is held: the second change waits for it and is built on it.
   const r = await page(`
     window.__appels = [];
-    let lacher; window.__retenir = { modifier_acte: new Promise((ok) => { lacher = ok; }) };
+    window.__retenir = { modifier_acte: new Promise((ok) => { window.__lacher = ok; }) };
     const a = changerActe((x) => { x.nom = 'Un'; });
     const b = changerActe((x) => { x.nom = x.nom + ' deux'; });
     await new Promise((ok) => setTimeout(ok, 300));
     const enVol = window.__appels.filter((c) => c.nom === 'modifier_acte').length;
-    delete window.__retenir; lacher();
+    delete window.__retenir; window.__lacher();
     return { enVol, a: await a, b: await b, nom: acteChoisi.nom, rien: await changerActe(() => {}) };`);
   assert.deepEqual(r, { enVol: 1, a: true, b: true, nom: "Un deux", rien: "rien" });
   await jusqua(() => lireActe().nom === "Un deux", "the name in the act file");
@@ -436,7 +429,7 @@ test("a click on a colour tile with no block chosen says so and sends nothing, n
   await session.executer("[...document.querySelectorAll('.onglet')].find((o) => o.textContent === 'Couleurs').click();");
   await viderAppels();
   const [x, y] = await point('.tuile[aria-label="Bleu"]');
-  const f = await fenetreX();
+  const f = await activer(programme);
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
   await attendreMessage(session, "Glissez cette tuile sur une piste, à l'endroit de la musique où vous la voulez.");
   const noms = (await session.executer("return window.__appels.map((a) => a.nom);")).filter((n) => n !== "enregistrer");
@@ -454,7 +447,7 @@ test("an arrow burst held against a neighbour ends 400 ms after the last arrow; 
   const un = '.piste[data-piste="face"] .bloc[data-cle="b-un"]';
   await jusqua(() => session.executer("return !!document.querySelector(arguments[0]);", [un]), "the two blocks are not drawn");
   const [x, y] = await point(un, 0.5);
-  const f = await fenetreX();
+  const f = await activer(programme);
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
   await jusqua(async () => (await etat()).selection.join() === "b-un", "the block was not chosen");
   const avant = await session.executer("return historique.length;");
@@ -491,7 +484,7 @@ test("a held block's tooltip gives its start→end · length; Escape puts it bac
   const css = '.piste[data-piste="face"] .bloc[data-cle="b-bulle"]';
   await jusqua(() => session.executer("return !!document.querySelector(arguments[0]);", [css]), "the block is not drawn");
   const [x, y] = await point(css, 0.5);
-  const f = await fenetreX();
+  const f = await activer(programme);
   await viderAppels();
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "mousedown", "1", "sleep", "0.05",
     "mousemove", "--window", f, String(Math.round(x + 20)), String(Math.round(y)), "sleep", "0.05",
@@ -500,7 +493,7 @@ test("a held block's tooltip gives its start→end · length; Escape puts it bac
     const bulle = await jusqua(() => session.executer("const b = document.querySelector('.frise-bulle'); return b && !b.hidden ? b.textContent : null;"),
       "no tooltip while the block is held");
     assert.match(bulle, /^\d+:\d\d,\d→\d+:\d\d,\d · 2,5 s$/);
-    await touche("Escape");
+    await touches(programme, "Escape");
     await jusqua(() => session.executer("return document.querySelector('.frise-bulle').hidden;"), "Escape did not end the gesture");
   } finally {
     commande("xdotool", ["mouseup", "1"]);
@@ -516,7 +509,7 @@ test("screenshots of the list, the play panel and the editor with its block pane
   await photographier(session, "spectacle-lecture.png");
   await page("if (!composition) await basculerComposition();");
   const [x, y] = await point('.piste[data-piste="face"] .bloc', 0.5);
-  const f = await fenetreX();
+  const f = await activer(programme);
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "click", "1"]);
   await photographier(session, "spectacle-bloc-1280.png");
   await taille(1024, 620);

@@ -10,6 +10,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { touches } from "./clavier.mjs";
 import { allerA, cliquer, cliquerBouton, fr, ouvrirEcran, photographier, tailleFenetre, xBouton } from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec } from "./salle.mjs";
@@ -185,7 +186,7 @@ test("every composing gesture makes the lamps follow the act before its change",
     ["« Remplacer par »", blocSalle, () => cliquerBouton(session, "Tout vert", `${panneau}//div[contains(@class,'remplacer-par')]`)],
     ["the Delete key", blocLampe, async () => {
       await session.executer("document.activeElement?.blur();");
-      commande("xdotool", ["key", "Delete"]);
+      await touches(programme, "Delete");
     }],
   ];
   for (const [quoi, bloc, geste] of cas) await gesteAllume(quoi, () => choisir(bloc), geste);

@@ -10,11 +10,12 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
+import { activer, activerDialogue, touches, xdotoolSansRepetition } from "./clavier.mjs";
 import {
   allerA, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, fr,
-  messagesVus, photographier,
+  messagesVus, photographier, remettrePage,
 } from "./ecran.mjs";
 import { commande, construction, fenetreDe, jusqua } from "./programme.mjs";
 import { CHOIX_BOITIER_USB, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
@@ -83,6 +84,9 @@ before(async () => {
   await taille(1280, 760);
 });
 
+// A test that failed leaves the next one a page with no window open and no answer held back.
+afterEach(() => session && remettrePage(session));
+
 after(async () => {
   micro?.arreter();
   boitier?.arreter();
@@ -129,17 +133,6 @@ async function cliquerSoiree(xpath, voulue, quoi) {
   }
 }
 
-async function fenetreX() {
-  const f = await programme.fenetre();
-  commande("wmctrl", ["-i", "-a", f]);
-  return f;
-}
-
-async function touche(...noms) {
-  await fenetreX();
-  commande("xdotool", ["key", "--delay", "40", ...noms]);
-}
-
 // The window at a given size, as a user leaves it (not maximised).
 async function taille(largeur, hauteur) {
   const f = await programme.fenetre();
@@ -161,7 +154,7 @@ function centre(css, fraction = 0.5) {
 
 // A press, a few steps and a release with the real pointer, in page pixels.
 async function glisser(de, vers) {
-  const f = await fenetreX();
+  const f = await activer(programme);
   const aller = (x, y) => ["mousemove", "--window", f, String(Math.round(x)), String(Math.round(y)), "sleep", "0.08"];
   commande("xdotool", [...aller(...de), "mousedown", "1", "sleep", "0.08", ...aller(de[0], de[1] + 8),
     ...aller(de[0], (de[1] + vers[1]) / 2), ...aller(...vers), "sleep", "0.15", "mouseup", "1"]);
@@ -218,16 +211,6 @@ const dialogue = (titre) => jusqua(() => {
   }
 }, `no dialog "${titre}"`, 20000);
 
-async function activer(f) {
-  try {
-    commande("xdotool", ["windowactivate", "--sync", f]);
-  } catch {
-    // focused below
-  }
-  commande("xdotool", ["windowfocus", "--sync", f]);
-  await attendre(800);
-}
-
 test("« Ajouter des musiques… » copies three files: the copy line counts them, the chips go from waiting to ready", async () => {
   await session.executer(`window.__statuts = []; window.__puces = new Set();
     const noter = () => {
@@ -248,16 +231,16 @@ test("« Ajouter des musiques… » copies three files: the copy line counts the
       if (essai) break;
       throw e;
     }
-    await activer(f);
-    commande("xdotool", ["key", "ctrl+l"]);
+    await activerDialogue(f);
+    xdotoolSansRepetition(["key", "ctrl+l"]);
     await attendre(500);
-    commande("xdotool", ["type", "--delay", "30", path.join(dehors, "dialogue") + "/"]);
+    xdotoolSansRepetition(["type", "--delay", "30", path.join(dehors, "dialogue") + "/"]);
     await attendre(600);
-    commande("xdotool", ["key", "Return"]);
+    xdotoolSansRepetition(["key", "Return"]);
     await attendre(2000);
-    commande("xdotool", ["key", "ctrl+a"]);
+    xdotoolSansRepetition(["key", "ctrl+a"]);
     await attendre(600);
-    commande("xdotool", ["key", "Return"]);
+    xdotoolSansRepetition(["key", "Return"]);
     const ferme = await jusqua(async () => (await appels("choisir_musiques"))[0]?.fin != null, "", 8000).catch(() => false);
     if (ferme) break;
   }
@@ -358,7 +341,7 @@ test("dragging a handle and Alt + ArrowDown reorder the pieces, the file holding
   assert.equal((await appels("modifier_soiree")).length, 1);
 
   await session.executer("document.querySelector('#soiree .morceau').focus();");
-  await touche("alt+Down");
+  await touches(programme, "alt+Down");
   await jusqua(() => ordreFichier()[1] === "Delta.wav", "Alt + ArrowDown did not reach the file", 15000);
   assert.deepEqual(ordreFichier(), ["Echo.wav", "Delta.wav", "Bravo.wav", "Charlie.wav", "Alpha.wav"]);
   await attendreMessage(session, "« Delta » : 2e place sur 5.");
@@ -370,7 +353,7 @@ test("the queue: three quick Alt + arrow moves show at once and the last order s
   const avant = await titres();
   await session.executer("window.__lacher = null; window.__retenir.modifier_soiree = new Promise((r) => { window.__lacher = r; });");
   await session.executer("document.querySelector('#soiree .morceau').focus();");
-  await touche("alt+Down", "alt+Down", "alt+Down");
+  await touches(programme, "alt+Down", "alt+Down", "alt+Down");
   const voulu = [avant[1], avant[2], avant[3], avant[0], avant[4]];
   await jusqua(async () => JSON.stringify(await titres()) === JSON.stringify(voulu), "the moves were not shown at once");
   await session.executer("delete window.__retenir.modifier_soiree; window.__lacher();");
@@ -484,7 +467,7 @@ test("the player plays, « Suivant » moves on, the seek bar sends one aller_a, 
   // The seek bar: a press, two moves and a release send one aller_a.
   await viderAppels();
   const [x0, y0] = await centre(".soiree-barre", 0.2);
-  const f = await fenetreX();
+  const f = await activer(programme);
   commande("xdotool", ["mousemove", "--window", f, String(Math.round(x0)), String(Math.round(y0)), "mousedown", "1", "sleep", "0.1",
     "mousemove", "--window", f, String(Math.round(x0 + 30)), String(Math.round(y0)), "sleep", "0.1",
     "mousemove", "--window", f, String(Math.round(x0 + 60)), String(Math.round(y0)), "sleep", "0.1", "mouseup", "1"]);
@@ -495,18 +478,18 @@ test("the player plays, « Suivant » moves on, the seek bar sends one aller_a, 
   // Space pauses; in the rename window it types a space.
   await viderAppels();
   await session.executer("document.activeElement?.blur();");
-  await touche("space");
+  await touches(programme, "space");
   await jusqua(async () => (await appels("lecture")).length === 1, "Space did not pause");
   assert.deepEqual((await appels("lecture"))[0].args, { joue: false });
   await cliquerBouton(session, "Renommer", "//div[contains(@class,'soiree-tete')]");
   await attendreFenetre(session, "Renommer la soirée");
   await session.executer("const c = document.querySelector('#fenetre input'); c.focus(); c.setSelectionRange(c.value.length, c.value.length);");
-  await touche("space");
+  await touches(programme, "space");
   await jusqua(async () => (await session.executer("return document.querySelector('#fenetre input').value;")).endsWith(" "), "no space typed");
-  await touche("Escape");
+  await touches(programme, "Escape");
   await attendreFermee(session);
   assert.equal((await appels("lecture")).length, 1);
-  await touche("space");
+  await touches(programme, "space");
   await jusqua(async () => (await appels("lecture")).length === 2, "Space did not play");
   assert.deepEqual((await appels("lecture"))[1].args, { joue: true });
   await cliquerBouton(session, "Arrêter", "//div[contains(@class,'soiree-lecteur')]");
@@ -536,7 +519,7 @@ test("the piece menu, the sizes of the page", async () => {
   const mots = await session.executer("return [...document.querySelectorAll('#fenetre .soiree-menu button')].map((b) => b.textContent);");
   assert.deepEqual(mots, ["Jouer ce morceau", "Refaire la Synchro", "Retirer de la soirée"]);
   await photographier(session, "soiree-menu-1280.png");
-  await touche("Escape");
+  await touches(programme, "Escape");
   await attendreFermee(session);
   await taille(1024, 620);
   await jusqua(() => session.executer("return document.querySelector('.soiree-panneau').classList.contains('sous-la-liste');"), "the panel did not move");
@@ -593,11 +576,11 @@ test("an evening of format 2 is shown read-only, a drop on it gives the newer-ve
   await session.executer("Soiree.recevoirDepot({ depot: 1, musiques: ['Delta.wav'], refusees: [], x: 500, y: 400 });");
   await attendreMessage(session, "Cette soirée vient d'une version plus récente de Orvanel : elle se joue, mais ne se modifie pas ici.");
   await session.executer("document.querySelector('#soiree .morceau').focus();");
-  await touche("alt+Down", "alt+Up");
+  await touches(programme, "alt+Down", "alt+Up");
   await cliquer(session, "//div[contains(@class,'morceau')]//button[contains(@class,'plus-de-choix')]", "⋯");
   const mots = await session.executer("return [...document.querySelectorAll('#fenetre .soiree-menu button')].map((b) => b.textContent);");
   assert.deepEqual(mots, ["Jouer ce morceau"]);
-  await touche("Escape");
+  await touches(programme, "Escape");
   await attendre(500);
   const envoyes = (await session.executer("return window.__appels.map((a) => a.nom);"))
     .filter((n) => ["modifier_soiree", "importer_deposees", "soiree_ajouter", "soiree_retirer", "soiree_synchro"].includes(n));

@@ -10,13 +10,14 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
+import { taper, touches } from "./clavier.mjs";
 import {
   allerA, attendreFenetre, attendreFermee, attendreMessage, cliquer, cliquerBouton, fr, messagesVus,
-  texte,
+  remettrePage, texte,
 } from "./ecran.mjs";
-import { commande, jusqua } from "./programme.mjs";
+import { jusqua } from "./programme.mjs";
 import { CHOIX_BOITIER_USB, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
 import { appairer, attendreServeur, telephone } from "./telephone.mjs";
 
@@ -81,6 +82,9 @@ before(async () => {
     };`);
 });
 
+// A test that failed with a window open leaves the page to the next one without it.
+afterEach(() => session && remettrePage(session));
+
 after(async () => {
   boitier?.arreter();
   await programme?.fermer();
@@ -97,18 +101,6 @@ const boutonsFenetre = () => session.executer(
   "return [...document.querySelectorAll('#fenetre button')].map((b) => ({ mot: b.textContent, danger: b.classList.contains('danger') }));");
 const ligne = (titre) => `//div[contains(concat(' ', @class, ' '), ' morceau ')][.//span[contains(@class,'titre') and normalize-space(.)='${titre}']]`;
 
-async function touche(...noms) {
-  const f = await programme.fenetre();
-  commande("wmctrl", ["-i", "-a", f]);
-  commande("xdotool", ["key", "--delay", "40", ...noms]);
-}
-
-async function taper(mots) {
-  const f = await programme.fenetre();
-  commande("wmctrl", ["-i", "-a", f]);
-  commande("xdotool", ["type", "--delay", "30", mots]);
-}
-
 async function montrer(id, nom) {
   await cliquer(session, `${LISTE}//button[@data-soiree='${id}']`, `the evening ${nom}`);
   await jusqua(async () => (await nomMontre()) === fr(nom), `${nom} is not shown`);
@@ -118,6 +110,16 @@ async function menuDe(titre, entree) {
   await cliquer(session, `${ligne(titre)}//button[contains(@class,'plus-de-choix')]`, `⋯ of ${titre}`);
   await attendreFenetre(session, titre);
   await cliquerBouton(session, entree, FENETRE);
+}
+
+// The text of the open window's field.
+const valeurChamp = () => session.executer("return document.querySelector('#fenetre input').value;");
+
+// Replaces the text of the open window's field with `mots`, selected and typed as the user does.
+async function retaper(mots) {
+  await touches(programme, "ctrl+a");
+  await taper(programme, mots);
+  assert.equal(await valeurChamp(), mots);
 }
 
 // The shown evening's pieces reach the chips given, by title.
@@ -143,16 +145,16 @@ test("the rename window: its texts, a name of spaces stays open, Enter renames, 
 
   // Only spaces: the window stays open with the focus in the field, and nothing is sent.
   await viderAppels();
-  await taper("   ");
-  await touche("Return");
+  await taper(programme, "   ");
+  assert.equal(await valeurChamp(), "   ");
+  await touches(programme, "Return");
   await attendre(600);
   assert.equal(await session.executer("return fenetreOuverte() && document.activeElement === document.querySelector('#fenetre input');"), true);
   assert.deepEqual(await appels("modifier_soiree"), []);
 
   // Enter in the field presses « Renommer »: the name is trimmed, written and shown.
-  await touche("ctrl+a");
-  await taper("  Bal d'automne  ");
-  await touche("Return");
+  await retaper("  Bal d'automne  ");
+  await touches(programme, "Return");
   await attendreFermee(session);
   await jusqua(() => lireSoiree(BAL).nom === "Bal d'automne", "the new name is not in the file");
   assert.deepEqual(await appels("modifier_soiree"), [{ soiree: { id: BAL, nom: "Bal d'automne" } }]);
@@ -165,23 +167,29 @@ test("the rename window: its texts, a name of spaces stays open, Enter renames, 
   const ancien = readFileSync(fichierSoiree(BAL), "utf8");
   const futur = ancien.replace('"format": 1', '"format": 2');
   writeFileSync(fichierSoiree(BAL), futur);
-  await cliquerBouton(session, "Renommer", "//div[contains(@class,'soiree-tete')]");
-  await attendreFenetre(session, "Renommer la soirée");
-  await touche("ctrl+a");
-  await taper("Autre nom");
-  await touche("Return");
-  const refus = "Cette soirée vient d'une version plus récente de Orvanel : elle se joue, mais ne se modifie pas ici.";
-  await jusqua(async () => (await session.executer(
-    "return [...document.querySelectorAll('#fenetre .boite-message .texte-message')].map((m) => m.textContent);")).includes(fr(refus)),
-  "the refusal is not shown in the window");
-  assert.equal(await session.executer("return fenetreOuverte();"), true);
-  assert.equal(readFileSync(fichierSoiree(BAL), "utf8"), futur);
-  await jusqua(() => session.executer(
-    "return [...document.querySelectorAll('.soiree-tete button')].find((b) => b.textContent === 'Renommer').disabled;"),
-  "the re-read did not show the evening read-only");
-  await touche("Escape");
-  await attendreFermee(session);
-  writeFileSync(fichierSoiree(BAL), ancien);
+  try {
+    await cliquerBouton(session, "Renommer", "//div[contains(@class,'soiree-tete')]");
+    await attendreFenetre(session, "Renommer la soirée");
+    await retaper("Autre nom");
+    await touches(programme, "Return");
+    const refus = "Cette soirée vient d'une version plus récente de Orvanel : elle se joue, mais ne se modifie pas ici.";
+    await jusqua(async () => {
+      const vus = await session.executer(
+        "return [...document.querySelectorAll('#fenetre .boite-message .texte-message')].map((m) => m.textContent);");
+      if (!vus.includes(fr(refus))) throw new Error(`the window shows ${JSON.stringify(vus)}`);
+      return true;
+    }, "the refusal is not shown in the window");
+    assert.equal(await session.executer("return fenetreOuverte();"), true);
+    assert.equal(readFileSync(fichierSoiree(BAL), "utf8"), futur);
+    await jusqua(() => session.executer(
+      "return [...document.querySelectorAll('.soiree-tete button')].find((b) => b.textContent === 'Renommer').disabled;"),
+    "the re-read did not show the evening read-only");
+    await touches(programme, "Escape");
+    await attendreFermee(session);
+  } finally {
+    // The next tests work on this evening: it is writable again whatever happened here.
+    writeFileSync(fichierSoiree(BAL), ancien);
+  }
   await montrer(BAL, "Bal d'automne");
 });
 
@@ -210,7 +218,7 @@ test("removing a piece: its window, its act in the acts' trash; the piece that p
   // « Quatre » plays (Enter on its row): the shell refuses to take it out; the refusal moves
   // from the window to the message line when the window closes, and nothing is removed.
   await session.executer("[...document.querySelectorAll('#soiree .morceau')].find((l) => l.dataset.acte === 'morceau-1700000104').focus();");
-  await touche("Return");
+  await touches(programme, "Return");
   await jusqua(() => session.executer(
     "return !!(dernierApercu && dernierApercu.soiree && dernierApercu.spectacle && dernierApercu.spectacle.joue && dernierApercu.spectacle.id === 'morceau-1700000104');"),
   "« Quatre » did not play", 20000);

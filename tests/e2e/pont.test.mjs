@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
 
+import { xdotoolSansRepetition } from "./clavier.mjs";
 import { Programme, commande, fenetreActive, jusqua } from "./programme.mjs";
 
 // One program at a time: they share the session bus, where the second would hand over to the first.
@@ -166,7 +167,7 @@ describe("the program", () => {
     // One key at a time, each seen by the page before the next.
     let touches = 0;
     for (const t of ["ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0"]) {
-      commande("xdotool", ["key", t]);
+      xdotoolSansRepetition(["key", t]);
       ++touches;
       await jusqua(() => session.executer("return window.__touches;").then((n) => n === touches),
         `the page did not get ${t}`);

@@ -2,7 +2,7 @@
 // data folders, is driven through WebDriver (or started directly), and is read from outside
 // through the X tools (xdotool, xprop, xwininfo, wmctrl).
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
@@ -142,8 +142,23 @@ export class Programme {
     });
   }
 
-  // Ends the session and the program, whatever state they are in.
+  // The pid of the program's web process (WebKit's, a child of the program), or null.
+  processusWeb() {
+    const pid = this.pid();
+    const enfants = readdirSync(`/proc/${pid}/task`).flatMap((t) =>
+      lire(`/proc/${pid}/task/${t}/children`).split(" ").filter(Boolean));
+    return enfants.find((e) => /WebKitWebProcess/.test(lire(`/proc/${e}/cmdline`))) ?? null;
+  }
+
+  // Ends the session and the program, whatever state they are in. A session the driver lost
+  // while the program still ran (its page's process ended) leaves the driver's output and the
+  // program's in the test's log, since the run's temporary home goes.
   async fermer() {
+    if (this.enCours() && !(await this.session.tenue())) {
+      const web = this.processusWeb() ? "still runs" : "is gone";
+      console.log(`the WebDriver session was lost while the program ran (its web process ${web}); the driver said:\n`
+        + `${this.pilote.erreurs()}\nthe program:\n${this.erreurs()}`);
+    }
     await this.session.fermer();
     try {
       if (this.pid()) process.kill(this.pid(), "SIGTERM");

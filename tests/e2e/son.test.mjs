@@ -12,6 +12,7 @@ import path from "node:path";
 import { setTimeout as attendre } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 
+import { activerDialogue, xdotoolSansRepetition } from "./clavier.mjs";
 import { glisserFichiers } from "./glisser.mjs";
 import { Programme, commande, dossierDonnees, dossierEssai, jusqua } from "./programme.mjs";
 
@@ -109,34 +110,23 @@ describe("music files", () => {
     }
   };
 
-  // Focuses the dialog (a loaded machine may show it before it takes keys).
-  async function activer(fenetre) {
-    try {
-      commande("xdotool", ["windowactivate", "--sync", fenetre]);
-    } catch {
-      // activated below by the click-free focus
-    }
-    commande("xdotool", ["windowfocus", "--sync", fenetre]);
-    await attendre(800);
-  }
-
   // Escape until the dialog is gone.
   async function echapper(titre) {
     for (let i = 0; i < 10 && ouvert(titre); ++i) {
-      await activer(await dialogue(titre));
-      commande("xdotool", ["key", "Escape"]);
+      await activerDialogue(await dialogue(titre));
+      xdotoolSansRepetition(["key", "Escape"]);
       await jusqua(() => !ouvert(titre), "", 2000).catch(() => {});
     }
   }
 
   // Types a path in the dialog's location field and confirms it.
   async function taper(titre, texte) {
-    await activer(await dialogue(titre));
-    commande("xdotool", ["key", "ctrl+l"]);
+    await activerDialogue(await dialogue(titre));
+    xdotoolSansRepetition(["key", "ctrl+l"]);
     await attendre(500);
-    commande("xdotool", ["type", "--delay", "30", texte]);
+    xdotoolSansRepetition(["type", "--delay", "30", texte]);
     await attendre(500);
-    commande("xdotool", ["key", "Return"]);
+    xdotoolSansRepetition(["key", "Return"]);
   }
 
   test("choisir_musique: Escape answers null, a typed path the music's name", async () => {

@@ -205,6 +205,16 @@ export class Session {
     return Buffer.from(await appel(`${this.url}/screenshot`, "GET"), "base64");
   }
 
+  // Whether the driver still holds this session and reaches its page.
+  async tenue() {
+    try {
+      await appel(`${this.url}/url`, "GET", undefined, 10000);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   async fermer() {
     try {
       await appel(this.url, "DELETE", undefined, 10000);
