@@ -21,19 +21,29 @@ function musique(fichier, secondes = 1) {
   execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", `sine=frequency=440:duration=${secondes}`, fichier]);
 }
 
+// Seconds the program took by its own clock from its entry to the end of its setup (its
+// start-up milestones, ORVANEL_JALONS=1), whatever the driver and the launch around it took.
+function demarrageSelonLeProgramme(p) {
+  const jalon = (nom) => {
+    const m = p.erreurs().match(new RegExp(`^jalon ${nom} (\\d+)$`, "m"));
+    assert.ok(m, `no milestone ${nom} in:\n${p.erreurs()}`);
+    return Number(m[1]);
+  };
+  return (jalon("preparation") - jalon("main")) / 1e9;
+}
+
 describe("without a working sound server", () => {
-  // Seconds from the launch to the first answer of `version` without a server: the reference
+  // Seconds from the program's entry to the end of its setup without a server: the reference
   // for the start on this machine (an instrumented build on a loaded machine starts slowly).
   let reference = 0;
 
   test("no server at all: the program starts and answers", async () => {
     const essai = dossierEssai();
-    const debut = Date.now();
-    const p = await Programme.ouvrir({ PULSE_SERVER: `unix:${essai.racine}/aucun-serveur` }, { essai });
+    const p = await Programme.ouvrir({ PULSE_SERVER: `unix:${essai.racine}/aucun-serveur`, ORVANEL_JALONS: "1" }, { essai });
     try {
       await p.fenetre();
       assert.deepEqual(await p.session.invoke("version"), { ok: "0.14.5" });
-      reference = (Date.now() - debut) / 1000;
+      reference = demarrageSelonLeProgramme(p);
       assert.deepEqual(await p.session.invoke("musiques"), { ok: [] });
     } finally {
       await p.fermer();
@@ -46,15 +56,14 @@ describe("without a working sound server", () => {
     const muets = [];
     const serveur = createServer((s) => muets.push(s));  // accepted, never answered
     await new Promise((r) => serveur.listen(prise, r));
-    const debut = Date.now();
-    const p = await Programme.ouvrir({ PULSE_SERVER: `unix:${prise}` }, { essai });
+    const p = await Programme.ouvrir({ PULSE_SERVER: `unix:${prise}`, ORVANEL_JALONS: "1" }, { essai });
     try {
       await p.fenetre();
       assert.deepEqual(await p.session.invoke("version"), { ok: "0.14.5" });
-      const duree = (Date.now() - debut) / 1000;
-      console.log(`version answered ${duree.toFixed(2)} s after the launch (${reference.toFixed(2)} s without a server)`);
-      // The setup waits at most 5 s for the sound output: within 6 s of the launch on a machine
-      // that starts the program in 1 s, and never more than 5 s later than without a server.
+      const duree = demarrageSelonLeProgramme(p);
+      console.log(`the setup ended ${duree.toFixed(2)} s after the program's entry (${reference.toFixed(2)} s without a server)`);
+      // The setup waits at most 5 s for the sound output: within 6 s of the program's entry on a
+      // machine that starts it in 1 s, and never more than 5 s later than without a server.
       assert.ok(duree <= Math.max(6, reference + 5.5), `${duree} s`);
     } finally {
       await p.fermer();
