@@ -11,6 +11,7 @@ Appli::Appli(DepartAppli depart)
       sortie_boitier(std::move(depart.sortie_boitier)),
       lien_sortie_son(std::move(depart.lien_sortie_son)),
       envoi_ecoute(std::move(depart.envoi_ecoute)),
+      changements_en_attente(depart.changements_en_attente),
       donnees_a_proteger(depart.donnees_a_proteger),
       donnees_courantes(std::move(depart.donnees)),
       bibliotheque_fiches(std::move(depart.bibliotheque)),

@@ -52,6 +52,8 @@ struct DepartAppli {
   // The listening thread's order channel (a sending end) and its published status (step 10).
   son::EnvoiEcoute envoi_ecoute{};
   son::EtatPublie etat_ecoute{};
+  // A change of several act and evening files cut by a crash waits for its folders (step 1).
+  bool changements_en_attente = false;
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
@@ -94,6 +96,10 @@ struct Appli {
   std::atomic<std::uint32_t> compteur_depots{1};
   // The stamps of the evening in play: a new stamp is the value before an increment.
   std::atomic<std::uint64_t> compteur_tampons{0};
+  // A change cut by a crash waits in the data folder for its folders (a disk absent at the
+  // start): it is carried through before anything reads or changes acts or evenings once they
+  // are back (rattrapage.h). Cleared, under `verrou_fichiers`, when none waits any more.
+  std::atomic<bool> changements_en_attente{false};
 
   // ---- Set by a test before the first command, then only read ----
   // Runs after each step of a change of several files (`commun::ToutOuRien`): a test stops the
@@ -107,6 +113,8 @@ struct Appli {
 
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.
+  // Every change of act and evening files takes it through `verrouiller_fichiers`
+  // (rattrapage.h), which first carries through a change left waiting for its folders.
   commun::VerrouSeul verrou_fichiers;
   // The current ambiance id (leaf lock); set by applying a scene, never saved.
   commun::Protege<std::optional<std::string>> ambiance_courante;

@@ -8,6 +8,7 @@
 
 #include "appli/arguments.h"
 #include "appli/commande.h"
+#include "appli/rattrapage.h"
 #include "commun/json/ecriture.h"
 
 namespace appli {
@@ -48,10 +49,12 @@ class Reponse {
   std::shared_ptr<Etat> etat_;
 };
 
-// Reads the arguments, runs the body and answers; nothing thrown gets out.
+// Reads the arguments, runs the body and answers; nothing thrown gets out. A change of files
+// cut by a crash that waited for its folders is carried through first, once they are back.
 void executer(const Commande& commande, std::string_view arguments_json, Reponse reponse,
               std::shared_ptr<Application> application, std::shared_ptr<PoolTaches> bloquants) {
   try {
+    if (const std::shared_ptr<Appli> appli = application->trouver_appli()) rattraper_changements(*appli);
     const Arguments arguments(commande.nom, arguments_json);
     Appel appel(commande.nom, arguments, std::move(application), std::move(bloquants));
     const Resultat r = commande.corps(appel);

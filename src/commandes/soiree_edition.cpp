@@ -8,6 +8,7 @@
 
 #include "analyse/lampes_synchro.h"
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "appli/garde_lampes.h"
 #include "commandes/soiree_jeu.h"
@@ -109,7 +110,7 @@ SoireeOuverte voir_soiree(appli::Appli& appli, const Soiree& s) {
 VueOuErreur creer_soiree(appli::Appli& appli, std::string_view nom) {
   const std::string propre = commun::couper_texte(nom, 60);
   if (propre.empty()) return kNomDeSoiree;
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   const analyse::ChoixSynchro choix = appli.donnees_courantes.verrouiller()->synchro;
   Soiree s = nouvelle_soiree();
   s.id = nouvel_id_soiree(appli.dossier_appli);
@@ -129,7 +130,7 @@ VueOuErreur lire_soiree(appli::Appli& appli, std::string_view id) {
 }
 
 VueOuErreur modifier_soiree(appli::Appli& appli, const ModifSoiree& m) {
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::variant<Soiree, std::string> lue = lire_modifiable(appli, m.id);
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
   Soiree& s = std::get<Soiree>(lue);
@@ -158,7 +159,7 @@ VueOuErreur modifier_soiree(appli::Appli& appli, const ModifSoiree& m) {
 
 VueOuErreur retirer_morceau(appli::Appli& appli, std::string_view id, std::string_view acte) {
   std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
   Soiree& s = std::get<Soiree>(lue);
@@ -182,7 +183,7 @@ VueOuErreur refaire_synchro(appli::Appli& appli, std::string_view id,
                             const std::optional<std::vector<std::string>>& actes, bool retouches) {
   Soiree s;
   {
-    const auto edition = appli.verrou_fichiers.verrouiller();
+    const auto edition = appli::verrouiller_fichiers(appli);
     std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
     if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
     s = std::move(std::get<Soiree>(lue));
@@ -217,7 +218,7 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
   std::optional<std::string> echec_acte;
   Soiree s;
   {
-    const auto edition = appli.verrou_fichiers.verrouiller();
+    const auto edition = appli::verrouiller_fichiers(appli);
     std::variant<Soiree, std::string> lue = lire_modifiable(appli, id);
     if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
     s = std::move(std::get<Soiree>(lue));
@@ -259,7 +260,7 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
 
 std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id) {
   std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
   if (const auto en_cours = soiree_en_cours(appli); en_cours && en_cours->id == id) spectacle::lacher_soiree(appli);

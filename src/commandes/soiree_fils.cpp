@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/soiree_enchainement.h"
 #include "commandes/soiree_preparation.h"
@@ -31,6 +32,7 @@ void suivre_soiree(std::shared_ptr<appli::Application> application) {
       // again now and then.
       if (!attendre_soiree(*appli, 1.0)) continue;
       std::this_thread::sleep_for(50ms);
+      appli::rattraper_changements(*appli);
       cycle_enchainement(*appli, *application);
     } catch (...) {
       std::this_thread::sleep_for(50ms);
@@ -48,6 +50,7 @@ void preparer_soirees(std::shared_ptr<appli::Application> application) {
         std::this_thread::sleep_for(50ms);
         continue;
       }
+      appli::rattraper_changements(*appli);
       passe_preparation(*appli, *application, etat);
     } catch (...) {
       etat.attendre = true;

@@ -11,6 +11,7 @@
 #include "analyse/calcul_analyse.h"
 #include "analyse/synchro.h"
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/analyse.h"
 #include "commandes/soiree_jeu.h"
@@ -120,7 +121,7 @@ bool ecrire_si_change(appli::Appli& appli, const Soiree& avant, const Soiree& ap
 
 // The analysis failed: the piece, when it still waits, becomes unreadable with the sentence.
 bool noter_illisible(appli::Appli& appli, const MorceauAPreparer& p, const std::string& phrase) {
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::optional<Relue> r = relire(appli, p);
   if (!r) return false;
   Soiree apres = r->soiree;
@@ -134,7 +135,7 @@ bool noter_illisible(appli::Appli& appli, const MorceauAPreparer& p, const std::
 
 // The synchronisation refused: the length from the analysis, the sentence when it still waits.
 bool noter_refus(appli::Appli& appli, const MorceauAPreparer& p, double duree, const std::string& phrase) {
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::optional<Relue> r = relire(appli, p);
   if (!r) return false;
   Soiree apres = r->soiree;
@@ -158,7 +159,7 @@ bool ouvert_hors_soiree(appli::Appli& appli, const MorceauAPreparer& p) {
 // when the outcome counts as tried.
 bool ecrire_proposition(appli::Appli& appli, const MorceauAPreparer& p, double duree,
                         const analyse::PropositionSynchro& proposition) {
-  const auto edition = appli.verrou_fichiers.verrouiller();
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::optional<Relue> r = relire(appli, p);
   if (!r) return false;
   if (r->soiree.format > 1) return true;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "commandes/soiree_edition.h"
 #include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_edition.h"
@@ -43,6 +44,7 @@ Resultat creer_acte(Appel& appel) {
   if (const std::string* refus = son::texte_echec(chemin)) return Resultat::refus(*refus);
   son::OuEchec<std::optional<double>> duree = son::duree_musique(std::get<std::filesystem::path>(chemin));
   if (const std::string* refus = son::texte_echec(duree)) return Resultat::refus(*refus);
+  const auto edition = appli::verrouiller_fichiers(appli);
   Acte acte;
   acte.id = nouvel_id_acte(appli.dossier_appli, "perso");
   acte.nom = nom;
@@ -61,9 +63,8 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   const std::string id = appel.arguments().texte("id");
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return Resultat::refus(std::move(*refus));
-  std::optional<commun::VerrouSeul::Garde> edition;
+  const auto edition = appli::verrouiller_fichiers(appli);
   if (est_un_morceau(id)) {
-    edition.emplace(appli.verrou_fichiers.verrouiller());
     const auto en_cours = soiree::soiree_en_cours(appli);
     if (en_cours && en_cours->acte == id) lacher_soiree(appli);
   }
@@ -82,7 +83,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
     return Resultat::refus(std::move(*refus));
   std::optional<soiree::Soiree> sans_morceau;
-  if (edition) sans_morceau = soiree::prevoir_retrait_des_soirees(appli, changement, id);
+  if (est_un_morceau(id)) sans_morceau = soiree::prevoir_retrait_des_soirees(appli, changement, id);
   if (auto echec = changement.valider()) {
     if (echec->indice == 0) return Resultat::refus(echec_rangement_acte(echec->cause));
     return Resultat();  // the act is in the trash; an evening left unwritten is not reported

@@ -2,6 +2,7 @@
 #include "commandes/spectacle_edition.h"
 
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "commun/tout_ou_rien.h"
 #include "commandes/soiree_edition.h"
 #include "commandes/soiree_jeu.h"
@@ -84,11 +85,10 @@ std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, co
 }
 
 std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modification m) {
-  std::optional<commun::VerrouSeul::Garde> edition;
-  if (est_un_morceau(m.id)) edition.emplace(appli.verrou_fichiers.verrouiller());
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, m.id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return std::move(*refus);
-  const bool retouche = edition && (m.reperes || m.voies);
+  const bool retouche = est_un_morceau(m.id) && (m.reperes || m.voies);
   return appliquer_retouche(appli, std::get<Acte>(trouve), std::move(m), retouche);
 }
 

@@ -29,7 +29,7 @@ std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli
 std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, const Acte& acte, Modification m,
                                                          bool retouche);
 
-// `modifier_acte`: under the file-edit lock for an evening piece, the hand-made act found and
+// `modifier_acte`: under the file-edit lock (every act), the hand-made act found and
 // the change applied.
 std::variant<ActeOuvert, std::string> modifier_acte(appli::Appli& appli, Modification m);
 

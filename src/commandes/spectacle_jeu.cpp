@@ -6,6 +6,7 @@
 
 #include "appli/acte_ouvert_en_jeu.h"
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/soiree_edition.h"
 #include "commandes/spectacle_edition.h"
@@ -137,8 +138,7 @@ std::optional<std::string> suivre_acte(appli::Appli& appli, std::string_view id)
 
 std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::string_view id, std::string nom,
                                                    moteur::Scene scene, double fondu) {
-  std::optional<commun::VerrouSeul::Garde> edition;
-  if (est_un_morceau(id)) edition.emplace(appli.verrou_fichiers.verrouiller());
+  const auto edition = appli::verrouiller_fichiers(appli);
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return std::move(*refus);
   const Acte& acte = std::get<Acte>(trouve);
@@ -166,7 +166,7 @@ std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::str
   } else {
     reperes.push_back(Repere{position, std::move(nom), std::move(scene), fondu});
   }
-  std::variant<ActeOuvert, std::string> change = appliquer_retouche(appli, acte, std::move(m), edition.has_value());
+  std::variant<ActeOuvert, std::string> change = appliquer_retouche(appli, acte, std::move(m), est_un_morceau(id));
   if (std::holds_alternative<std::string>(change)) return change;
 
   auto slot = appli.acte_en_jeu.verrouiller();

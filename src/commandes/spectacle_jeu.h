@@ -2,7 +2,7 @@
 // engine at the first play or composing gesture, played, paused, jumped in and stopped with
 // its music as the clock; a cue mark placed live; the phone's reopening of a finished act.
 //
-// Locks, in this order only: `verrou_fichiers` (evening pieces), the evening slot, the
+// Locks, in this order only: `verrou_fichiers` (a cue mark placed), the evening slot, the
 // open-act slot, then the engine or the rehearsal. No lock is held while an act is prepared,
 // and none while a jump is awaited.
 #pragma once

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "appli/appli.h"
+#include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/telecommande_lien.h"
 #include "commun/json/ecrivain_compact.h"
@@ -114,7 +115,12 @@ std::optional<Traitant> creer_traitant_telephone(const appli::Application& appli
   std::shared_ptr<Telecommande> etat = application.trouver<Telecommande>();
   std::shared_ptr<LienTelephone> lien = application.trouver<LienTelephone>();
   if (!etat || !lien) return std::nullopt;
-  return Traitant([etat, lien](const RequeteTelephone& requete) { return executer_ordre(*etat, *lien, requete); });
+  // A change of files cut by a crash that waited for its folders is carried through first.
+  std::weak_ptr<appli::Appli> appli = application.trouver_appli();
+  return Traitant([etat, lien, appli](const RequeteTelephone& requete) {
+    if (const std::shared_ptr<appli::Appli> a = appli.lock()) appli::rattraper_changements(*a);
+    return executer_ordre(*etat, *lien, requete);
+  });
 }
 
 std::span<const appli::Commande> commandes_telecommande() { return kCommandes; }

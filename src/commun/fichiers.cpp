@@ -2,8 +2,10 @@
 // path-component checks, on the POSIX calls.
 #include "commun/fichiers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -196,7 +198,7 @@ void copier_du_jour(const std::filesystem::path& copies, const std::filesystem::
   }
 }
 
-FichierLu lire_fichier(const std::filesystem::path& chemin) {
+FichierLu lire_fichier(const std::filesystem::path& chemin, std::size_t limite) {
   FichierLu lu;
   Descripteur f(::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!f.ouvert()) {
@@ -207,12 +209,14 @@ FichierLu lire_fichier(const std::filesystem::path& chemin) {
   }
   char tampon[65536];
   for (;;) {
-    const ssize_t n = ::read(f.fd(), tampon, sizeof tampon);
+    const std::size_t reste = limite - std::min(limite, lu.octets.size());
+    const ssize_t n = ::read(f.fd(), tampon, std::min(sizeof tampon, reste + 1));
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    const int numero = n < 0 ? errno : EFBIG;
+    if (n < 0 || static_cast<std::size_t>(n) > reste) {
       lu.etat = FichierLu::Etat::Illisible;
-      lu.erreur = message_systeme(errno);
+      lu.erreur = message_systeme(numero);
       lu.octets.clear();
       return lu;
     }
@@ -220,6 +224,10 @@ FichierLu lire_fichier(const std::filesystem::path& chemin) {
   }
   lu.etat = FichierLu::Etat::Lu;
   return lu;
+}
+
+FichierLu lire_fichier(const std::filesystem::path& chemin) {
+  return lire_fichier(chemin, std::numeric_limits<std::size_t>::max() - 1);
 }
 
 bool composant_sur(std::string_view nom) {

@@ -2,6 +2,7 @@
 // folders created private, moves that never replace anything, free names for files set
 // aside, whole-file reading, and the check of names that become part of a path.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ struct FichierLu {
   std::string erreur;   // the system's message, when Illisible
 };
 FichierLu lire_fichier(const std::filesystem::path& chemin);
+// The same for a file that must not be longer than `limite` bytes: a longer one is Illisible
+// (EFBIG's message) after reading at most `limite` + 1 bytes of it.
+FichierLu lire_fichier(const std::filesystem::path& chemin, std::size_t limite);
 
 // True when an id or name may become one component of a path: not empty, not "." or "..",
 // and without '/', '\\', NUL or any control character.

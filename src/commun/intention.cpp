@@ -14,6 +14,7 @@
 
 #include "commun/descripteur.h"
 #include "commun/fichiers.h"
+#include "commun/json/valeur.h"
 
 namespace commun {
 
@@ -40,16 +41,15 @@ bool mouvement_valide(const Mouvement& m) {
   return !m.remplacer || m.de == m.vers + std::string(kSuffixeTemporaire);
 }
 
-std::optional<Mouvement> lire_mouvement(const nlohmann::json& j) {
-  if (!j.is_object()) return std::nullopt;
-  const auto de = j.find("de"), vers = j.find("vers"), remplacer = j.find("remplacer"), lot = j.find("lot"),
-             essentiel = j.find("essentiel");
-  if (de == j.end() || !de->is_string() || vers == j.end() || !vers->is_string()) return std::nullopt;
-  if (remplacer == j.end() || !remplacer->is_boolean() || essentiel == j.end() || !essentiel->is_boolean())
+std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
+  if (!j.est_objet()) return std::nullopt;
+  const json::Valeur *de = j.membre("de"), *vers = j.membre("vers"), *remplacer = j.membre("remplacer"),
+                     *lot = j.membre("lot"), *essentiel = j.membre("essentiel");
+  if (de == nullptr || !de->est_texte() || vers == nullptr || !vers->est_texte()) return std::nullopt;
+  if (remplacer == nullptr || !remplacer->est_booleen() || essentiel == nullptr || !essentiel->est_booleen())
     return std::nullopt;
-  if (lot == j.end() || !lot->is_number_unsigned() || lot->get<std::uint64_t>() > 0xFFFFFFFFu) return std::nullopt;
-  Mouvement m{de->get<std::string>(), vers->get<std::string>(), remplacer->get<bool>(), lot->get<unsigned>(),
-              essentiel->get<bool>()};
+  if (lot == nullptr || lot->sorte != json::Valeur::Sorte::Entier || lot->entier > 0xFFFFFFFFu) return std::nullopt;
+  Mouvement m{de->texte, vers->texte, remplacer->booleen, static_cast<unsigned>(lot->entier), essentiel->booleen};
   if (!mouvement_valide(m)) return std::nullopt;
   return m;
 }
@@ -144,12 +144,19 @@ std::string texte_intention(const std::vector<Mouvement>& mouvements) {
 }
 
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
-  const nlohmann::json j = nlohmann::json::parse(texte, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  const auto format = j.find("format"), liste = j.find("mouvements");
-  if (format == j.end() || *format != 1 || liste == j.end() || !liste->is_array()) return std::nullopt;
+  if (texte.size() > kTailleMaximaleIntention) return std::nullopt;
+  json::Valeur j;
+  try {
+    j = json::analyser(texte);
+  } catch (const json::Erreur&) {
+    return std::nullopt;
+  }
+  if (!j.est_objet()) return std::nullopt;
+  const json::Valeur *format = j.membre("format"), *liste = j.membre("mouvements");
+  if (format == nullptr || !format->est_nombre() || format->nombre() != 1 || liste == nullptr || !liste->est_tableau())
+    return std::nullopt;
   std::vector<Mouvement> mouvements;
-  for (const nlohmann::json& element : *liste) {
+  for (const json::Valeur& element : liste->elements) {
     std::optional<Mouvement> m = lire_mouvement(element);
     if (!m) return std::nullopt;
     mouvements.push_back(std::move(*m));

@@ -29,10 +29,15 @@ struct Mouvement {
   bool operator==(const Mouvement&) const = default;
 };
 
+// The longest record read: one the program writes stays far below it (an evening of 300
+// pieces trashed with their acts is about 600 moves); a longer file is refused unread.
+inline constexpr std::size_t kTailleMaximaleIntention = 1024 * 1024;
+
 // The record's text.
 std::string texte_intention(const std::vector<Mouvement>& mouvements);
 
-// The moves of a record, or nothing when the text is not a record whose every path is
+// The moves of a record, or nothing when the text is not a record (at most
+// `kTailleMaximaleIntention` bytes, nested at most as deep as the JSON reader allows) whose every path is
 // "<folder>/<name>", the folder one of "actes", "actes/corbeille", "soirees",
 // "soirees/corbeille" and the name a safe component (no "." or "..", no separator).
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);

@@ -87,17 +87,29 @@ void garder_pour_plus_tard(const std::filesystem::path& dossier, const std::file
   ++r.changements_en_attente;
 }
 
-void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
-  const FichierLu lu = lire_fichier(intention);
+// A record as read now: its moves and whether they can be made; a record that cannot be read
+// (or is refused for what it says) is barred.
+struct IntentionSituee {
+  std::vector<Mouvement> mouvements;
+  AccesDossiers acces = AccesDossiers::Barres;
+};
+IntentionSituee situer_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention) {
+  const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
   std::optional<std::vector<Mouvement>> mouvements;
   if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
-  if (!mouvements) return ecarter(dossier, intention, r);
-  switch (acces_aux_dossiers(dossier, *mouvements)) {
+  if (!mouvements) return {};
+  const AccesDossiers acces = acces_aux_dossiers(dossier, *mouvements);
+  return {std::move(*mouvements), acces};
+}
+
+void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+  const IntentionSituee situee = situer_intention(dossier, intention);
+  switch (situee.acces) {
     case AccesDossiers::Barres: return ecarter(dossier, intention, r);
     case AccesDossiers::Absents: return garder_pour_plus_tard(dossier, intention, r);
     case AccesDossiers::Atteints: break;
   }
-  faire_mouvements(dossier, *mouvements);
+  faire_mouvements(dossier, situee.mouvements);
   ::unlink(intention.c_str());
   synchroniser_dossier(dossier);
   ++r.changements_finis;
@@ -184,6 +196,19 @@ Reprise reprendre_changements(const std::filesystem::path& dossier) {
     finir_intention(dossier, intention, r);
   r.temporaires_retires += retirer_intentions_coupees(dossier);
   return r;
+}
+
+Reprise reprendre_changements_en_attente(const std::filesystem::path& dossier) {
+  Reprise r;
+  for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir_intention(dossier, intention, r);
+  return r;
+}
+
+bool attente_a_reprendre(const std::filesystem::path& dossier) {
+  const std::vector<std::filesystem::path> en_attente = fichiers_de(dossier, est_en_attente);
+  return std::any_of(en_attente.begin(), en_attente.end(), [&](const std::filesystem::path& intention) {
+    return situer_intention(dossier, intention).acces != AccesDossiers::Absents;
+  });
 }
 
 }  // namespace commun

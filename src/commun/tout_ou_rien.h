@@ -88,4 +88,14 @@ struct Reprise {
 // names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier);
 
+// While the program runs, as soon as the folders of a record kept waiting are back and before
+// anything reads or changes the files it names: carries through (or sets aside, as at start)
+// the records kept waiting whose folders are there now, the oldest first; the others keep
+// waiting. The records of changes in progress are never looked at. The caller holds the lock
+// that every change of acts and evenings takes.
+Reprise reprendre_changements_en_attente(const std::filesystem::path& dossier);
+
+// Whether a record kept waiting can be carried through or set aside now. Reads only.
+bool attente_a_reprendre(const std::filesystem::path& dossier);
+
 }  // namespace commun

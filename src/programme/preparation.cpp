@@ -49,9 +49,11 @@ std::optional<std::string> localiser_dossier(const std::filesystem::path& dossie
 
 // Then, before anything reads the acts and evenings: a change of several of their files that a
 // crash cut short is finished (the temporary files that no record names stay; one whose folders
-// are not there now waits for a later start). No act is moved otherwise: a piece act that no
-// evening names stays where it is.
-void remettre_en_ordre(const DepartAppli& depart) { commun::reprendre_changements(depart.dossier_appli); }
+// are not there now waits, and is carried through as soon as they are back). No act is moved
+// otherwise: a piece act that no evening names stays where it is.
+void remettre_en_ordre(DepartAppli& depart) {
+  depart.changements_en_attente = commun::reprendre_changements(depart.dossier_appli).changements_en_attente > 0;
+}
 
 // Step 2: the document read from "donnees.json", or the default one; the day's backup and the
 // files set aside are made there. Never stops the start.

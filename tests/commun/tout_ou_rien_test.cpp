@@ -72,6 +72,53 @@ TEST_F(ToutOuRien, UneIntentionQuiSortDuDossierOuRemplaceAutreChoseEstRefusee) {
     EXPECT_EQ(commun::lire_intention(texte), std::nullopt) << texte;
 }
 
+// A record is read at a bounded cost: one nested deeper than the JSON reader allows, or longer
+// than any record the program writes (100 MB of "[", a corrupt or hostile file), is set aside
+// byte for byte and the rest of the start goes on; the longest record the program can write
+// (an evening of 300 pieces trashed with their acts) is carried through.
+TEST_F(ToutOuRien, UneIntentionTropLongueOuTropProfondeEstEcarteeIntacte) {
+  poser(d_ / "actes" / "b.json", "b");
+  const std::vector<std::pair<const char*, std::string>> ecartees = {
+      {"nested 200 deep", std::string(200, '[') + std::string(200, ']')},
+      {"100 MB of [", std::string(100 * 1024 * 1024, '[')},
+      {"a record one byte too long",
+       commun::texte_intention({{"actes/b.json", "actes/corbeille/b.json", false, 0, true}}) +
+           std::string(commun::kTailleMaximaleIntention, ' ')},
+  };
+  for (const auto& [cas, texte] : ecartees) {
+    SCOPED_TRACE(cas);
+    poser(d_ / "changement-en-cours-7.json", texte);
+    poser(d_ / "changement-en-cours-8.json",
+          commun::texte_intention({{"actes/b.json", "actes/corbeille/b.json", false, 0, true},
+                                   {"actes/corbeille/b.json", "actes/b.json", false, 0, true}}));
+    const commun::Reprise r = commun::reprendre_changements(d_);
+    EXPECT_EQ(r.intentions_ecartees, 1u);
+    EXPECT_EQ(r.changements_finis, 1u);
+    std::vector<fs::path> mises_de_cote;
+    for (const auto& f : fs::directory_iterator(d_))
+      if (f.path().filename().string().starts_with("changement-en-cours-7.json.illisible-")) mises_de_cote.push_back(f.path());
+    ASSERT_EQ(mises_de_cote.size(), 1u);
+    EXPECT_TRUE(contenu(mises_de_cote[0]) == texte);
+    fs::remove(mises_de_cote[0]);
+    EXPECT_EQ(contenu(d_ / "actes" / "b.json"), "b");
+  }
+
+  std::vector<Mouvement> soiree_rangee = {{"soirees/soiree-1797206400.json", "soirees/corbeille/soiree-1797206400.json", false, 0, true}};
+  for (int i = 0; i < 300; ++i) {
+    const std::string id = "morceau-1797206400-" + std::to_string(i + 2);
+    for (const char* fin : {".json", ".blocs"}) {
+      poser(d_ / "actes" / (id + fin), "x");
+      soiree_rangee.push_back({"actes/" + id + fin, "actes/corbeille/" + id + "-1797206400" + fin, false, 1, false});
+    }
+  }
+  poser(d_ / "soirees" / "soiree-1797206400.json", "s");
+  fs::create_directories(d_ / "soirees" / "corbeille");
+  ASSERT_LT(commun::texte_intention(soiree_rangee).size(), commun::kTailleMaximaleIntention);
+  poser_intention(soiree_rangee);
+  EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 1u);
+  EXPECT_TRUE(fs::exists(d_ / "actes" / "corbeille" / "morceau-1797206400-301-1797206400.blocs"));
+}
+
 TEST_F(ToutOuRien, UnLienDuDossierNeMenePasUnMouvementAuDehors) {
   const fs::path dehors = d_.parent_path() / (d_.filename().string() + "-dehors");
   fs::create_directories(dehors);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "aide_coupures.h"
 #include "aide_liens.h"
 #include "aide_theatre.h"
 #include "appli/application.h"
@@ -26,61 +27,22 @@
 
 namespace fs = std::filesystem;
 using essai::Theatre;
+using essai::dans_un_enfant;
+using essai::existe;
+using essai::intention_ou_la_sienne;
+using essai::kSoiree;
+using essai::pieces;
+using essai::poser_acte;
+using essai::poser_soiree;
+using essai::redemarrer;
+using essai::restes;
+using essai::temporaire;
+using essai::voie_nommee;
 
 namespace {
 
-const std::string kSoiree = "soiree-1";
-
-spectacle::Acte acte(const std::string& id, const std::string& nom) {
-  spectacle::Acte a;
-  a.id = id;
-  a.nom = nom;
-  a.musique = "m.wav";
-  a.duree = 4;
-  a.aLaMain = true;
-  return a;
-}
-
-std::vector<spectacle::Voie> voies(const std::string& nom) {
-  spectacle::Voie v;
-  v.id = "v1";
-  v.nom = nom;
-  v.lampes = {"l1"};
-  v.muette = true;  // kept without blocks
-  return {v};
-}
-
-void poser_acte(const fs::path& d, const std::string& id, const std::string& nom) {
-  ASSERT_FALSE(spectacle::ecrire_acte(d, acte(id, nom)));
-  ASSERT_FALSE(spectacle::ecrire_pistes(d, id, voies(nom)));
-}
-
-void poser_soiree(const fs::path& d, const std::vector<std::string>& actes) {
-  soiree::Soiree s = soiree::nouvelle_soiree();
-  s.id = kSoiree;
-  s.nom = "Bal";
-  for (const std::string& a : actes) s.morceaux.push_back(soiree::Morceau{a, 4, false, false, false, std::nullopt});
-  ASSERT_FALSE(soiree::ecrire_soiree(d, s));
-}
-
-std::vector<std::string> pieces(const fs::path& d, const fs::path& fichier) {
-  const std::optional<soiree::Soiree> s = soiree::decoder_soiree(contenu(fichier), kSoiree);
-  std::vector<std::string> a;
-  if (s)
-    for (const soiree::Morceau& m : s->morceaux) a.push_back(m.acte);
-  (void)d;
-  return a;
-}
-
-bool existe(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
-
 // What a scenario's files look like: a short text compared whole between "before" and "after".
 using Photo = std::function<std::string(const fs::path&)>;
-// A muted lane with no blocks (kept by the lane rules) named after the version.
-nlohmann::json voie_nommee(const std::string& nom) {
-  return {{"id", "v1"}, {"nom", nom}, {"lampes", {"l1"}}, {"muette", true}, {"blocs", nlohmann::json::array()}};
-}
-
 struct Cas {
   const char* nom;
   std::function<void(Theatre&)> poser;    // the files before
@@ -111,14 +73,14 @@ std::string liste(const std::vector<std::string>& v) {
 
 std::string photo_soiree(const fs::path& d) {
   const fs::path ici = soiree::chemin_soiree(d, kSoiree), rangee = d / "soirees" / "corbeille" / (kSoiree + ".json");
-  if (existe(ici)) return "soirée dossier [" + liste(pieces(d, ici)) + "]";
-  if (existe(rangee)) return "soirée corbeille [" + liste(pieces(d, rangee)) + "]";
+  if (existe(ici)) return "soirée dossier [" + liste(pieces(ici)) + "]";
+  if (existe(rangee)) return "soirée corbeille [" + liste(pieces(rangee)) + "]";
   return "soirée absente";
 }
 
 // The new pieces' ids hold the second they were made in: counted, not named.
 std::string photo_pieces(const fs::path& d) {
-  const std::vector<std::string> nommes = pieces(d, soiree::chemin_soiree(d, kSoiree));
+  const std::vector<std::string> nommes = pieces(soiree::chemin_soiree(d, kSoiree));
   std::size_t presents = 0;
   for (const std::string& a : nommes) presents += existe(spectacle::chemin_acte(d, a));
   return std::to_string(nommes.size()) + " pieces, " + std::to_string(presents) + " with their act, " +
@@ -188,18 +150,6 @@ const std::vector<Cas>& cas() {
   return liste;
 }
 
-// Runs `travail` in a child process and waits for it; the child's exit status.
-int dans_un_enfant(const std::function<void()>& travail) {
-  const pid_t enfant = ::fork();
-  if (enfant == 0) {
-    travail();
-    ::_exit(0);
-  }
-  int statut = 0;
-  ::waitpid(enfant, &statut, 0);
-  return statut;
-}
-
 // The steps of the command's change, as the child running it to the end reports them.
 std::vector<std::string> etapes_de(const Cas& c, Theatre& t) {
   int tube[2];
@@ -235,33 +185,6 @@ bool tue_apres_l_etape(const Cas& c, Theatre& t, std::size_t k) {
   });
   return WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL;
 }
-
-// The program's next start on the folder, in a process of its own.
-void redemarrer(const fs::path& dossier) {
-  const int statut = dans_un_enfant([&] {
-    auto application = std::make_shared<appli::Application>();
-    ::_exit(appli::preparer_appli(*application, dossier) ? 1 : 0);
-  });
-  ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
-}
-
-// The names in the data, acts and evenings folders that pass `garder`.
-template <class F>
-std::vector<std::string> restes(const fs::path& d, F garder) {
-  std::vector<std::string> r;
-  for (const fs::path& dossier : {d, d / "actes", d / "soirees"}) {
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(dossier, e)) {
-      const std::string nom = f.path().filename().string();
-      if (garder(nom)) r.push_back(nom);
-    }
-  }
-  return r;
-}
-
-// A record, waiting or not, or a record's own temporary file.
-bool intention_ou_la_sienne(const std::string& nom) { return nom.starts_with("changement-en-"); }
-bool temporaire(const std::string& nom) { return nom.ends_with(".nouveau"); }
 
 // Each case killed after each of its steps, the folders laid out as `liens` says (plain folders
 // when it is empty).
@@ -317,45 +240,14 @@ std::string arbre(const fs::path& racine) {
   return t;
 }
 
-// How the disk holding the moved folders is absent at a start, and how it comes back.
-struct Absence {
-  const char* nom;
-  std::function<void(const std::vector<fs::path>& cibles)> retirer, remettre;
-};
-
-// The disk unmounted: every link leads nowhere.
-void retirer_disque(const std::vector<fs::path>& cibles) {
-  fs::rename(cibles.front().parent_path(), cibles.front().parent_path().string() + "-absent");
-}
-void remettre_disque(const std::vector<fs::path>& cibles) {
-  fs::rename(cibles.front().parent_path().string() + "-absent", cibles.front().parent_path());
-}
-// The disk unmounted from a mount point that stays: each folder reached is an empty one.
-void vider_points_de_montage(const std::vector<fs::path>& cibles) {
-  for (auto it = cibles.rbegin(); it != cibles.rend(); ++it)
-    if (fs::exists(*it)) {
-      fs::rename(*it, it->string() + "-absent");
-      fs::create_directory(*it);
-    }
-}
-void remonter_points_de_montage(const std::vector<fs::path>& cibles) {
-  for (const fs::path& c : cibles)
-    if (fs::exists(c.string() + "-absent")) {
-      fs::remove(c);
-      fs::rename(c.string() + "-absent", c);
-    }
-}
-
 }  // namespace
 
 // A change cut by a crash after its first move, then a start while the disk that holds the
 // moved folders is absent: nothing moves and the record waits; once the disk is back, the next
 // start ends the change whole.
 TEST(CoupuresCommandes, UnChangementCoupeAttendLeRetourDuDisque) {
-  const std::vector<Absence> absences = {{"links to nothing", retirer_disque, remettre_disque},
-                                         {"empty mount points", vider_points_de_montage, remonter_points_de_montage}};
   for (const auto& liens : essai::quatre_dossiers_en_liens())
-    for (const Absence& absence : absences)
+    for (const essai::Absence& absence : essai::absences())
       for (const Cas& c : cas()) {
         SCOPED_TRACE(std::string(c.nom) + ", " + absence.nom + ", " + essai::nommer(liens));
         std::string apres;
