@@ -139,14 +139,18 @@ test("track editor: the web process's memory over 1 000 changes and 10 minutes o
     console.log(`before the play: web process ${avantJeu.web} MB, program ${avantJeu.programme} MB`);
     t0 = Date.now();
     let picJeu = avantJeu.web;
-    while (Date.now() - t0 < JEU * 1000) {
-      await new Promise((r) => setTimeout(r, 1000));
-      picJeu = Math.max(picJeu, resident(web));
+    for (let s = 1; s <= JEU; s += 1) {
+      await new Promise((r) => setTimeout(r, t0 + s * 1000 - Date.now()));
+      const m = mesure();
+      if (!m.web) throw new Error(`the web process ended after ${s} s of play`);
+      picJeu = Math.max(picJeu, m.web);
+      if (s % 120 === 0 && s < JEU) console.log(`after ${s} s of play: web process ${m.web} MB, program ${m.programme} MB`);
     }
     const apres = mesure();
-    const position = await session.executer("return [etatSpectacle && etatSpectacle.position, etatSpectacle && etatSpectacle.joue, composition];");
-    console.log(`after ${JEU} s of play (position ${Number(position[0]).toFixed(0)} s, playing ${position[1]}, editor open ${position[2]}):`
-      + ` web process ${apres.web} MB (peak ${picJeu} MB), program ${apres.programme} MB; the play added ${apres.web - avantJeu.web} MB (goal < 50)`);
+    console.log(`after ${JEU} s of play: web process ${apres.web} MB (peak ${picJeu} MB), program ${apres.programme} MB;`
+      + ` the play added ${apres.web - avantJeu.web} MB (goal < 50)`);
+    const [position, joue] = await session.executer("return [etatSpectacle && etatSpectacle.position, !!(etatSpectacle && etatSpectacle.joue)];");
+    console.log(`the act at ${Number(position).toFixed(0)} s, playing ${joue}`);
     console.log(`load: ${charge()}`);
   } finally {
     await programme.fermer();
