@@ -170,7 +170,7 @@
 
   function guide(instant) {
     e.guide.hidden = instant === null || instant === undefined;
-    if (!e.guide.hidden) e.guide.style.setProperty('--t', instant);
+    if (!e.guide.hidden) e.guide.style.left = etat.largeurNoms + instant * etat.echelle + 'px';
   }
 
   function calculerGeste() {
@@ -205,8 +205,8 @@
       const ligne = e.rangees.querySelector('[data-piste="' + CSS.escape(p.cle) + '"]');
       e.ombre.style.top = ligne.offsetTop + 'px';
       e.ombre.style.height = ligne.offsetHeight + 'px';
-      e.ombre.style.setProperty('--debut', plan ? plan.debut : a.t);
-      e.ombre.style.setProperty('--duree', plan ? plan.duree : 0.5);
+      e.ombre.style.left = etat.largeurNoms + (plan ? plan.debut : a.t) * etat.echelle + 'px';
+      e.ombre.style.width = (plan ? plan.duree : 0.5) * etat.echelle + 'px';
     } else if (g.mode === 'deplacer') {
       const tenu = g.tenus.find((x) => x.cle === g.cle);
       const brut = tempsA(g.x) - g.prise;

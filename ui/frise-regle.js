@@ -17,7 +17,6 @@
   function installerVue() {
     if (!etat.ouvert || !e.pistes.clientWidth) return;
     etat.largeurNoms = window.innerWidth <= 1180 ? 140 : 168;
-    e.fond.style.setProperty('--noms', etat.largeurNoms + 'px');
     const mini = toutVoirEchelle();
     if (!etat.echelle) {
       etat.echelle = borner(largeurVisible() / 60, mini, ECHELLE_MAX);
@@ -31,9 +30,11 @@
     suivreVue();
   }
 
+  // The scale, and what is placed by it: the tracks' background, the blocks and the playhead.
   function poserEchelle(x) {
     etat.echelle = Math.min(ECHELLE_MAX, x);
-    e.fond.style.setProperty('--echelle', etat.echelle);
+    F.replacer();
+    if (teteMarquee.element === e.tete) marquerTete(teteMarquee.t);
   }
 
   function zoomer(facteur, ancreX = null) {
@@ -140,11 +141,15 @@
     relancerBoucle();
   }
 
-  // The playhead's time is set on its two elements only: a variable set on the tracks'
-  // background would make the style of every block be computed again at each frame.
+  // The playhead is placed in pixels on its two elements only, at each frame while the music
+  // plays: a variable set on the tracks' background would make the style of every block be
+  // computed again, and one set on these elements made the web view keep memory at each frame.
+  let teteMarquee = { element: null, t: 0 };
   function marquerTete(t) {
-    e.tete.style.setProperty('--tete', t);
-    e.marqueTete.style.setProperty('--tete', t);
+    teteMarquee = { element: e.tete, t };
+    const x = etat.largeurNoms + t * etat.echelle + 'px';
+    e.tete.style.left = x;
+    e.marqueTete.style.left = x;
   }
 
   // While playing, a line that leaves the view to the right brings the view along; a view

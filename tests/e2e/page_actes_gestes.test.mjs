@@ -193,3 +193,80 @@ test("every composing gesture makes the lamps follow the act before its change",
   assert.equal(await session.executer("return document.querySelector(arguments[0]);", [blocLampe]), null, "Delete left the block");
   assert.equal(await session.executer("return acteChoisi.reperes[0].nom;"), fr("Tout vert"));
 });
+
+// Every block drawn is one of the act's, once, at its start and as wide as its length (at least
+// 6 px) at the editor's scale, named with its label and times, and marked as chosen or not; the background
+// is as wide as the name column and the act at that scale, and the paused playhead sits at the
+// music's position. Gives what differs.
+const ecartsDuDessin = () => page(`await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+  const s = Frise.etat(); const ecarts = [];
+  const proche = (a, b, marge = 0.05) => Math.abs(a - b) <= marge;
+  const attendus = new Map();
+  for (const p of s.pistes) for (const b of p.blocs) attendus.set(p.cle + '/' + b.cle, b);
+  const vus = new Set();
+  for (const x of document.querySelectorAll('.frise .bloc')) {
+    const cle = x.closest('.piste').getAttribute('data-piste') + '/' + x.getAttribute('data-cle');
+    const b = attendus.get(cle);
+    if (!b || vus.has(cle)) { ecarts.push('a block drawn twice or not in the act: ' + cle); continue; }
+    vus.add(cle);
+    const r = x.getBoundingClientRect(); const c = x.parentNode.getBoundingClientRect();
+    if (!proche(r.left - c.left, b.debut * s.echelle) || !proche(r.width, Math.max(6, b.duree * s.echelle))) {
+      ecarts.push(cle + ' at ' + (r.left - c.left) + ' px, ' + r.width + ' px wide, for ' + b.debut + ' s, ' + b.duree + ' s at ' + s.echelle + ' px/s');
+    }
+    const nom = 'Bloc ' + x.querySelector('.bloc-nom').textContent + ', piste ';
+    const fin = ', de ' + minutesFines(b.debut) + ' à ' + minutesFines(b.debut + b.duree);
+    if (!x.getAttribute('aria-label').startsWith(nom) || !x.getAttribute('aria-label').endsWith(fin)) ecarts.push(cle + ' named ' + x.getAttribute('aria-label'));
+    if (x.classList.contains('choisi') !== s.selection.includes(x.getAttribute('data-cle'))) ecarts.push(cle + ' chosen wrongly');
+  }
+  const fond = document.querySelector('.frise-fond').getBoundingClientRect();
+  const L = longueurActe(acteChoisi, etatSpectacle);
+  if (!proche(fond.width, s.noms + L * s.echelle, 1)) ecarts.push('background ' + fond.width + ' px wide for ' + L + ' s');
+  for (const css of ['.tete-lecture', '.tete-regle']) {
+    const x = document.querySelector(css).getBoundingClientRect().left - fond.left;
+    if (!proche(x, s.noms + s.position * s.echelle)) ecarts.push(css + ' at ' + x + ' px for ' + s.position + ' s');
+  }
+  return { ecarts, dessines: vus.size, blocs: attendus.size };`);
+
+test("after each change, zoom and resize, the blocks, the background and the playhead are drawn where the act and the scale put them", async () => {
+  await page("if (!composition) await basculerComposition(); await arreter();");
+  await jusqua(async () => (await session.executer("return Frise.etat().echelle;")) > 0, "the editor has no scale");
+  const bloc = (id, debut, duree, nom = "") => ({ id, debut, duree, nom, reglage: { allumee: true, couleur: [0, 0, 255, 0], force: 100 }, arrivee: 0.5, depart: 0.5, boutons: [] });
+  const voies = (l1, l2) => [
+    { id: "v-l1", nom: "Lampe 1", lampes: ["l1"], muette: false, blocs: l1 },
+    { id: "v-l2", nom: "Lampe 2", lampes: ["l2"], muette: false, blocs: l2 },
+  ];
+  const changer = (v, reperes) => `await changerActe((a) => { a.voies = ${JSON.stringify(v)}; a.reperes = ${JSON.stringify(reperes)}; });`;
+  const rouge = AMBIANCES[0].scene;
+  const etapes = [
+    ["blocks laid", changer(voies([bloc("a", 1, 2), bloc("b", 4, 3.5)], [bloc("c", 2, 0.05)]),
+      [{ t: 1, nom: "Tout rouge", scene: rouge, fondu: 0.5 }, { t: 7, nom: "Noir", scene: {}, fondu: 0.5 }])],
+    ["a block moved and one stretched", changer(voies([bloc("a", 1.5, 2), bloc("b", 4, 5.25)], [bloc("c", 2, 0.05)]),
+      [{ t: 1, nom: "Tout rouge", scene: rouge, fondu: 0.5 }, { t: 7, nom: "Noir", scene: {}, fondu: 0.5 }])],
+    ["a block named, one removed, a cue mark moved", changer(voies([bloc("a", 1.5, 2, "Bleu vif")], [bloc("c", 2, 0.05)]),
+      [{ t: 3, nom: "Tout rouge", scene: rouge, fondu: 0.5 }, { t: 7, nom: "Noir", scene: {}, fondu: 0.5 }])],
+    ["a block chosen with the pointer", async () => {
+      await cliquerAuCentre('.piste[data-piste="l1"] .bloc');
+      await jusqua(async () => (await session.executer("return Frise.etat().selection.length;")) === 1, "the block was not chosen");
+    }],
+    ["the chosen block moved", changer(voies([bloc("a", 0.5, 2, "Bleu vif")], [bloc("c", 2, 0.05)]),
+      [{ t: 3, nom: "Tout rouge", scene: rouge, fondu: 0.5 }, { t: 7, nom: "Noir", scene: {}, fondu: 0.5 }])],
+    ["zoomed in", "document.querySelector('.frise-outils [title=\"Voir de plus près\"]').click();"],
+    ["the music at 5 s", "await allerA(5); await new Promise((ok) => setTimeout(ok, 500));"],
+    ["zoomed out", "document.querySelector('.frise-outils [title=\"Voir de plus loin\"]').click();"],
+    ["the whole music shown", "document.querySelector('.frise-outils [title=\"Toute la musique d’un coup d’œil\"]').click();"],
+  ];
+  for (const [quoi, geste] of etapes) {
+    if (typeof geste === "function") await geste();
+    else await page(geste);
+    const r = await ecartsDuDessin();
+    assert.deepEqual(r.ecarts, [], quoi);
+    assert.ok(r.dessines > 0, `${quoi}: no block drawn`);
+  }
+  // The name column narrows with the window, and everything placed from it follows.
+  await tailleFenetre(programme, 1100, 760);
+  await jusqua(async () => (await session.executer("return Frise.etat().noms;")) === 140, "the name column did not narrow");
+  const etroit = await ecartsDuDessin();
+  await tailleFenetre(programme, 1280, 760);
+  assert.deepEqual(etroit.ecarts, [], "at 1100 px");
+  assert.equal(etroit.dessines, etroit.blocs, "the whole music is shown: every block is drawn");
+});
