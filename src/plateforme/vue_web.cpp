@@ -152,8 +152,10 @@ void VueWeb::chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer moi)
   if (evenement == WEBKIT_LOAD_STARTED) static_cast<VueWeb*>(moi)->rappels_.page_neuve();
 }
 
-void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer moi) {
-  static_cast<VueWeb*>(moi)->rappels_.page_neuve();
+void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason raison, gpointer moi) {
+  auto* v = static_cast<VueWeb*>(moi);
+  v->rappels_.page_neuve();
+  if (raison != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) v->rappels_.processus_perdu();
 }
 
 // Files dragged from outside the program are the host's own business: WebKit never handles
