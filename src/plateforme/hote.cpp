@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <exception>
 #include <cstdio>
 #include <filesystem>
@@ -271,8 +272,10 @@ void HoteGtk::demande_de_fermeture() {
 // had not yet sent is lost. A page that keeps dying gives way to a plain text.
 void HoteGtk::page_perdue() {
   if (code_ || page_abandonnee_) return;
-  const InstantFin maintenant = std::chrono::steady_clock::now().time_since_epoch();
-  if (fins_page_.noter(maintenant) == SuiteFinPage::recharger) {
+  // The milestone tells the tests the very instant the rule counts.
+  const std::int64_t maintenant = commun::monotone_ns();
+  commun::noter_jalon("page-perdue", maintenant);
+  if (fins_page_.noter(std::chrono::nanoseconds(maintenant)) == SuiteFinPage::recharger) {
     std::fprintf(stderr, "the page's process ended: the page is loaded again\n");
     // Not from inside the view's own signal.
     sur_la_boucle([](HoteGtk& h) { h.recharger_page(); }, true);

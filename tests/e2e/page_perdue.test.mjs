@@ -122,26 +122,31 @@ describe("an act plays when the page's process ends", () => {
 
   test("a page that keeps dying gives way to a text; the program goes on, then closes with the lamps out", async () => {
     // Each page is killed as soon as it starts (the program's milestone: the web process is up
-    // and runs the page's first script), until the program says it gave up. (A web process
-    // killed in the very instant of its launch, before it told WebKit its pid, ends the whole
-    // program inside WebKit's launcher: no crash of a page comes that early.)
+    // and runs the page's first script). The program notes each end on its own clock: it gives
+    // up at the third end within 60 s, and reloads before that. (A web process killed in the
+    // very instant of its launch, before it told WebKit its pid, ends the whole program inside
+    // WebKit's launcher: no crash of a page comes that early.)
     const renoncee = () => /no more reloads/.test(programme.erreurs());
-    const pagesDemarrees = () => (programme.erreurs().match(/^jalon page-debut /gm) ?? []).length;
-    let tuees = 0;
-    let vues = pagesDemarrees() - 1;  // the page shown now is the first to go
-    for (;;) {
-      const suite = await jusqua(() => {
+    const jalons = (nom) => [...programme.erreurs().matchAll(new RegExp(`^jalon ${nom} (\\d+)$`, "gm"))]
+      .map((m) => Number(m[1]) / 1e9);
+    let vues = jalons("page-debut").length - 1;  // the page shown now is the first to go
+    for (let tuees = 0; ; ++tuees) {
+      assert.ok(tuees < 10, `the program still reloads its page after ${tuees} ends`);
+      const page = await jusqua(() => {
         if (renoncee()) return "renonce";
-        const demarrees = pagesDemarrees();
+        const demarrees = jalons("page-debut").length;
         const web = programme.processusWeb();
         return demarrees > vues && web ? { demarrees, web } : null;
-      }, "the program neither started its page again nor gave up", DELAI_PAGE);
-      if (suite === "renonce") break;
-      assert.ok(tuees < 6, `the program still reloads its page after ${tuees} ends in a row`);
-      vues = suite.demarrees;
-      process.kill(Number(suite.web), "SIGKILL");
-      ++tuees;
+      }, "the program did not start its page again", DELAI_PAGE);
+      assert.notEqual(page, "renonce", `the program gave up after ends at ${jalons("page-perdue")} s`);
+      vues = page.demarrees;
+      const fins = jalons("page-perdue").length;
+      process.kill(Number(page.web), "SIGKILL");
+      await jusqua(() => jalons("page-perdue").length > fins, "the program did not see its page's end");
+      const t = jalons("page-perdue");
+      if (t.filter((x) => t.at(-1) - x < 60).length >= 3) break;
     }
+    await jusqua(renoncee, "the program did not give up after three ends within 60 s");
 
     // No page is started again, and the window's thread rests: its processor time, read over a
     // few seconds of the kernel's clock, is a small part of them.
