@@ -38,11 +38,11 @@ function nouveauProcessusWeb(programme, ancien) {
   }, "the program started no new web process", DELAI_PAGE);
 }
 
-// The page started again: a new WebDriver session (the old one ended with its page) once the
-// page has loaded the document.
-async function pageRevenue(programme) {
+// A new WebDriver session on the program (the old one ended with its page), once the page
+// started again says `pret`.
+async function pageRevenue(programme, pret = "return documentPret();") {
   const session = await jusqua(() => programme.rejoindre(), "no WebDriver session on the program again", DELAI_PAGE, 500);
-  await jusqua(() => session.executer("return documentPret();"), "the page did not load the document again", DELAI_PAGE);
+  await jusqua(() => session.executer(pret), "the page did not start again", DELAI_PAGE);
   return session;
 }
 
@@ -203,9 +203,8 @@ describe("a call of the dead page answered late", () => {
     assert.deepEqual(await programme.session.invoke("version"), { ok: "0.14.5" });
     const web = tuerProcessusWeb(programme);
     await nouveauProcessusWeb(programme, web);
-    const session = await jusqua(() => programme.rejoindre(), "no WebDriver session on the program again", DELAI_PAGE, 500);
-    await jusqua(() => session.executer("return document.readyState === 'complete' && typeof window.coquille === 'object';"),
-      "the page did not load again", DELAI_PAGE);
+    // The test core has no document: its page is up once loaded.
+    const session = await pageRevenue(programme, "return document.readyState === 'complete' && typeof window.coquille === 'object';");
     assert.deepEqual(await session.invoke("lacher"), { ok: 1 });
     assert.deepEqual(await session.invoke("version"), { ok: "0.14.5" });
     await session.invoke("quitter").catch(() => {});

@@ -119,8 +119,13 @@ export class Programme {
       .find((v) => v.startsWith("WEBKIT_INSPECTOR_SERVER="));
     if (!variable) throw new Error("the program has no inspector address to join");
     const pilote = await Pilote.demarrer(this.env, { cible: variable.slice(variable.indexOf("=") + 1) });
+    try {
+      this.session = await pilote.session();
+    } catch (e) {
+      pilote.arreter();
+      throw e;
+    }
     this.pilotesRejoints.push(pilote);
-    this.session = await pilote.session();
     return this.session;
   }
 
