@@ -82,6 +82,19 @@ void Fenetre::poser_barre_menu(GtkWidget* barre) {
   gtk_widget_show_all(barre);
 }
 
+void Fenetre::remplacer_vue(const char* texte) {
+  if (texte_ != nullptr) return;
+  // The view holds its own reference: taken out of the window, it is not destroyed.
+  gtk_container_remove(GTK_CONTAINER(boite_), vue_.widget());
+  texte_ = gtk_label_new(texte);
+  GtkLabel* etiquette = GTK_LABEL(texte_);
+  gtk_label_set_line_wrap(etiquette, TRUE);
+  gtk_label_set_justify(etiquette, GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(etiquette, 60);
+  gtk_box_pack_end(boite_, texte_, TRUE, TRUE, 0);
+  gtk_widget_show(texte_);
+}
+
 // A close request never closes the window by itself: the owner decides.
 gboolean Fenetre::sur_fermeture(GtkWidget*, GdkEvent*, gpointer moi) {
   static_cast<Fenetre*>(moi)->rappels_.fermeture_demandee();

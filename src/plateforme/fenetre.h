@@ -41,6 +41,8 @@ class Fenetre final : public FenetrePont {
   // A menu bar above the view (the page's window menu), in place of the one shown; nullptr
   // takes it away.
   void poser_barre_menu(GtkWidget* barre);
+  // A plain text in place of the web view, for good (the view itself lives on, unshown).
+  void remplacer_vue(const char* texte);
 
  private:
   static gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer);
@@ -53,6 +55,7 @@ class Fenetre final : public FenetrePont {
   GtkWindow* fenetre_ = nullptr;
   GtkBox* boite_ = nullptr;        // the menu bar, if any, then the view
   GtkWidget* barre_ = nullptr;
+  GtkWidget* texte_ = nullptr;     // shown in place of the view, once there is one
   GdkWindowState etat_ = GdkWindowState(0);
   int largeur_ = 0;
   int hauteur_ = 0;

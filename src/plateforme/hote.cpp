@@ -6,7 +6,9 @@
 #include <glib-unix.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <exception>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "plateforme/icone_fenetre.h"
 #include "plateforme/jalons_page.h"
 #include "plateforme/pont.h"
+#include "plateforme/relance_page.h"
 #include "plateforme/schema.h"
 #include "plateforme/script_coquille.h"
 #include "plateforme/vue_web.h"
@@ -85,15 +88,18 @@ class HoteGtk final : public appli::Hote {
   void construire();
   void preparer();
   void demande_de_fermeture();
+  void page_perdue();
+  void recharger_page();
   void redimensionnee(int largeur, int hauteur);
   void glissement(Glissement quoi, std::optional<std::pair<double, double>> point);
   void emettre_interne(std::string_view evenement, const nlohmann::json& charge);
   void emettre_ici(const std::string& script);
   void terminer(int code);
 
-  // Calls `f(hote)` on the event-loop thread, if the host still runs then.
+  // Calls `f(hote)` on the event-loop thread, if the host still runs then; at once when called
+  // there, unless `ensuite`: then from a later turn of the loop.
   template <class F>
-  void sur_la_boucle(F f);
+  void sur_la_boucle(F f, bool ensuite = false);
 
   const config::Contexte& contexte_;
   appli::Coeur& coeur_;
@@ -106,6 +112,8 @@ class HoteGtk final : public appli::Hote {
   std::unique_ptr<Pont> pont_;
   std::filesystem::path dossier_;  // the data folder, made private before the web view exists
   std::optional<int> code_;
+  FinsDePage fins_page_;         // the ends of the page's process that still count
+  bool page_abandonnee_ = false;  // the page kept dying: a text stands in its place for good
   bool primaire_ = false;  // this process is the instance that runs the window
   // The window's scale factor, kept by the event loop for any thread (GTK 3's are whole).
   std::atomic<double> echelle_{1.0};
@@ -113,20 +121,22 @@ class HoteGtk final : public appli::Hote {
 };
 
 template <class F>
-void HoteGtk::sur_la_boucle(F f) {
+void HoteGtk::sur_la_boucle(F f, bool ensuite) {
   struct Tache {
     std::shared_ptr<Vivant> vivant;
     F f;
   };
   auto* t = new Tache{vivant_, std::move(f)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        auto* t = static_cast<Tache*>(p);
-        if (t->vivant->hote != nullptr) t->f(*t->vivant->hote);
-        return G_SOURCE_REMOVE;
-      },
-      t, [](gpointer p) { delete static_cast<Tache*>(p); });
+  const GSourceFunc faire = [](gpointer p) -> gboolean {
+    auto* t = static_cast<Tache*>(p);
+    if (t->vivant->hote != nullptr) t->f(*t->vivant->hote);
+    return G_SOURCE_REMOVE;
+  };
+  const GDestroyNotify liberer = [](gpointer p) { delete static_cast<Tache*>(p); };
+  if (ensuite)
+    g_idle_add_full(G_PRIORITY_DEFAULT, faire, t, liberer);
+  else
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, faire, t, liberer);
 }
 
 int HoteGtk::executer(int argc, char** argv) {
@@ -198,6 +208,7 @@ void HoteGtk::construire() {
       contexte_,
       RappelsVue{
           .page_neuve = [this] { if (coquille_) coquille_->oublier_page(); },
+          .processus_perdu = [this] { page_perdue(); },
           .glissement = [this](Glissement quoi, std::optional<std::pair<double, double>> point) {
             glissement(quoi, point);
           },
@@ -256,6 +267,30 @@ void HoteGtk::demande_de_fermeture() {
     terminer(0);
 }
 
+// The page's process ended without the program asking. The core's state is untouched: the
+// page is loaded again and starts over from the document, as a reload does; what it held and
+// had not yet sent is lost. A page that keeps dying gives way to a plain text.
+void HoteGtk::page_perdue() {
+  if (code_ || page_abandonnee_) return;
+  // The milestone tells the tests the very instant the rule counts.
+  const std::int64_t maintenant = commun::monotone_ns();
+  commun::noter_jalon("page-perdue", maintenant);
+  if (fins_page_.noter(std::chrono::nanoseconds(maintenant)) == SuiteFinPage::recharger) {
+    std::fprintf(stderr, "the page's process ended: the page is loaded again\n");
+    // Not from inside the view's own signal.
+    sur_la_boucle([](HoteGtk& h) { h.recharger_page(); }, true);
+    return;
+  }
+  std::fprintf(stderr, "the page's process ended %d times within %lld s: no more reloads\n",
+               fins_avant_abandon, static_cast<long long>(duree_des_fins.count()));
+  page_abandonnee_ = true;
+  fenetre_->remplacer_vue(texte_page_abandonnee);
+}
+
+void HoteGtk::recharger_page() {
+  if (!code_ && !page_abandonnee_) vue_->charger(adresse_page(contexte_.fenetre));
+}
+
 void HoteGtk::redimensionnee(int largeur, int hauteur) {
   emettre_interne(evenement_redimension, {{"height", hauteur}, {"width", largeur}});
 }
@@ -269,11 +304,11 @@ void HoteGtk::glissement(Glissement quoi, std::optional<std::pair<double, double
 
 // The host's own events go only to a page that listens to them.
 void HoteGtk::emettre_interne(std::string_view evenement, const nlohmann::json& charge) {
-  if (coquille_ && !code_) coquille_->envoyer_a_la_page(evenement, charge);
+  if (coquille_ && !code_ && !page_abandonnee_) coquille_->envoyer_a_la_page(evenement, charge);
 }
 
 void HoteGtk::emettre_ici(const std::string& script) {
-  if (vue_ && !code_) vue_->executer(script);
+  if (vue_ && !code_ && !page_abandonnee_) vue_->executer(script);
 }
 
 bool HoteGtk::emettre(std::string_view evenement, std::string charge_json) {

@@ -82,6 +82,8 @@ VueWeb::VueWeb(const config::Contexte& contexte, RappelsVue rappels)
   if (automatisation_permise()) {
     webkit_web_context_set_automation_allowed(web_, TRUE);
     g_signal_connect(web_, "automation-started", G_CALLBACK(automatisation), this);
+    // Once for every session: a driver may join the program again after its session ended.
+    g_signal_connect(vue_, "close", G_CALLBACK(fermer_par_automatisation), this);
   }
   g_signal_connect(vue_, "decide-policy", G_CALLBACK(decider), this);
   g_signal_connect(vue_, "load-changed", G_CALLBACK(chargement), this);
@@ -152,8 +154,10 @@ void VueWeb::chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer moi)
   if (evenement == WEBKIT_LOAD_STARTED) static_cast<VueWeb*>(moi)->rappels_.page_neuve();
 }
 
-void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer moi) {
-  static_cast<VueWeb*>(moi)->rappels_.page_neuve();
+void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason raison, gpointer moi) {
+  auto* v = static_cast<VueWeb*>(moi);
+  v->rappels_.page_neuve();
+  if (raison != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) v->rappels_.processus_perdu();
 }
 
 // Files dragged from outside the program are the host's own business: WebKit never handles
@@ -254,7 +258,6 @@ void VueWeb::automatisation(WebKitWebContext*, WebKitAutomationSession* session,
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_automatisation), v);
-  g_signal_connect(v->vue_, "close", G_CALLBACK(fermer_par_automatisation), v);
 }
 
 WebKitWebView* VueWeb::vue_pour_automatisation(WebKitAutomationSession*, gpointer moi) {

@@ -22,6 +22,9 @@ enum class Glissement { entree, survol, sortie, depot };
 struct RappelsVue {
   // A new document started loading, or the page's process ended: the page is new.
   std::function<void()> page_neuve;
+  // The page's process ended without the program asking (a crash, a kill, the memory limit):
+  // the view shows nothing until it loads a page again.
+  std::function<void()> processus_perdu;
   // Files dragged from outside over the view: where the pointer is, in physical pixels (none
   // for `sortie`). The page never sees the paths.
   std::function<void(Glissement, std::optional<std::pair<double, double>>)> glissement;

@@ -1,12 +1,14 @@
 // A small stand-in for the program's core, for the end-to-end cases that need what the real
 // core never does: it answers `version`, `quitter` and `dossier_donnees`, has three commands
-// that exercise the bridge from other threads (`plus_tard`, `sans_reponse`, `emettre`), fails
-// its setup when told to, refuses every other name, and says on its standard output when its
-// setup, drop and exit events run.
+// that exercise the bridge from other threads (`plus_tard`, `sans_reponse`, `emettre`), two that
+// answer one call from a later one (`retenir`, `lacher`), fails its setup when told to, refuses
+// every other name, and says on its standard output when its setup, drop and exit events run.
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "appli/coeur.h"
 
@@ -40,6 +42,14 @@ class CoeurDouble final : public Coeur {
       }).detach();
     } else if (nom == "sans_reponse") {
       std::thread([r = std::move(repondre)] {}).detach();
+    } else if (nom == "retenir") {
+      // Answered only by a later `lacher`, which may come from another page than this call's.
+      retenues_.push_back(std::move(repondre));
+    } else if (nom == "lacher") {
+      std::vector<Repondre> retenues = std::move(retenues_);
+      retenues_.clear();
+      for (Repondre& r : retenues) r(true, "\"tard\"");
+      repondre(true, std::to_string(retenues.size()));
     } else if (nom == "emettre") {
       const auto args = nlohmann::json::parse(arguments);
       std::thread([h = hote_, e = args.at("evenement").get<std::string>(),
@@ -65,6 +75,7 @@ class CoeurDouble final : public Coeur {
  private:
   Hote* hote_ = nullptr;
   std::filesystem::path dossier_;
+  std::vector<Repondre> retenues_;  // event-loop thread
 };
 
 }  // namespace

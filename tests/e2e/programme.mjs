@@ -108,6 +108,25 @@ export class Programme {
 
   constructor(essai, env, pilote, session, etat, double) {
     Object.assign(this, { essai, env, pilote, session, etat, double });
+    this.pilotesRejoints = [];
+  }
+
+  // A new WebDriver session on this running program, which becomes `session`: the end of the
+  // page's process ends the driver's session with it, and a driver that starts nothing joins the
+  // program at the inspector address the first driver gave it in its environment.
+  async rejoindre() {
+    const variable = lire(`/proc/${this.pid()}/environ`).split("\0")
+      .find((v) => v.startsWith("WEBKIT_INSPECTOR_SERVER="));
+    if (!variable) throw new Error("the program has no inspector address to join");
+    const pilote = await Pilote.demarrer(this.env, { cible: variable.slice(variable.indexOf("=") + 1) });
+    try {
+      this.session = await pilote.session();
+    } catch (e) {
+      pilote.arreter();
+      throw e;
+    }
+    this.pilotesRejoints.push(pilote);
+    return this.session;
   }
 
   pid() {
@@ -168,6 +187,7 @@ export class Programme {
     try {
       await this.code();
     } finally {
+      for (const p of this.pilotesRejoints) p.arreter();
       this.pilote.arreter();
       this.essai.effacer();
     }

@@ -37,11 +37,14 @@ async function appel(url, methode, corps, delai = DELAI_APPEL) {
 // A running WebKitWebDriver; the program it starts inherits `env`. `avant` (an argument list,
 // or { avant }) is a command that runs the driver (e.g. inside a private namespace): the
 // driver and whatever that command starts then form a process group of their own, ended together.
+// `cible` ("ip:port"): the driver starts no program but joins the one whose inspector server
+// listens there.
 export class Pilote {
   static async demarrer(env, options = []) {
     const avant = Array.isArray(options) ? options : options.avant || [];
+    const cible = Array.isArray(options) ? [] : options.cible ? [`--target=${options.cible}`] : [];
     const port = await portLibre();
-    const [programme, ...args] = [...avant, "WebKitWebDriver", `--port=${port}`];
+    const [programme, ...args] = [...avant, "WebKitWebDriver", `--port=${port}`, ...cible];
     const processus = spawn(programme, args, {
       env, stdio: ["ignore", "pipe", "pipe"], detached: avant.length > 0,
     });
@@ -69,10 +72,12 @@ export class Pilote {
     this.groupe = groupe;
   }
 
+  // A session on the program `binaire` started with `args`, or, for a driver given a `cible`
+  // (no `binaire`), on the program already running there.
   async session(binaire, args = []) {
-    const valeur = await appel(`${this.url}/session`, "POST", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: binaire, args } } },
-    }, 60000);
+    const capabilities = binaire === undefined ? {}
+      : { alwaysMatch: { "webkitgtk:browserOptions": { binary: binaire, args } } };
+    const valeur = await appel(`${this.url}/session`, "POST", { capabilities }, 60000);
     return new Session(`${this.url}/session/${valeur.sessionId}`);
   }
 
