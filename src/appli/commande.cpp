@@ -5,9 +5,13 @@
 
 namespace appli {
 
-Appli& Appel::appli() {
+Appli* Appel::appli_si_enregistree() {
   if (!appli_) appli_ = application_->trouver_appli();
-  if (!appli_) {
+  return appli_.get();
+}
+
+Appli& Appel::appli() {
+  if (appli_si_enregistree() == nullptr) {
     std::string t = "state not managed for field `state` on command `";
     t.append(nom_).append("`");
     throw ErreurPont(t);

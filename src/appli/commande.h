@@ -80,6 +80,8 @@ class Appel {
   // The shared state (the command's "state"); fails with the bridge's state-not-managed text
   // before the setup routine registered it. Taken before the JSON arguments.
   Appli& appli();
+  // The same, or null before the setup routine registered it (never fails).
+  Appli* appli_si_enregistree();
   // The application handle (the command's "handle"): host, events, state table. Fails with the
   // bridge's text before the setup routine gave the host. Taken before the JSON arguments.
   Application& poignee();

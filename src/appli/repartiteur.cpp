@@ -54,9 +54,9 @@ class Reponse {
 void executer(const Commande& commande, std::string_view arguments_json, Reponse reponse,
               std::shared_ptr<Application> application, std::shared_ptr<PoolTaches> bloquants) {
   try {
-    if (const std::shared_ptr<Appli> appli = application->trouver_appli()) rattraper_changements(*appli);
     const Arguments arguments(commande.nom, arguments_json);
     Appel appel(commande.nom, arguments, std::move(application), std::move(bloquants));
+    if (Appli* appli = appel.appli_si_enregistree()) rattraper_changements(*appli);
     const Resultat r = commande.corps(appel);
     if (r.reussi())
       reponse.succes(r.texte_json() ? *r.texte_json() : json::ecrire_compact(r.valeur()));
