@@ -13,6 +13,7 @@ import { after, afterEach, before, test } from "node:test";
 
 import { activer, touches } from "./clavier.mjs";
 import { attendreFenetre, allerA, cliquer, cliquerBouton, fr, attendreMessage, photographier, remettrePage, remplir } from "./ecran.mjs";
+import { GESTE_FRISE } from "./geste_frise.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { CLE_ELEMENT } from "./webdriver.mjs";
 import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
@@ -313,7 +314,7 @@ test("what the editor sends comes back unchanged from the shell", async () => {
   // A few hundred gestures made with the editor's calculations (drops, cuts, replaces, moves,
   // stretches, removals), one change each, on the whole room and on a lamp's lane.
   const r = await page(`
-    const C = FriseCalcul; const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
+    const ecarts = []; const L = longueurActe(acteChoisi, etatSpectacle);
     // The shell keeps times to the thousandth and a block's passages within its length (the
     // departure gives way to the arrival), as the editor's table of rules says; everything else
     // must come back as sent.
@@ -323,39 +324,11 @@ test("what the editor sends comes back unchanged from the shell", async () => {
         const arrivee = Math.min(b.arrivee, b.duree);
         return [b.id, mille(b.debut), mille(b.duree), mille(arrivee), mille(Math.min(b.depart, Math.max(0, b.duree - arrivee)))];
       })));
-    const scene = { face: { ...DEFAUT_REGLAGE, allumee: true } };
+    ${GESTE_FRISE}
     for (let i = 0; i < 100; i += 1) {
       let envoye = null;
       await changerActe((a) => {
-        const t = C.arrondir((i * 7.31) % (L - 0.5));
-        let blocs = C.blocsDeSalle(a.reperes, L);
-        const plan = C.planDePose(blocs, t, { longueur: L });
-        if (i % 6 === 5 && C.blocsMontres(blocs).length) {
-          blocs = blocs.filter((b) => b.cle !== C.blocsMontres(blocs)[0].cle);
-        } else if (plan) {
-          blocs = C.appliquerPose(blocs, plan, { cle: 's' + Math.round(plan.debut * 1000), nom: 'A' + i, scene,
-            arrivee: PASSAGES[i % 4][0], depart: PASSAGES[(i + 1) % 4][0], noirApres: false, ouvert: false });
-        }
-        a.reperes = C.momentsDeSalle(blocs, L);
-        a.voies = a.voies || [];
-        let v = a.voies.find((x) => x.lampes.join() === 'par');
-        if (!v) { v = { id: 'v-par', nom: 'PAR cour', lampes: ['par'], muette: false, blocs: [] }; a.voies.push(v); }
-        const piste = v.blocs.map((b) => ({ ...b, cle: b.id }));
-        const lamp = C.planDePose(piste, (i * 3.17) % L, { longueur: L, duree: C.dureeParDefaut(t, []) });
-        let nouveaux = piste;
-        if (i % 5 === 4 && piste.length) nouveaux = piste.slice(1);
-        else if (i % 5 === 3 && piste.length > 1) {
-          const b = piste[i % piste.length];
-          const autres = piste.filter((x) => x !== b);
-          const [min, max] = C.bornesEtirement(autres, b, 'fin', L);
-          const d = C.placeLibre(autres, b.debut + 1.37, b.duree, L);
-          nouveaux = autres.concat([{ ...b, debut: d === null ? b.debut : d, duree: C.auMillieme(Math.min(max, Math.max(min, b.duree * 0.8))) }]);
-          if (d !== null && C.placeLibre(autres, d, nouveaux.at(-1).duree, L) !== d) nouveaux = piste;
-        } else if (lamp) {
-          nouveaux = C.appliquerPose(piste, lamp, lamp.sorte === 'remplace' ? { reglage: { ...DEFAUT_REGLAGE, allumee: true, effet: 'respire' } }
-            : { id: 'b-essai-' + i, cle: 'b-essai-' + i, nom: '', reglage: { ...DEFAUT_REGLAGE, allumee: true }, arrivee: 0.5, depart: 0.5, boutons: [] });
-        }
-        v.blocs = nouveaux.map(({ cle, ...b }) => b).sort((x, y) => x.debut - y.debut);
+        gesteFrise(a, i, L, L);
         envoye = JSON.parse(JSON.stringify({ reperes: a.reperes, voies: a.voies.filter((x) => x.blocs.length || x.muette) }));
       });
       if (envoye && texte(acteChoisi) !== texte(envoye)) ecarts.push(i + ': ' + texte(envoye) + ' / ' + texte(acteChoisi));
