@@ -57,7 +57,7 @@ struct DepartAppli {
 };
 
 // Lock order, outermost first; a thread holding several takes them in this order only:
-//   1. verrou_fichiers
+//   1. verrou_fichiers, or ecriture_donnees (never both)
 //   2. the document, or the evening in play (never both)
 //   3. the act in play
 //   4. the engine, or the rehearsal (never both)
@@ -106,16 +106,29 @@ struct Appli {
   // process there and checks that the next start finishes the change. Empty in the program.
   std::function<void(std::string_view)> apres_etape_fichiers;
 
-  // ---- Synchronous commands' thread only (saving and restoring) ----
+  // ---- Under `ecriture_donnees` (the writes of "donnees.json") ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
   // aside before anything replaces it.
   std::atomic<bool> donnees_a_proteger{false};
+
+  // ---- Who saves the document (document_sans_page.h) ----
+  // A page is there to save what a phone changes in the document: cleared when the page goes
+  // (its process ended, a new load started) or is still loading, set again by its first poll.
+  // True until the host says otherwise. Any thread.
+  std::atomic<bool> page_presente{true};
+  // The document held differs from "donnees.json" by a phone's change that no save has written
+  // yet. Changed only while the document's lock is held.
+  std::atomic<bool> document_a_ecrire{false};
 
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.
   // Every change of act and evening files takes it through `verrouiller_fichiers`
   // (rattrapage.h), which first carries through a change left waiting for its folders.
   commun::VerrouSeul verrou_fichiers;
+  // Guards nothing but the right to write "donnees.json": a save, a restore and the core's own
+  // save of what a phone changed never interleave, and each writes the document as it stands
+  // when it holds this lock, so an older document never lands after a newer one.
+  commun::VerrouSeul ecriture_donnees;
   // The current ambiance id (leaf lock); set by applying a scene, never saved.
   commun::Protege<std::optional<std::string>> ambiance_courante;
   // The document held by the shell (level 2); replaced whole by saving and restoring only.

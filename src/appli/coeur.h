@@ -74,6 +74,11 @@ class Coeur {
   // Files dropped on the window: paths in the order given, drop point in physical pixels.
   virtual void fichiers_deposes(std::vector<std::filesystem::path> chemins, double x, double y) = 0;
 
+  // No page is there to save the document: the page's process ended, a new load started, or
+  // the page is still loading after the setup routine. The page that loads tells the core
+  // itself when it is there again. On the event-loop thread.
+  virtual void page_absente() {}
+
   // The exit event: runs once on the event-loop thread, on every way the run ends (last window
   // closed, `quitter`, SIGTERM, SIGINT, SIGHUP), before the process ends.
   virtual void traiter_fin() = 0;

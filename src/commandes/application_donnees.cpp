@@ -41,6 +41,8 @@ void appliquer_donnees(appli::Appli& appli, Donnees nouvelles) {
   }
   if (nouvelles.allures != document->allures) appli.moteur_salle->verrouiller()->remplacer_allures(nouvelles.allures);
   *document = std::move(nouvelles);
+  // What is held is now what the save or the restore wrote.
+  appli.document_a_ecrire.store(false);
   // Lamps may have been declared: the evening preparation looks again at once.
   appli.file_preparation.reveiller();
 }

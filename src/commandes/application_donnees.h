@@ -11,8 +11,8 @@ namespace donnees {
 
 // Holds the document lock throughout. When the lamps, the lamp types or the removed lamps
 // changed: a new library, the engine's lamp table and blocked channels, then the library slot.
-// When the gaits changed: the engine's gaits. Last, the document replaces the held one.
-// Cannot fail.
+// When the gaits changed: the engine's gaits. Last, the document replaces the held one, which
+// then holds nothing unwritten (the caller wrote it). Cannot fail.
 void appliquer_donnees(appli::Appli& appli, Donnees nouvelles);
 
 }  // namespace donnees

@@ -50,16 +50,20 @@ FichesGardees garder_fiches_du_document(std::vector<lampes::Profil> fiches) {
   return resultat;
 }
 
+std::optional<std::string> ecrire_document(appli::Appli& appli, Donnees& d) {
+  d.version = 2;
+  elaguer_plan(d);
+  if (auto refus = proteger_fichier_illisible(appli)) return refus;
+  if (auto echec = ecrire_donnees(appli.dossier_appli, d)) return "Enregistrement impossible : " + *echec;
+  return std::nullopt;
+}
+
 appli::Resultat enregistrer(appli::Appli& appli, Donnees d) {
   FichesGardees gardees = garder_fiches_du_document(std::move(d.profils));
   if (gardees.refus) return appli::Resultat::refus(std::move(*gardees.refus));
   d.profils = std::move(gardees.fiches);
-  d.version = 2;
-  elaguer_plan(d);
-  if (auto refus = proteger_fichier_illisible(appli)) return appli::Resultat::refus(std::move(*refus));
-  if (auto echec = ecrire_donnees(appli.dossier_appli, d)) {
-    return appli::Resultat::refus("Enregistrement impossible : " + *echec);
-  }
+  auto ecriture = appli.ecriture_donnees.verrouiller();
+  if (auto refus = ecrire_document(appli, d)) return appli::Resultat::refus(std::move(*refus));
   appliquer_donnees(appli, std::move(d));
   return {};
 }

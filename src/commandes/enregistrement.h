@@ -16,8 +16,14 @@ namespace donnees {
 
 // The body of `enregistrer` once its argument has been read. Answers nothing, or refuses with
 // the check's sentence for the first refused lamp type, or "Enregistrement impossible : " and
-// the system's message when the file cannot be written; a refusal changes nothing.
+// the system's message when the file cannot be written; a refusal changes nothing. Takes
+// `ecriture_donnees` for the write and the document's replacement together.
 appli::Resultat enregistrer(appli::Appli& appli, Donnees d);
+
+// Writes `d` as every save does: version 2, the plan pruned, an unreadable "donnees.json" moved
+// aside first. Answers the refusal sentence, or nothing once written. The caller holds
+// `ecriture_donnees`.
+std::optional<std::string> ecrire_document(appli::Appli& appli, Donnees& d);
 
 // The lamp types kept by a save: each checked in order (the first refusal is answered), the
 // built-in ids and the ids already kept dropped silently.

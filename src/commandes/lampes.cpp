@@ -10,6 +10,7 @@
 #include "appli/appli.h"
 #include "commandes/apercu.h"
 #include "commandes/application_scene.h"
+#include "commandes/document_sans_page.h"
 #include "commandes/ecoute.h"
 #include "commandes/ordres_lampes.h"
 #include "commandes/reglages_directs.h"
@@ -102,7 +103,11 @@ Resultat rotation(Appel& appel) {
   return nlohmann::json(std::get<bool>(issue));
 }
 
-Resultat apercu(Appel& appel) { return Resultat::ecrit(ecrire_apercu(construire_apercu(appel.appli()))); }
+// The page that polls is there to save what phones change.
+Resultat apercu(Appel& appel) {
+  donnees::noter_page_presente(appel.appli());
+  return Resultat::ecrit(ecrire_apercu(construire_apercu(appel.appli())));
+}
 
 Resultat general(Appel& appel) {
   appli::Appli& appli = appel.appli();

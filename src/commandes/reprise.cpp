@@ -77,6 +77,7 @@ appli::Resultat restaurer(appli::Appli& appli, std::string_view nom) {
   if (!lue) return appli::Resultat::refus("Cette copie est illisible.");
   Donnees document = ecarter_fiches_invalides(std::move(*lue));
 
+  auto ecriture = appli.ecriture_donnees.verrouiller();
   if (auto echec = mettre_de_cote_actuelles(appli.dossier_appli)) {
     return appli::Resultat::refus("Les données actuelles n'ont pas pu être mises de côté : " + *echec);
   }

@@ -8,6 +8,7 @@
 #include "appli/application.h"
 #include "appli/garde_lampes.h"
 #include "commandes/application_scene.h"
+#include "commandes/document_sans_page.h"
 #include "commandes/ecoute.h"
 #include "commandes/ordres_lampes.h"
 #include "commandes/rotations.h"
@@ -88,7 +89,7 @@ class LienApplication final : public LienTelephone {
     }
     moteur::Scene pour_document = scene;
     lampes::appliquer_ambiance(*a.appli, std::move(scene), fondu);
-    a.appli->donnees_courantes.verrouiller()->scene = std::move(pour_document);
+    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d) { d.scene = std::move(pour_document); });
     *a.appli->ambiance_courante.verrouiller() = id;
     spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
     return std::nullopt;
@@ -210,7 +211,7 @@ class LienApplication final : public LienTelephone {
     const Acces a = acces();
     ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
     const float r = pour_cent_arrondi(valeur);
-    (*a.appli->donnees_courantes.verrouiller()).*champ = r;
+    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d) { d.*champ = r; });
     spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
   }
 

@@ -207,7 +207,10 @@ void HoteGtk::construire() {
   vue_ = std::make_unique<VueWeb>(
       contexte_,
       RappelsVue{
-          .page_neuve = [this] { if (coquille_) coquille_->oublier_page(); },
+          .page_neuve = [this] {
+            if (coquille_) coquille_->oublier_page();
+            sans_exception("the page's absence", [this] { coeur_.page_absente(); });
+          },
           .processus_perdu = [this] { page_perdue(); },
           .glissement = [this](Glissement quoi, std::optional<std::pair<double, double>> point) {
             glissement(quoi, point);
@@ -255,6 +258,8 @@ void HoteGtk::preparer() {
     return;
   }
   commun::noter_jalon("preparation");
+  // The page is still loading: it will say when it is there to save the document.
+  sans_exception("the page's absence", [this] { coeur_.page_absente(); });
   pont_->ouvrir();
 }
 
@@ -272,6 +277,8 @@ void HoteGtk::demande_de_fermeture() {
 // had not yet sent is lost. A page that keeps dying gives way to a plain text.
 void HoteGtk::page_perdue() {
   if (code_ || page_abandonnee_) return;
+  // What a phone changed and the page had not yet saved is kept, and so is what comes next.
+  sans_exception("the page's absence", [this] { coeur_.page_absente(); });
   // The milestone tells the tests the very instant the rule counts.
   const std::int64_t maintenant = commun::monotone_ns();
   commun::noter_jalon("page-perdue", maintenant);

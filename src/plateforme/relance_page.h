@@ -21,7 +21,8 @@ inline constexpr std::chrono::seconds duree_des_fins{60};
 // Shown in the window in place of the page once the host has given up.
 inline constexpr const char* texte_page_abandonnee =
     "L’écran s’est arrêté plusieurs fois de suite.\n\n"
-    "Les lampes et la musique continuent comme avant.\n\n"
+    "Les lampes et la musique continuent comme avant. "
+    "Ce que vous changez depuis un téléphone est toujours enregistré.\n\n"
     "Pour retrouver l’écran, fermez cette fenêtre puis rouvrez Orvanel. "
     "En fermant, les lampes s’éteignent.";
 

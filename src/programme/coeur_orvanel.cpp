@@ -15,6 +15,7 @@
 #include "programme/preparation.h"
 #include "programme/table_du_programme.h"
 #include "appli/repartiteur.h"
+#include "commandes/document_sans_page.h"
 #include "commandes/son.h"
 #include "commun/canal.h"
 #include "sortie/sortie_boitier.h"
@@ -56,6 +57,11 @@ class CoeurOrvanel final : public Coeur {
     } catch (const std::system_error&) {
       // No thread for the drop: it is lost.
     }
+  }
+
+  // Until a page is there again, what a phone changes in the document is written by the core.
+  void page_absente() override {
+    if (auto appli = application_->trouver_appli()) donnees::noter_page_absente(*appli);
   }
 
   // The single place where the run's end stops what runs: first the road to the host (the

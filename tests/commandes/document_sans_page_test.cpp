@@ -1,0 +1,157 @@
+// What a phone changes in the document when no page is there to save it: the phone link over a
+// real room with a real data folder, the page's presence as the host and the page's poll tell
+// it, and the page's own save through the program's dispatcher.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "../donnees/aide_dossier.h"
+#include "aide_salle.h"
+#include "commandes/document_sans_page.h"
+#include "commandes/telecommande.h"
+#include "donnees/ecriture_donnees.h"
+#include "donnees/lecture_donnees.h"
+#include "telecommande/lien_telephone.h"
+
+using namespace essai;
+
+namespace {
+
+class DocumentSansPage : public ::testing::Test {
+ protected:
+  DocumentSansPage() {
+    {
+      auto d = salle.appli().donnees_courantes.verrouiller();
+      d->ambiances = {{"amb-1", "Soir", {{"r", reglage({0, 0, 255, 0})}}}};
+      d->general = 57;
+      d->volume = 80;
+    }
+    telecommande::enregistrer_telecommande(*salle.application(), [] { return std::nullopt; },
+                                           [] { return std::nullopt; });
+    lien = salle.application()->trouver<telecommande::LienTelephone>();
+  }
+
+  std::filesystem::path fichier() const { return dossier.chemin() / "donnees.json"; }
+  donnees::Donnees sur_disque() const { return donnees::lire_donnees(contenu(fichier())); }
+
+  DossierTemporaire dossier;
+  Salle salle{{lampe("r", "rgb3", 1)}, {}, dossier.chemin()};
+  std::shared_ptr<telecommande::LienTelephone> lien;
+};
+
+// Each order of a phone that changes the document, and what it leaves in it.
+struct Ordre {
+  const char* nom;
+  std::function<void(telecommande::LienTelephone&)> donner;
+  std::function<bool(const donnees::Donnees&)> garde;
+};
+
+std::vector<Ordre> ordres() {
+  return {
+      {"general", [](auto& l) { l.telephone_general(33.5); }, [](const auto& d) { return d.general == 34.0f; }},
+      {"volume", [](auto& l) { l.telephone_volume(12); }, [](const auto& d) { return d.volume == 12.0f; }},
+      {"ambiance", [](auto& l) { ASSERT_EQ(l.telephone_ambiance("amb-1"), std::nullopt); },
+       [](const auto& d) { return d.scene.count("r") == 1 && d.scene.at("r").couleur[2] == 255; }},
+  };
+}
+
+// While a page polls, the page saves what a phone changes: the document changes in memory only.
+// Once the page is gone, what it had not saved is written at once, and so is every later change,
+// in "donnees.json" only, until a page polls again.
+TEST_F(DocumentSansPage, UnePageEnregistreSinonLeCoeur) {
+  for (const Ordre& o : ordres()) {
+    SCOPED_TRACE(o.nom);
+    std::filesystem::remove(fichier());
+    ASSERT_TRUE(salle.appeler("apercu").succes);
+    o.donner(*lien);
+    EXPECT_TRUE(o.garde(*salle.appli().donnees_courantes.verrouiller()));
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "written while a page saves";
+    // The page's process ends before its save: the change is written now.
+    donnees::noter_page_absente(salle.appli());
+    ASSERT_TRUE(std::filesystem::exists(fichier()));
+    EXPECT_TRUE(o.garde(sur_disque()));
+    EXPECT_EQ(noms_dans(dossier.chemin()), std::vector<std::string>{"donnees.json"});
+    // Nothing more to write: a second absence leaves the file as it is.
+    std::filesystem::remove(fichier());
+    donnees::noter_page_absente(salle.appli());
+    EXPECT_FALSE(std::filesystem::exists(fichier()));
+  }
+  // No page: each change is in the file as soon as the phone has its answer.
+  for (const Ordre& o : ordres()) {
+    SCOPED_TRACE(o.nom);
+    std::filesystem::remove(fichier());
+    o.donner(*lien);
+    ASSERT_TRUE(std::filesystem::exists(fichier()));
+    EXPECT_TRUE(o.garde(sur_disque()));
+    EXPECT_EQ(sur_disque().version, 2);
+  }
+  EXPECT_EQ(noms_dans(dossier.chemin()), std::vector<std::string>{"donnees.json"});
+  // A page polls again: the document changes in memory only.
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  const std::string avant = contenu(fichier());
+  lien->telephone_general(90);
+  EXPECT_EQ(contenu(fichier()), avant);
+}
+
+// The page's save writes the document whole: a phone's change it carried is no longer pending,
+// and the page's departure writes nothing over it.
+TEST_F(DocumentSansPage, LaSauvegardeDeLaPageSolde) {
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  lien->telephone_general(40);
+  nlohmann::json document = donnees::donnees_en_valeur(*salle.appli().donnees_courantes.verrouiller());
+  document["fondu"] = 7;
+  ASSERT_TRUE(salle.appeler("enregistrer", {{"donnees", document}}).succes);
+  const std::string ecrit = contenu(fichier());
+  donnees::noter_page_absente(salle.appli());
+  EXPECT_EQ(contenu(fichier()), ecrit);
+  EXPECT_EQ(sur_disque().fondu, 7.0f);
+  EXPECT_EQ(sur_disque().general, 40.0f);
+}
+
+// A "donnees.json" left unread at start is moved aside before the core writes over it, as the
+// page's save does.
+TEST_F(DocumentSansPage, UnFichierIllisibleEstMisDeCoteDAbord) {
+  ecrire(fichier(), "{ pas un document");
+  salle.appli().donnees_a_proteger = true;
+  donnees::noter_page_absente(salle.appli());
+  lien->telephone_volume(25);
+  EXPECT_EQ(sur_disque().volume, 25.0f);
+  const std::vector<std::string> noms = noms_dans(dossier.chemin());
+  ASSERT_EQ(noms.size(), 2u);
+  EXPECT_EQ(noms[0].rfind("donnees.illisible-", 0), 0u) << noms[0];
+  EXPECT_EQ(contenu(dossier.chemin() / noms[0]), "{ pas un document");
+  EXPECT_EQ(noms[1], "donnees.json");
+}
+
+// Phones and the page's saves at once, while no page is there to save: the file always ends
+// as the document held, never an older one written after a newer.
+TEST_F(DocumentSansPage, LesEcrituresNeSeCroisentPas) {
+  donnees::noter_page_absente(salle.appli());
+  std::vector<std::thread> fils;
+  for (int f = 0; f < 4; ++f) {
+    fils.emplace_back([&, f] {
+      for (int i = 0; i < 25; ++i) {
+        lien->telephone_general(f * 25 + i);
+        lien->telephone_volume(100 - f * 25 - i);
+      }
+    });
+  }
+  fils.emplace_back([&] {
+    for (int i = 0; i < 10; ++i) {
+      nlohmann::json document = donnees::donnees_en_valeur(*salle.appli().donnees_courantes.verrouiller());
+      document["fondu"] = i;
+      ASSERT_TRUE(salle.appeler("enregistrer", {{"donnees", document}}).succes);
+    }
+  });
+  for (auto& f : fils) f.join();
+  const donnees::Donnees tenu = *salle.appli().donnees_courantes.verrouiller();
+  const donnees::Donnees ecrit = sur_disque();
+  EXPECT_EQ(ecrit.general, tenu.general);
+  EXPECT_EQ(ecrit.volume, tenu.volume);
+  EXPECT_EQ(ecrit.fondu, tenu.fondu);
+  EXPECT_EQ(noms_dans(dossier.chemin()), std::vector<std::string>{"donnees.json"});
+}
+
+}  // namespace
