@@ -20,6 +20,26 @@ function estUnMorceau(id) {
   return typeof id === 'string' && id.startsWith('morceau-');
 }
 
+// The act prepared channel by channel that the shell holds open, as it answers it when it opens
+// it (`ActeOuvert`): its entry of the act list, with the length its music plays (the play
+// state's), no lanes and no notice. A page that starts while the act is open takes it so.
+function acteOuvertPrepare(resume, duree) {
+  return {
+    id: resume.id,
+    nom: resume.nom,
+    musique: resume.musique,
+    chansons: Array.isArray(resume.chansons) ? resume.chansons : [],
+    fin: resume.fin || 0,
+    duree: typeof duree === 'number' && duree ? duree : resume.duree || 0,
+    reperes: Array.isArray(resume.reperes) ? resume.reperes : [],
+    aLaMain: false,
+    voies: [],
+    voiesModifiables: false,
+    voiesFigees: null,
+    avis: null,
+  };
+}
+
 // The act's length: its end when set; else, for the chosen act, the length the play state
 // tells; else its own length.
 function longueurActe(acte, etat) {

@@ -1,6 +1,7 @@
 // The show page: the list of acts, their creation, the chosen act with its play panel, the
 // one queue of changes with undo and redo, the keys that lay cue marks live, the phone's
-// reopening of an act and the act banner of the lamps page. The track editor (Frise) takes
+// reopening of an act, the act found open by a page that starts, and the act banner of the
+// lamps page. The track editor (Frise) takes
 // the right side while a hand-made act is composed.
 
 let actes = [];
@@ -49,10 +50,11 @@ function teinter(element, couleur) {
 
 // ---- The list.
 
+const listeActes = (r) => (Array.isArray(r) ? r.filter((a) => a && typeof a.id === 'string') : []);
+
 async function chargerActes() {
   try {
-    const r = await invoke('actes');
-    actes = Array.isArray(r) ? r.filter((a) => a && typeof a.id === 'string') : [];
+    actes = listeActes(await invoke('actes'));
   } catch (e) {
     signaler(e);
   }
@@ -91,7 +93,8 @@ function rendreActes() {
     bouton('+ Créer un acte', { classe: 'bouton creer-acte', onclick: () => creerActe() }));
 }
 
-function choisirActe(a) {
+async function choisirActe(a) {
+  if (reprise) await reprise;
   if (acteChoisi && acteChoisi.id === a.id && !(etatSpectacle && etatSpectacle.finie)) return;
   if (soireeEnCours()) {
     fenetre('Arrêter la soirée et ouvrir « ' + a.nom + ' » ?',
@@ -645,6 +648,44 @@ document.addEventListener('keydown', (e) => {
   if (a) ajouterMoment(a.nom, a.scene || {});
 });
 
+// ---- A page that starts while an act is open.
+
+// The page was loaded again (its process ended) while the shell holds an act open: the page
+// takes that act as its chosen one, as the shell holds it, playing or paused where its music
+// is, without opening it again, which would stop its music and its lamps and take it back to
+// its start. A hand-made act comes back through a change that carries only its id (the shell
+// writes nothing and answers the act as it holds it); an act prepared channel by channel is
+// its entry of the list. An evening's piece stays with the evening. Only the page's first
+// snapshot counts; a choice made meanwhile waits for it (`reprise`).
+let premierApercuVu = false;
+let reprise = null;
+
+function reprendreActeOuvert(etat) {
+  if (premierApercuVu) return;
+  premierApercuVu = true;
+  if (!etat || typeof etat.id !== 'string' || acteChoisi || estUnMorceau(etat.id)) return;
+  reprise = (async () => {
+    try {
+      actes = listeActes(await invoke('actes'));
+      const resume = actes.find((x) => x.id === etat.id);
+      if (!resume) return;
+      const ouvert = resume.aLaMain === false ? acteOuvertPrepare(resume, etat.duree)
+        : await invoke('modifier_acte', { acte: { id: etat.id } });
+      if (acteChoisi || !ouvert || ouvert.id !== etat.id) return;
+      acteChoisi = ouvert;
+      etatSpectacle = null;
+      composition = false;
+      viderHistoire();
+    } catch (e) {
+      console.error(e);
+    } finally {
+      reprise = null;
+    }
+    rendreActes();
+    rendreLecture();
+  })();
+}
+
 // ---- The phone and the status snapshot.
 
 async function surTelecommandeActe(p) {
@@ -676,6 +717,7 @@ listen('telecommande', surTelecommandeActe);
 
 function spectacleApercu(a) {
   const etat = a && a.spectacle && typeof a.spectacle === 'object' ? a.spectacle : null;
+  reprendreActeOuvert(etat);
   etatSpectacle = etat && acteChoisi && etat.id === acteChoisi.id ? etat : null;
   if (longueurChoisie() !== longueurListee) rendreActes();
   try {

@@ -107,3 +107,18 @@ test('missing commands, the blocks line and the banner', () => {
     { texte: 'La soirée « Bal » joue (2 / 4 · Java) : les lampes suivent la musique.', bouton: 'Arrêter la soirée' });
   assert.equal(bandeau({ id: 'b', feltanes: true, joue: true }, soiree, 'Autre').bouton, 'Arrêter l’acte');
 });
+
+test('an act prepared channel by channel, taken open by a page that starts: the ActeOuvert its opening answers', () => {
+  const prepare = nom('acteOuvertPrepare');
+  // An entry of the act list as `actes` answers it, and the act as `ouvrir_acte` answers it.
+  const resume = { id: 'concert', nom: 'Concert', musique: 'concert.mp3', chansons: [{ debut: 0, nom: 'Intro' }],
+    fin: 600, duree: 3600, reperes: [{ t: 1, nom: 'A', scene: {}, fondu: 0 }], aLaMain: false };
+  const ouvert = { ...resume, duree: 3601.5, voies: [], voiesModifiables: false, voiesFigees: null, avis: null };
+  assert.deepEqual(prepare(resume, 3601.5), ouvert);
+  // A play state that knows no length leaves the stored one.
+  assert.equal(prepare(resume, 0).duree, 3600);
+  assert.equal(prepare(resume, undefined).duree, 3600);
+  assert.deepEqual(prepare({ id: 'x', nom: 'X', musique: 'x.mp3', aLaMain: false }, 5),
+    { id: 'x', nom: 'X', musique: 'x.mp3', chansons: [], fin: 0, duree: 5, reperes: [], aLaMain: false, voies: [],
+      voiesModifiables: false, voiesFigees: null, avis: null });
+});
