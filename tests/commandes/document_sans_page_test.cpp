@@ -3,6 +3,7 @@
 // it, and the page's own save through the program's dispatcher.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -129,22 +130,26 @@ TEST_F(DocumentSansPage, UnFichierIllisibleEstMisDeCoteDAbord) {
 // as the document held, never an older one written after a newer.
 TEST_F(DocumentSansPage, LesEcrituresNeSeCroisentPas) {
   donnees::noter_page_absente(salle.appli());
+  std::atomic<bool> sauvegardes_faites{false};
   std::vector<std::thread> fils;
+  // The phones go on until the saves are over, so that a phone's change comes last.
   for (int f = 0; f < 4; ++f) {
     fils.emplace_back([&, f] {
-      for (int i = 0; i < 25; ++i) {
-        lien->telephone_general(f * 25 + i);
-        lien->telephone_volume(100 - f * 25 - i);
+      for (int i = 0; i < 25 || !sauvegardes_faites; ++i) {
+        lien->telephone_general((f * 25 + i) % 101);
+        lien->telephone_volume(100 - (f * 25 + i) % 101);
       }
     });
   }
-  fils.emplace_back([&] {
+  std::thread page([&] {
     for (int i = 0; i < 10; ++i) {
       nlohmann::json document = donnees::donnees_en_valeur(*salle.appli().donnees_courantes.verrouiller());
       document["fondu"] = i;
-      ASSERT_TRUE(salle.appeler("enregistrer", {{"donnees", document}}).succes);
+      EXPECT_TRUE(salle.appeler("enregistrer", {{"donnees", document}}).succes);
     }
+    sauvegardes_faites = true;
   });
+  page.join();
   for (auto& f : fils) f.join();
   const donnees::Donnees tenu = *salle.appli().donnees_courantes.verrouiller();
   const donnees::Donnees ecrit = sur_disque();
