@@ -78,6 +78,11 @@ function reglage(id) {
   return r;
 }
 
+// The document has come from the shell, though the start may not be over: a phone's change
+// told from then on is taken into it (the shell wrote it itself, no page being there yet), so
+// that the page's saves never put the older value back.
+let documentRecu = false;
+
 // Nothing is saved before a successful start (see `creerSauvegarde`).
 const sauvegarde = creerSauvegarde(() => D, (donnees) => invoke('enregistrer', { donnees }), (e) => message(e, 'erreur'));
 
@@ -337,18 +342,20 @@ function surTelecommande(charge) {
   if (p.quoi === 'essai-arrete') {
     if (typeof quandEssaiArrete === 'function') quandEssaiArrete();
     message('L’essai de la lampe est arrêté : le téléphone a repris les feltanes.');
-  } else if (p.quoi === 'ambiance' && documentPret()) {
+  } else if (p.quoi === 'ambiance' && documentRecu) {
     const a = (Array.isArray(D.ambiances) ? D.ambiances : []).find((x) => x && x.id === p.id);
     if (!a) return;
     D.scene = cloner(a.scene) || {};
     enCours = a.id;
+    if (!documentPret()) return;
     boutonNoir(false);
     enregistrerBientot();
     rendreCartes();
     rendrePanneau();
     if (typeof rendreAmbiances === 'function') rendreAmbiances();
-  } else if (p.quoi === 'general' && documentPret() && typeof p.valeur === 'number') {
+  } else if (p.quoi === 'general' && documentRecu && typeof p.valeur === 'number') {
     D.general = p.valeur;
+    if (!documentPret()) return;
     poserCurseur(document.getElementById('general'), p.valeur);
     document.getElementById('general-valeur').textContent = typo(p.valeur + ' %');
     enregistrerBientot();
@@ -385,8 +392,10 @@ async function demarrer() {
     const donnees = await invoke('donnees');
     if (!donnees || typeof donnees !== 'object' || Array.isArray(donnees)) throw 'le document reçu n’est pas lisible.';
     D = donnees;
+    documentRecu = true;
     await chargerFiches();
   } catch (e) {
+    documentRecu = false;
     D = {};
     message('Démarrage impossible : ' + texteEchec(e), 'erreur');
     return;

@@ -691,7 +691,7 @@ function reprendreActeOuvert(etat) {
 async function surTelecommandeActe(p) {
   if (!p || typeof p !== 'object') return;
   if (p.quoi === 'volume' && typeof p.valeur === 'number') {
-    if (documentPret()) D.volume = p.valeur;
+    if (documentRecu) D.volume = p.valeur;
     if (vuesSpectacle.volume) poserCurseur(vuesSpectacle.volume, p.valeur);
     if (vuesSpectacle.volumeTexte) poserTexte(vuesSpectacle.volumeTexte, p.valeur + ' %');
     enregistrerBientot();
