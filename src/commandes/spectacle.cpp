@@ -5,6 +5,7 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "commandes/soiree_edition.h"
 #include "commandes/soiree_jeu.h"
@@ -46,7 +47,7 @@ Resultat creer_acte(Appel& appel) {
   if (const std::string* refus = son::texte_echec(duree)) return Resultat::refus(*refus);
   const auto edition = appli::verrouiller_fichiers(appli);
   Acte acte;
-  acte.id = nouvel_id_acte(appli.dossier_appli, "perso");
+  acte.id = nouvel_id_acte(appli.dossier_appli, "perso", commun::secondes_unix(), appli::actes_en_attente(appli));
   acte.nom = nom;
   acte.musique = musique;
   acte.duree = std::get<std::optional<double>>(duree).value_or(0.0);
@@ -64,6 +65,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return Resultat::refus(std::move(*refus));
   const auto edition = appli::verrouiller_fichiers(appli);
+  if (auto refus = soiree::refus_en_attente(appli, id, true)) return Resultat::refus(std::move(*refus));
   if (est_un_morceau(id)) {
     const auto en_cours = soiree::soiree_en_cours(appli);
     if (en_cours && en_cours->acte == id) lacher_soiree(appli);
@@ -79,7 +81,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   appli::monter_revision(appli);
   // One change of files: the act and its lanes go to the trash, and the evening that held the
   // act is written without it. A crash in the middle is finished when the program next starts.
-  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
     return Resultat::refus(std::move(*refus));
   std::optional<soiree::Soiree> sans_morceau;
