@@ -107,6 +107,9 @@ struct Appli {
   // Runs after each step of a change of several files (`commun::ToutOuRien`): a test stops the
   // process there and checks that the next start finishes the change. Empty in the program.
   std::function<void(std::string_view)> apres_etape_fichiers;
+  // Runs after each move of a waiting change carried through while the program runs: a test
+  // takes a folder away there. Empty in the program.
+  std::function<void()> apres_mouvement_repris;
 
   // ---- Synchronous commands' thread only (saving and restoring) ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved

@@ -14,7 +14,7 @@ void reprendre_sous_verrou(Appli& appli) {
   if (!appli.changements_en_attente.load()) return;
   auto attentes = appli.attentes.verrouiller();
   try {
-    if (attentes->relire() && attentes->a_tenter() && attentes->tenter().changements_finis > 0)
+    if (attentes->relire() && attentes->a_tenter() && attentes->tenter(appli.apres_mouvement_repris).changements_finis > 0)
       monter_revision(appli);
     appli.changements_en_attente.store(!attentes->vide());
   } catch (const std::exception&) {

@@ -104,14 +104,14 @@ bool ChangementsEnAttente::a_tenter() const {
   });
 }
 
-Reprise ChangementsEnAttente::tenter() {
+Reprise ChangementsEnAttente::tenter(const std::function<void()>& apres_chaque) {
   Reprise r;
   tentative_ns_ = maintenant_ns();
   std::map<std::string, EtatDossier> vus;
   for (const std::string& d : dossiers_) vus[d] = etat(dossier_ / d);
   std::vector<Attente> restent;
   for (Attente& a : attentes_)
-    if (finir_intention(dossier_, a.fichier, a.mouvements.get(), r) == SuiteIntention::EnAttente)
+    if (finir_intention(dossier_, a.fichier, a.mouvements.get(), r, apres_chaque) == SuiteIntention::EnAttente)
       restent.push_back(std::move(a));
   const bool memes = restent.size() == attentes_.size();
   attentes_ = std::move(restent);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,8 +43,9 @@ class ChangementsEnAttente {
   bool a_tenter() const;
   // Carries through, the oldest first, the records whose folders are there now, sets aside those
   // refused or whose files changed since, and keeps the others waiting (`finir_intention`). The
-  // caller holds the lock that every change of acts and evenings takes.
-  Reprise tenter();
+  // caller holds the lock that every change of acts and evenings takes. `apres_chaque` runs after
+  // each move made.
+  Reprise tenter(const std::function<void()>& apres_chaque = {});
 
  private:
   // A folder as `stat` finds it (its links followed): the system's error, or which folder it

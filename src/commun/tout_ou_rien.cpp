@@ -105,7 +105,8 @@ std::size_t retirer_intentions_coupees(const std::filesystem::path& dossier) {
 bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const std::vector<Mouvement>* mouvements, Reprise& r) {
+                               const std::vector<Mouvement>* mouvements, Reprise& r,
+                               const std::function<void()>& apres_chaque) {
   const AccesDossiers acces = mouvements ? acces_aux_dossiers(dossier, *mouvements) : AccesDossiers::Barres;
   if (acces == AccesDossiers::Absents) {
     garder_pour_plus_tard(dossier, intention);
@@ -116,7 +117,7 @@ SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
-  if (faire_mouvements(dossier, *mouvements, Passage::Reprise).interrompu) {
+  if (faire_mouvements(dossier, *mouvements, Passage::Reprise, apres_chaque).interrompu) {
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
@@ -223,11 +224,11 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
   return echec;
 }
 
-Reprise reprendre_changements(const std::filesystem::path& dossier) {
+Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque) {
   Reprise r;
   const auto finir = [&](const std::filesystem::path& intention) {
     const std::optional<std::vector<Mouvement>> mouvements = lire_intention_de(intention);
-    finir_intention(dossier, intention, mouvements ? &*mouvements : nullptr, r);
+    finir_intention(dossier, intention, mouvements ? &*mouvements : nullptr, r, apres_chaque);
   };
   for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir(intention);
   for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention)) finir(intention);

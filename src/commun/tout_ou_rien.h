@@ -106,7 +106,7 @@ struct Reprise {
 // oldest first; one whose folders go away while it is carried through stops there and keeps
 // waiting with what was done. Nothing else is removed: a temporary file of an act or an evening
 // that no record names stays.
-Reprise reprendre_changements(const std::filesystem::path& dossier);
+Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque = {});
 
 // Whether a file name (in the data folder) is that of a record kept waiting.
 bool est_en_attente(std::string_view nom);
@@ -122,8 +122,9 @@ enum class SuiteIntention { Finie, Ecartee, EnAttente };
 // finds something other than a folder on the way, or names files that changed since; kept
 // waiting (as `changement-en-attente-<seconds>.json`, the same name when it already is one) while
 // its folders are not there, or when they go away during its moves; else carried through and
-// removed. Counted in `r`.
+// removed. Counted in `r`. `apres_chaque` runs after each move made (tests take a folder away there).
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const std::vector<Mouvement>* mouvements, Reprise& r);
+                               const std::vector<Mouvement>* mouvements, Reprise& r,
+                               const std::function<void()>& apres_chaque = {});
 
 }  // namespace commun
