@@ -132,11 +132,8 @@ SoireeOuverte voir_soiree(appli::Appli& appli, const Soiree& s) {
   const std::optional<PreparationEnCours> en_cours = appli.file_preparation.en_cours();
   const std::size_t lampes = appli.donnees_courantes.verrouiller()->lampes.size();
   SoireeOuverte vue = voir_soiree(appli.dossier_appli, s, en_cours, lampes);
-  // An evening a waiting change names is shown as it stands, and says why it cannot change.
-  if (appli::soiree_en_attente(appli, s.id)) {
-    vue.modifiable = false;
-    vue.avis = appli::kSoireeEnAttente;
-  }
+  // An evening a waiting change names is shown as it stands, with why it cannot change yet.
+  if (appli::soiree_en_attente(appli, s.id)) vue.avis = appli::kSoireeEnAttente;
   return vue;
 }
 

@@ -27,6 +27,7 @@
 
 #include "../son/aide_pulse.h"
 #include "aide_coupures.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "soiree/fichier_soiree.h"
 #include "son/dossier_musiques.h"
@@ -258,9 +259,12 @@ void jouer_la_rangee(const fs::path& modele, const fs::path& r, const Places& pl
     const std::vector<std::string> gardees = essai::restes(d, essai::intention_ou_la_sienne);
     if (gardees.size() != 1 || !gardees[0].starts_with("changement-en-attente-")) ::_exit(4);
     if (places.de_retour_avant) remettre(r, places.de_retour_avant, places.point_de_montage);
+    Json note;
+    // The evening, when its place is there, shows why it cannot change yet.
+    const Reponse vue = p.repondre({"lire_soiree", {{"id", essai::kSoiree}}});
+    note["avis"] = vue.succes ? Json::parse(vue.texte)["avis"] : Json("(" + vue.texte + ")");
     if (g == Geste::CoupureDuRenommage) p.tuer_apres(0, "temporaire");
     if (g == Geste::DisquePleinAuRenommage) remplir(r);
-    Json note;
     const Reponse reponse = agir(p, g, note);
     if (g == Geste::CoupureDuRenommage) ::raise(SIGKILL);  // the crash comes, the save done or refused
     if (g == Geste::DisquePleinAuRenommage) fs::remove(r / "remplissage");
@@ -300,6 +304,10 @@ void verifier(const Coupe& c, const Places& places, Geste g, const Json& e) {
   const bool actes_absents = !places.de_retour_avant || std::string(places.de_retour_avant) != "actes";
 
   EXPECT_EQ(e["restes"], Json::array()) << "records, files set aside or empty files are left";
+  const bool soirees_la = !places.soirees_sur_un_disque || std::string(places.de_retour_avant) == "soirees";
+  if (soirees_la && e["reponse"].is_object()) {
+    EXPECT_EQ(e["reponse"]["avis"], appli::kSoireeEnAttente) << "the evening does not say it waits";
+  }
   const Json& soirees = e["soirees"];
   const Json& actes = e["actes"];
   const std::set<std::string> actes_ranges = ensemble(e["actes_ranges"]);
