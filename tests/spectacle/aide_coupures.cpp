@@ -92,7 +92,11 @@ void Programme::tuer_apres(std::size_t k, std::string nom) {
 int dans_un_enfant(const std::function<void()>& travail) {
   const pid_t enfant = ::fork();
   if (enfant == 0) {
-    travail();
+    try {
+      travail();
+    } catch (...) {
+      ::_exit(98);  // never back into the test framework from a child
+    }
     ::_exit(0);
   }
   int statut = 0;

@@ -70,7 +70,8 @@ class Programme {
   std::unique_ptr<appli::Repartiteur> repartiteur_;
 };
 
-// Runs `travail` in a child process and waits for it; the child's exit status.
+// Runs `travail` in a child process and waits for it; the child's exit status (98 when `travail`
+// threw).
 int dans_un_enfant(const std::function<void()>& travail);
 // The program's next start on the folder (its setup routine), in a process of its own.
 void redemarrer(const std::filesystem::path& dossier);

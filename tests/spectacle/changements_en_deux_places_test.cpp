@@ -113,10 +113,13 @@ void retirer(const fs::path& r, const std::string& dossier, bool point_de_montag
   fs::rename(disque(r, dossier), r / ("disque-" + dossier + "-absent"));
   if (point_de_montage) fs::create_directories(disque(r, dossier) / dossier);
 }
+// What was written under the mount point while the disk was away (hidden once it is back, so
+// lost to the user) is noted in `r`/"sous-le-point-de-montage" and taken away.
 void remettre(const fs::path& r, const std::string& dossier, bool point_de_montage) {
   if (point_de_montage) {
-    fs::remove(disque(r, dossier) / dossier);  // fails when something was written under the mount point
-    fs::remove(disque(r, dossier));
+    std::ofstream note(r / "sous-le-point-de-montage", std::ios::app);
+    for (const auto& f : fs::recursive_directory_iterator(disque(r, dossier) / dossier)) note << f.path().filename().string() << "\n";
+    fs::remove_all(disque(r, dossier));
   }
   fs::rename(r / ("disque-" + dossier + "-absent"), disque(r, dossier));
 }
@@ -283,6 +286,7 @@ void jouer_la_rangee(const fs::path& modele, const fs::path& r, const Places& pl
   }
   essai::redemarrer(d);
   Json e = photographier(d);
+  e["sous_le_point_de_montage"] = contenu(r / "sous-le-point-de-montage");
   const std::string reponse = contenu(r / "reponse.json");
   e["reponse"] = reponse.empty() ? Json(nullptr) : Json::parse(reponse);
   const std::string texte = e.dump();
@@ -304,6 +308,7 @@ void verifier(const Coupe& c, const Places& places, Geste g, const Json& e) {
   const bool actes_absents = !places.de_retour_avant || std::string(places.de_retour_avant) != "actes";
 
   EXPECT_EQ(e["restes"], Json::array()) << "records, files set aside or empty files are left";
+  EXPECT_EQ(e["sous_le_point_de_montage"], "") << "written where the absent disk's folder stood, lost once it is back";
   const bool soirees_la = !places.soirees_sur_un_disque || std::string(places.de_retour_avant) == "soirees";
   if (soirees_la && e["reponse"].is_object()) {
     EXPECT_EQ(e["reponse"]["avis"], appli::kSoireeEnAttente) << "the evening does not say it waits";
@@ -417,7 +422,11 @@ TEST_P(ChangementEnDeuxPlaces, NeTombeJamaisSurLeTravailFaitDansLAutrePlace) {
     const pid_t enfant = ::fork();
     if (enfant == 0) {
       ::close(tube[0]);
-      jouer_la_rangee(modele.chemin(), rangee.chemin(), places, g, tube[1]);
+      try {
+        jouer_la_rangee(modele.chemin(), rangee.chemin(), places, g, tube[1]);
+      } catch (...) {
+        ::_exit(98);
+      }
     }
     ::close(tube[1]);
     std::string texte;
@@ -430,7 +439,11 @@ TEST_P(ChangementEnDeuxPlaces, NeTombeJamaisSurLeTravailFaitDansLAutrePlace) {
       std::cout << "no private mount namespace here: the full disk row is left out\n";
       continue;
     }
-    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "the row ended with status " << statut;
+    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0 || texte.empty()) {
+      ADD_FAILURE() << "the row ended with status " << statut << " (4: no record waiting at the start; 5: the "
+                    << "program died; 98: an exception)";
+      continue;
+    }
     const Json e = Json::parse(texte);
     verifier(c, places, g, e);
     if (HasFailure()) std::cout << e.dump(1) << "\n";
