@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sodium.h>
+#include <utility>
 
 #include "commun/descripteur.h"
 #include "commun/fichiers.h"
@@ -113,6 +114,8 @@ std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
   return m;
 }
 
+using IdentiteDossier = std::pair<dev_t, ino_t>;
+
 // A name of a move with its folder open: reached from the data folder one component at a
 // time. The folders the program names (`actes`, `soirees`, their `corbeille`) are followed when
 // they are links, as a user who moved them elsewhere left them; the name itself never is.
@@ -177,11 +180,17 @@ class Entree {
       return false;
     return contenu() == attendu;
   }
-  // Whether `autre` lies in this very folder (the same device and inode, whatever the path).
+  // Which folder the entry lies in (its device and inode, whatever the path); none when it
+  // could not be reached.
+  std::optional<IdentiteDossier> identite() const {
+    struct stat s;
+    if (!dossier_.ouvert() || ::fstat(dossier_.fd(), &s) != 0) return std::nullopt;
+    return IdentiteDossier{s.st_dev, s.st_ino};
+  }
+  // Whether `autre` lies in this very folder.
   bool meme_dossier_que(const Entree& autre) const {
-    struct stat a, b;
-    if (::fstat(dossier_.fd(), &a) != 0 || ::fstat(autre.dossier_.fd(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const std::optional<IdentiteDossier> a = identite(), b = autre.identite();
+    return a && b && *a == *b;
   }
 
  private:
@@ -199,13 +208,16 @@ struct Fait {
 Fait echec_systeme(int numero) { return {Fait::Sorte::Echec, message_systeme(numero)}; }
 Fait fait_ou_echec(EchecFichier echec) { return echec ? Fait{Fait::Sorte::Echec, std::move(*echec)} : Fait{}; }
 
-// One move. Its folders not reached (missing, a link to nothing), or, the source gone, its target
-// not there either (the folder reached is not the one the change was made in: the empty mount
-// point of an absent disk): nothing is made. A source gone while its target is there was moved
-// before, on a replay. A replacing move only puts a regular file over its target. A move into a
-// trash that is the source's own folder is none (one name reached twice among them). Two names
-// of one file in two folders are the leftover of the hard-link fallback (the source goes).
-Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage passage) {
+// One move. Its folders not reached (missing, a link to nothing): nothing is made. The source
+// gone: on a replay, moved before while its target is there, or when this pass already worked in
+// that very folder (a record that names one file twice, through a second name of its folder);
+// otherwise the folder reached is not the one the change was made in (the empty mount point of
+// an absent disk) and nothing is made. A replacing move only puts a regular file over its
+// target. A move into a trash that is the source's own folder is none (one name reached twice
+// among them). Two names of one file in two folders are the leftover of the hard-link fallback
+// (the source goes). `vus`: the folders this pass worked in, this move's added.
+Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage passage,
+           std::set<IdentiteDossier>& vus) {
   const Entree de(dossier, m.de);
   if (de.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
   if (de.erreur() != 0) return echec_systeme(de.erreur());
@@ -213,8 +225,12 @@ Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage pas
   const Entree vers(dossier, m.vers);
   if (vers.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
   if (vers.erreur() != 0) return echec_systeme(vers.erreur());
+  const std::optional<IdentiteDossier> ici = de.identite();
+  const bool deja_vu = ici && vus.count(*ici);
+  for (const Entree* e : {&de, &vers})
+    if (const auto id = e->identite()) vus.insert(*id);
   if (!source) {
-    if (passage == Passage::Reprise && vers.etat()) return {Fait::Sorte::DejaFait, {}};
+    if (passage == Passage::Reprise && (vers.etat() || deja_vu)) return {Fait::Sorte::DejaFait, {}};
     return {Fait::Sorte::Injoignable, {}};
   }
   if (m.remplacer) {
@@ -319,6 +335,7 @@ IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std
   IssueMouvements issue;
   std::set<unsigned> lots_rompus;
   std::set<std::filesystem::path> touches;
+  std::set<IdentiteDossier> vus;
   for (std::size_t i = 0; i < mouvements.size(); ++i) {
     const Mouvement& m = mouvements[i];
     if (issue.echec || lots_rompus.count(m.lot)) {
@@ -327,7 +344,7 @@ IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std
     }
     touches.insert((dossier / m.de).parent_path());
     touches.insert((dossier / m.vers).parent_path());
-    Fait f = faire(dossier, m, passage);
+    Fait f = faire(dossier, m, passage, vus);
     if (f.sorte == Fait::Sorte::Injoignable) {
       issue.interrompu = i;
       break;

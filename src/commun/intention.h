@@ -115,8 +115,9 @@ enum class Passage { Premier, Reprise };
 // Makes the moves in order inside `dossier`, each folder reached by following the folders'
 // links, never the name moved itself. A move whose folders cannot be reached stops everything:
 // it is not made, nor is any after it (`interrompu`). On a replay after a crash, a move whose
-// source is gone counts as made while its target is there (the folder reached is the one the
-// change was made in); the first time, a source gone stops the moves as a folder gone does. A
+// source is gone counts as made while its target is there, or when the replay already worked in
+// that very folder (the folder reached is the one the change was made in); otherwise, and the
+// first time always, a source gone stops the moves as a folder gone does. A
 // replacing move only puts a regular file over its target (anything else fails it). A
 // non-replacing move (into a trash) within one folder is refused (EINVAL): a trash that is the
 // folder itself would only rename the file where it is. A non-replacing move whose source and

@@ -204,6 +204,39 @@ TEST_P(DossiersEnChemin, UnChangementQuiTrouveSonDossierPartiEchoueSansRienDepla
 INSTANTIATE_TEST_SUITE_P(Absences, DossiersEnChemin, ::testing::ValuesIn(kAbsences),
                          [](const auto& info) { return info.param.point_de_montage ? "PointDeMontage" : "LienVersRien"; });
 
+// A record that names one file twice (straight, or through a second name of its folder) finds it
+// gone at its second move: the pass that moved it worked in that very folder, so the record is
+// carried through, not taken for one whose disk went away.
+TEST(DossiersEnChemin, UneIntentionQuiNommeDeuxFoisUnFichierNAttendPas) {
+  const std::vector<std::pair<const char*, std::vector<commun::Mouvement>>> cas = {
+      {"the same name twice",
+       {{"actes/m4.json", "actes/corbeille/m4.json", false, 1, true}, {"actes/m4.json", "actes/n.json", false, 2, true}}},
+      {"one file through two names of its folder",
+       {{"soirees/corbeille/m3.json", "actes/m3-bis.json", false, 1, true},
+        {"actes/corbeille/m3.json", "actes/n.json", false, 2, true}}},
+  };
+  for (const auto& [nom, mouvements] : cas) {
+    SCOPED_TRACE(nom);
+    DossierTemporaire dossier;
+    const fs::path d = dossier.chemin();
+    fs::create_directories(d / "actes" / "corbeille");
+    fs::create_directories(d / "soirees");
+    fs::create_directory_symlink("../actes/corbeille", d / "soirees" / "corbeille");
+    ecrire(d / "actes" / "m4.json", "acte");
+    ecrire(d / "actes" / "corbeille" / "m3.json", "acte rangé");
+    ecrire(d / "changement-en-cours-7.json", commun::texte_intention(mouvements));
+    const commun::Reprise r = commun::reprendre_changements(d);
+    EXPECT_EQ(r.changements_finis, 1u);
+    EXPECT_EQ(r.changements_en_attente, 0u);
+    EXPECT_FALSE(fs::exists(d / "actes" / "n.json"));
+    EXPECT_FALSE(fs::exists(d / mouvements[0].de));  // moved once
+    std::vector<std::string> restes;
+    for (const std::string& n : noms_dans(d))
+      if (n.starts_with("changement-")) restes.push_back(n);
+    EXPECT_EQ(restes, std::vector<std::string>{});
+  }
+}
+
 // The records kept waiting as the running program holds them: the names they hold, and a try
 // only when their folders changed since the last one.
 TEST(ChangementsEnAttente, SaitCeQuIlsNommentEtNeRetenteQueSiLeursDossiersOntChange) {
