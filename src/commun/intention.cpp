@@ -180,6 +180,12 @@ class Entree {
       return false;
     return contenu() == attendu;
   }
+  // Whether the entry is a folder, or a link to one: a record never moves a folder (it would take
+  // away the folders its later moves need).
+  bool mene_a_un_dossier() const {
+    struct stat s;
+    return dossier_.ouvert() && ::fstatat(dossier_.fd(), nom_.c_str(), &s, 0) == 0 && S_ISDIR(s.st_mode);
+  }
   // Which folder the entry lies in (its device and inode, whatever the path); none when it
   // could not be reached.
   std::optional<IdentiteDossier> identite() const {
@@ -208,7 +214,8 @@ struct Fait {
 Fait echec_systeme(int numero) { return {Fait::Sorte::Echec, message_systeme(numero)}; }
 Fait fait_ou_echec(EchecFichier echec) { return echec ? Fait{Fait::Sorte::Echec, std::move(*echec)} : Fait{}; }
 
-// One move. Its folders not reached (missing, a link to nothing): nothing is made. The source
+// One move. Its folders not reached (missing, a link to nothing): nothing is made. A folder, or a
+// link to one, is never moved. The source
 // gone: on a replay, moved before while its target is there, or when this pass already worked in
 // that very folder (a record that names one file twice, through a second name of its folder);
 // otherwise the folder reached is not the one the change was made in (the empty mount point of
@@ -239,7 +246,7 @@ Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage pas
       return echec_systeme(errno);
     return {};
   }
-  if (de.meme_dossier_que(vers)) return echec_systeme(EINVAL);
+  if (de.meme_dossier_que(vers) || de.mene_a_un_dossier()) return echec_systeme(EINVAL);
   const std::optional<struct stat> cible = vers.etat();
   if (cible && cible->st_dev == source->st_dev && cible->st_ino == source->st_ino) {
     if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return echec_systeme(errno);

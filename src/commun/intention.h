@@ -118,7 +118,8 @@ enum class Passage { Premier, Reprise };
 // source is gone counts as made while its target is there, or when the replay already worked in
 // that very folder (the folder reached is the one the change was made in); otherwise, and the
 // first time always, a source gone stops the moves as a folder gone does. A
-// replacing move only puts a regular file over its target (anything else fails it). A
+// replacing move only puts a regular file over its target (anything else fails it), and no move
+// takes a folder or a link to a folder (EINVAL: its later moves could lose their folders). A
 // non-replacing move (into a trash) within one folder is refused (EINVAL): a trash that is the
 // folder itself would only rename the file where it is. A non-replacing move whose source and
 // target are two names of one file (a link left by the

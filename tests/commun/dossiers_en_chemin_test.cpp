@@ -237,6 +237,29 @@ TEST(DossiersEnChemin, UneIntentionQuiNommeDeuxFoisUnFichierNAttendPas) {
   }
 }
 
+// A record never moves a folder, nor a link to one (the trash folders are such names in the acts'
+// and evenings folders): its later moves would lose their folders and it would wait for good.
+TEST(DossiersEnChemin, UneIntentionNeDeplaceJamaisUnDossier) {
+  for (const char* corbeille : {"actes/corbeille", "soirees/corbeille"}) {
+    SCOPED_TRACE(corbeille);
+    DossierTemporaire dossier;
+    const fs::path d = dossier.chemin();
+    fs::create_directories(d / "actes" / "corbeille");
+    fs::create_directories(d / "soirees");
+    fs::create_directory_symlink("../actes/corbeille", d / "soirees" / "corbeille");
+    ecrire(d / "actes" / "m.json", "acte");
+    ecrire(d / "changement-en-cours-7.json",
+           commun::texte_intention({{corbeille, "actes/ailleurs", false, 1, false},
+                                    {"actes/m.json", "actes/corbeille/m.json", false, 2, true}}));
+    const commun::Reprise r = commun::reprendre_changements(d);
+    EXPECT_EQ(r.changements_finis, 1u);
+    EXPECT_EQ(r.changements_en_attente, 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d / "actes" / "ailleurs")));
+    EXPECT_EQ(contenu(d / "actes" / "corbeille" / "m.json"), "acte");
+    EXPECT_TRUE(fs::is_symlink(d / "soirees" / "corbeille"));
+  }
+}
+
 // The records kept waiting as the running program holds them: the names they hold, and a try
 // only when their folders changed since the last one.
 TEST(ChangementsEnAttente, SaitCeQuIlsNommentEtNeRetenteQueSiLeursDossiersOntChange) {
