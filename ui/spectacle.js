@@ -4,6 +4,7 @@
 // the right side while a hand-made act is composed.
 
 let actes = [];
+let actesEnAttente = new Set();
 let acteChoisi = null;
 let etatSpectacle = null;
 let composition = false;
@@ -49,6 +50,20 @@ function teinter(element, couleur) {
 
 // ---- The list.
 
+// The ids of `sorte` ("actes" or "soirees") that wait for a disk; none when the shell cannot say.
+async function lireEnAttente(sorte) {
+  try {
+    return idsEnAttente(await invoke('en_attente'), sorte);
+  } catch (e) {
+    return new Set();
+  }
+}
+
+// The mark of an item that waits for a disk (EN_ATTENTE).
+function marqueEnAttente() {
+  return el('span', { classe: 'puce accent', title: EN_ATTENTE.phrase, texte: EN_ATTENTE.mot });
+}
+
 async function chargerActes() {
   try {
     const r = await invoke('actes');
@@ -56,6 +71,7 @@ async function chargerActes() {
   } catch (e) {
     signaler(e);
   }
+  actesEnAttente = await lireEnAttente('actes');
   rendreActes();
   if (!acteChoisi) rendreLecture();
 }
@@ -64,7 +80,8 @@ function boutonActe(a) {
   const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
   return el('button', {
     type: 'button', classe: 'acte' + (acteChoisi && acteChoisi.id === a.id ? ' choisi' : ''), onclick: () => choisirActe(a),
-  }, el('span', { classe: 'acte-nom', texte: a.nom }), d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
+  }, el('span', { classe: 'acte-nom', texte: a.nom }), actesEnAttente.has(a.id) ? marqueEnAttente() : null,
+  d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
 }
 
 // The chosen act's length as its button shows it, to redraw the list when the play state

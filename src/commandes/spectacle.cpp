@@ -11,6 +11,7 @@
 #include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_edition.h"
 #include "commandes/spectacle_jeu.h"
+#include "commun/json/ecrivain_compact.h"
 #include "commun/temps.h"
 #include "commun/texte.h"
 #include "commun/tout_ou_rien.h"
@@ -35,6 +36,23 @@ Resultat repondre(std::variant<ActeOuvert, std::string> r) {
 }
 
 Resultat actes(Appel& appel) { return Resultat::ecrit(resumes_actes(lister_actes(appel.appli().dossier_appli))); }
+
+// The ids of the acts and of the evenings whose files a change kept waiting for its folders
+// names: {"actes": [...], "soirees": [...]}, for the lists to mark them.
+Resultat en_attente(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  json::EcrivainCompact e;
+  e.debut_objet();
+  for (const auto& [cle, ids] : {std::pair("actes", appli::actes_en_attente(appli)),
+                                 std::pair("soirees", appli::soirees_en_attente(appli))}) {
+    e.cle(cle);
+    e.debut_tableau();
+    for (const std::string& id : ids) e.texte(id);
+    e.fin_tableau();
+  }
+  e.fin_objet();
+  return Resultat::ecrit(std::move(e).rendre());
+}
 
 Resultat creer_acte(Appel& appel) {
   appli::Appli& appli = appel.appli();
@@ -152,6 +170,7 @@ Resultat ajouter_repere(Appel& appel) {
 
 constexpr std::array kCommandes = {
     Commande{"actes", Mode::Synchrone, actes},
+    Commande{"en_attente", Mode::Synchrone, en_attente},
     Commande{"creer_acte", Mode::Synchrone, creer_acte},
     Commande{"acte_a_la_corbeille", Mode::Synchrone, acte_a_la_corbeille},
     Commande{"modifier_acte", Mode::Synchrone, modifier},

@@ -266,6 +266,9 @@ void jouer_la_rangee(const fs::path& modele, const fs::path& r, const Places& pl
     // The evening, when its place is there, shows why it cannot change yet.
     const Reponse vue = p.repondre({"lire_soiree", {{"id", essai::kSoiree}}});
     note["avis"] = vue.succes ? Json::parse(vue.texte)["avis"] : Json("(" + vue.texte + ")");
+    // The lists' marks: what waits, whichever place is there.
+    const Reponse attente = p.repondre({"en_attente", Json::object()});
+    note["en_attente"] = attente.succes ? Json::parse(attente.texte) : Json("(" + attente.texte + ")");
     if (g == Geste::CoupureDuRenommage) p.tuer_apres(0, "temporaire");
     if (g == Geste::DisquePleinAuRenommage) remplir(r);
     const Reponse reponse = agir(p, g, note);
@@ -312,6 +315,13 @@ void verifier(const Coupe& c, const Places& places, Geste g, const Json& e) {
   const bool soirees_la = !places.soirees_sur_un_disque || std::string(places.de_retour_avant) == "soirees";
   if (soirees_la && e["reponse"].is_object()) {
     EXPECT_EQ(e["reponse"]["avis"], appli::kSoireeEnAttente) << "the evening does not say it waits";
+  }
+  if (const Json& attente = e["reponse"].is_object() ? e["reponse"].value("en_attente", Json()) : Json(); !attente.is_object()) {
+    EXPECT_TRUE(e["reponse"].is_null()) << "the lists cannot tell what waits: " << attente;
+  } else {
+    EXPECT_TRUE(ensemble(attente["soirees"]).count(essai::kSoiree)) << "the evening is not marked as waiting";
+    const std::set<std::string> actes_marques = ensemble(attente["actes"]);
+    for (const std::string& a : c.actes_ranges) EXPECT_TRUE(actes_marques.count(a)) << a << " is not marked as waiting";
   }
   const Json& soirees = e["soirees"];
   const Json& actes = e["actes"];

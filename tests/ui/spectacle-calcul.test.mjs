@@ -107,3 +107,20 @@ test('missing commands, the blocks line and the banner', () => {
     { texte: 'La soirée « Bal » joue (2 / 4 · Java) : les lampes suivent la musique.', bouton: 'Arrêter la soirée' });
   assert.equal(bandeau({ id: 'b', feltanes: true, joue: true }, soiree, 'Autre').bouton, 'Arrêter l’acte');
 });
+
+test('the acts and evenings that wait for a disk: read from the answer, nothing from anything else', () => {
+  const ids = nom('idsEnAttente');
+  const reponse = { actes: ['perso-1', 7, null, 'morceau-2'], soirees: ['soiree-3'] };
+  const cas = [
+    [reponse, 'actes', ['perso-1', 'morceau-2']],
+    [reponse, 'soirees', ['soiree-3']],
+    [{ actes: [] }, 'soirees', []],
+    [{ actes: 'perso-1' }, 'actes', []],
+    [null, 'actes', []],
+    ['Command en_attente not found', 'actes', []],
+  ];
+  for (const [r, sorte, attendus] of cas) assert.deepEqual([...ids(r, sorte)], attendus, JSON.stringify([r, sorte]));
+  const { mot, phrase } = nom('EN_ATTENTE');
+  assert.ok(mot.length <= 20 && !mot.includes("'") && !phrase.includes("'"), 'a short mark, French apostrophes');
+  assert.match(phrase, /rebranchez/);
+});
