@@ -76,9 +76,11 @@ Programme::Programme(const fs::path& dossier) {
 Reponse Programme::repondre(const Envoi& a) {
   auto promesse = std::make_shared<std::promise<Reponse>>();
   auto futur = promesse->get_future();
-  repartiteur_->repondre_commande(a.commande, a.arguments.dump(), [promesse](bool succes, std::string texte) {
-    promesse->set_value(Reponse{succes, std::move(texte)});
-  });
+  // A name the program does not know gets no answer: it is told as a refusal.
+  if (!repartiteur_->repondre_commande(a.commande, a.arguments.dump(), [promesse](bool succes, std::string texte) {
+        promesse->set_value(Reponse{succes, std::move(texte)});
+      }))
+    return Reponse{false, "command " + a.commande + " not found"};
   return futur.get();
 }
 
