@@ -1,8 +1,8 @@
 // The evening page's list of evenings: creating, opening, renaming and putting an evening in
-// the trash, the list drawn on the left and its "in progress" mark. Reads and changes
-// `etat.liste`, `etat.choisie` and `etat.ouverte`.
-// Shared state it reads or changes: etat.aRestaurer, etat.choisie, etat.connue, etat.enCours,
-// etat.geste, etat.liste, etat.ouverte, etat.panneauCle.
+// the trash, the list drawn on the left with its "in progress" mark and the mark of an evening
+// that waits for a disk. Reads and changes `etat.liste`, `etat.choisie` and `etat.ouverte`.
+// Shared state it reads or changes: etat.aRestaurer, etat.choisie, etat.connue, etat.enAttente,
+// etat.enCours, etat.geste, etat.liste, etat.ouverte, etat.panneauCle.
 
 (() => {
   const F = SoireeCommun;
@@ -124,7 +124,8 @@
   }
 
   function rendreListe() {
-    const cle = JSON.stringify([etat.liste.map((x) => [x.id, x.nom, x.morceaux, x.duree]), etat.ouverte && etat.ouverte.id, etat.connue]);
+    const attend = (id) => !!etat.enAttente && etat.enAttente.has(id);
+    const cle = JSON.stringify([etat.liste.map((x) => [x.id, x.nom, x.morceaux, x.duree, attend(x.id)]), etat.ouverte && etat.ouverte.id, etat.connue]);
     if (v.listeCle !== cle) {
       v.listeCle = cle;
       remplacer(v.liste,
@@ -134,7 +135,8 @@
           classe: 'soiree-entree' + (montree(x.id) ? ' choisie' : ''),
           'data-soiree': x.id,
           onclick: () => ouvrir(x.id),
-        }, el('span', { classe: 'soiree-entree-nom', texte: x.nom }), el('span', { classe: 'soiree-entree-pied', texte: C.piedTexte(x.morceaux, x.duree) }))),
+        }, el('span', { classe: 'soiree-entree-nom', texte: x.nom }), el('span', { classe: 'soiree-entree-pied', texte: C.piedTexte(x.morceaux, x.duree) }),
+        attend(x.id) ? marqueEnAttente() : null)),
         etat.connue === false ? null : bouton('+ Créer une soirée', { classe: 'bouton creer-soiree', onclick: creer }));
     }
     marquerListe();

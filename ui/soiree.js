@@ -68,6 +68,7 @@ const Soiree = (() => {
   const etat = {
     connue: null,
     liste: [],
+    enAttente: new Set(),  // ids of the evenings that wait for a disk (a change cut by a crash)
     ouverte: null,
     choisie: null,
     defilements: new Map(),
@@ -150,6 +151,7 @@ const Soiree = (() => {
     etat.liste = (Array.isArray(reponse) ? reponse : [])
       .filter((x) => x && typeof x === 'object' && typeof x.id === 'string')
       .map((x) => ({ id: x.id, nom: typeof x.nom === 'string' ? x.nom : '', morceaux: x.morceaux, duree: x.duree }));
+    etat.enAttente = await lireEnAttente('soirees');
     const ids = etat.liste.map((x) => x.id);
     const candidats = [etat.choisie, etat.enCours && etat.enCours.id, ids[ids.length - 1]];
     const id = candidats.find((x) => x && ids.includes(x));

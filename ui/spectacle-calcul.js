@@ -115,6 +115,20 @@ function creerFile() {
   };
 }
 
+// The mark of an act or an evening whose files a change cut by a crash keeps, waiting for the
+// disk that holds the rest of it: the lists show it, and its tooltip says what to do.
+const EN_ATTENTE = {
+  mot: 'Attend un disque',
+  phrase: 'Un changement interrompu attend le disque qui en contient le reste : rebranchez-le pour pouvoir modifier ceci.',
+};
+
+// The ids of `sorte` ("actes" or "soirees") in the shell's answer to `en_attente`; none in an
+// answer that is not one.
+function idsEnAttente(reponse, sorte) {
+  const ids = reponse && typeof reponse === 'object' && Array.isArray(reponse[sorte]) ? reponse[sorte] : [];
+  return new Set(ids.filter((id) => typeof id === 'string'));
+}
+
 // "Command … not found": the shell lacks the command (case ignored).
 function estCommandeAbsente(e) {
   return /^command .* not found$/i.test(texteEchec(e).trim());

@@ -5,6 +5,7 @@
 // the right side while a hand-made act is composed.
 
 let actes = [];
+let actesEnAttente = new Set();
 let acteChoisi = null;
 let etatSpectacle = null;
 let composition = false;
@@ -52,12 +53,27 @@ function teinter(element, couleur) {
 
 const listeActes = (r) => (Array.isArray(r) ? r.filter((a) => a && typeof a.id === 'string') : []);
 
+// The ids of `sorte` ("actes" or "soirees") that wait for a disk; none when the shell cannot say.
+async function lireEnAttente(sorte) {
+  try {
+    return idsEnAttente(await invoke('en_attente'), sorte);
+  } catch (e) {
+    return new Set();
+  }
+}
+
+// The mark of an item that waits for a disk (EN_ATTENTE).
+function marqueEnAttente() {
+  return el('span', { classe: 'puce accent', title: EN_ATTENTE.phrase, texte: EN_ATTENTE.mot });
+}
+
 async function chargerActes() {
   try {
     actes = listeActes(await invoke('actes'));
   } catch (e) {
     signaler(e);
   }
+  actesEnAttente = await lireEnAttente('actes');
   rendreActes();
   if (!acteChoisi) rendreLecture();
 }
@@ -66,7 +82,8 @@ function boutonActe(a) {
   const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
   return el('button', {
     type: 'button', classe: 'acte' + (acteChoisi && acteChoisi.id === a.id ? ' choisi' : ''), onclick: () => choisirActe(a),
-  }, el('span', { classe: 'acte-nom', texte: a.nom }), d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
+  }, el('span', { classe: 'acte-nom', texte: a.nom }), actesEnAttente.has(a.id) ? marqueEnAttente() : null,
+  d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
 }
 
 // The chosen act's length as its button shows it, to redraw the list when the play state

@@ -16,7 +16,8 @@ Appli::Appli(DepartAppli depart)
       donnees_courantes(std::move(depart.donnees)),
       bibliotheque_fiches(std::move(depart.bibliotheque)),
       etat_ecoute(depart.etat_ecoute ? std::move(depart.etat_ecoute)
-                                     : std::make_shared<son::EtatEcoutePartage>()) {}
+                                     : std::make_shared<son::EtatEcoutePartage>()),
+      attentes(dossier_appli) {}
 
 void monter_revision(Appli& appli) { appli.compteur_revision.fetch_add(1); }
 

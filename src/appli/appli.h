@@ -15,6 +15,7 @@
 
 #include "appli/en_jeu.h"
 #include "appli/etat_ecoute.h"
+#include "commun/changements_en_attente.h"
 #include "commun/protege.h"
 #include "donnees/donnees.h"
 #include "lampes/bibliotheque_fiches.h"
@@ -63,7 +64,8 @@ struct DepartAppli {
 //   4. the engine, or the rehearsal (never both)
 // Leaves (taken under any of the above, and nothing is taken while one is held):
 //   ambiance_courante, the lamp-type library reference, the pending music drop, the evening
-//   preparation queue, the listening status, the box output's own locks.
+//   preparation queue, the listening status, the box output's own locks, the changes kept
+//   waiting (`attentes`).
 // Any step may be skipped. A lock left broken by a failure is never repaired (`VerrouCasse`).
 struct Appli {
   explicit Appli(DepartAppli depart);
@@ -96,15 +98,18 @@ struct Appli {
   std::atomic<std::uint32_t> compteur_depots{1};
   // The stamps of the evening in play: a new stamp is the value before an increment.
   std::atomic<std::uint64_t> compteur_tampons{0};
-  // A change cut by a crash waits in the data folder for its folders (a disk absent at the
-  // start): it is carried through before anything reads or changes acts or evenings once they
-  // are back (rattrapage.h). Cleared, under `verrou_fichiers`, when none waits any more.
+  // A change cut by a crash (or by a disk gone while it moved) may wait in the data folder for
+  // its folders: it is carried through before anything reads or changes acts or evenings once
+  // they are back (rattrapage.h). Set and cleared under the lock of `attentes`.
   std::atomic<bool> changements_en_attente{false};
 
   // ---- Set by a test before the first command, then only read ----
   // Runs after each step of a change of several files (`commun::ToutOuRien`): a test stops the
   // process there and checks that the next start finishes the change. Empty in the program.
   std::function<void(std::string_view)> apres_etape_fichiers;
+  // Runs after each move of a waiting change carried through while the program runs: a test
+  // takes a folder away there. Empty in the program.
+  std::function<void()> apres_mouvement_repris;
 
   // ---- Under `ecriture_donnees` (the writes of "donnees.json") ----
   // "donnees.json" could not be read at start and could not be moved aside: it must be moved
@@ -148,6 +153,9 @@ struct Appli {
   const son::EtatPublie etat_ecoute;
   // The one pending music drop (leaf lock); empty until the first drop, then replaced by each.
   son::EmplacementDepot depot_en_attente;
+  // The changes kept waiting for their folders, each record read once (leaf lock): what files
+  // they name, and whether their folders may be back. Read only while `changements_en_attente`.
+  commun::Protege<commun::ChangementsEnAttente> attentes;
   // Wakes the evening follower; paired with the evening slot's mutex (notify-all when an
   // evening is installed or moves to a piece).
   std::condition_variable reveil_enchainement;

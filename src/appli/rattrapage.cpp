@@ -2,21 +2,21 @@
 #include "appli/rattrapage.h"
 
 #include <exception>
-
-#include "commun/tout_ou_rien.h"
+#include <utility>
 
 namespace appli {
 
 namespace {
 
-// Under the file-edit lock: carries through the waiting changes whose folders are there now.
-// A failure there (memory) leaves the change waiting for the next try and the lock whole.
+// Under the file-edit lock: carries through the waiting changes whose folders may be back. A
+// failure there (memory) leaves the change waiting for the next try and the locks whole.
 void reprendre_sous_verrou(Appli& appli) {
   if (!appli.changements_en_attente.load()) return;
+  auto attentes = appli.attentes.verrouiller();
   try {
-    const commun::Reprise r = commun::reprendre_changements_en_attente(appli.dossier_appli);
-    if (r.changements_finis > 0) monter_revision(appli);
-    if (r.changements_en_attente == 0) appli.changements_en_attente.store(false);
+    if (attentes->relire() && attentes->a_tenter() && attentes->tenter(appli.apres_mouvement_repris).changements_finis > 0)
+      monter_revision(appli);
+    appli.changements_en_attente.store(!attentes->vide());
   } catch (const std::exception&) {
   }
 }
@@ -25,14 +25,42 @@ void reprendre_sous_verrou(Appli& appli) {
 
 void rattraper_changements(Appli& appli) {
   if (!appli.changements_en_attente.load()) return;
-  if (!commun::attente_a_reprendre(appli.dossier_appli)) return;
-  const auto edition = verrouiller_fichiers(appli);
+  {
+    auto attentes = appli.attentes.verrouiller();
+    try {
+      if (!attentes->relire()) {
+        appli.changements_en_attente.store(false);
+        return;
+      }
+      if (!attentes->a_tenter()) return;
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  const GardeFichiers edition = verrouiller_fichiers(appli);
 }
 
-commun::VerrouSeul::Garde verrouiller_fichiers(Appli& appli) {
-  auto edition = appli.verrou_fichiers.verrouiller();
+GardeFichiers::GardeFichiers(Appli& appli, commun::VerrouSeul::Garde garde) : appli_(&appli), garde_(std::move(garde)) {}
+
+GardeFichiers::GardeFichiers(GardeFichiers&& autre) noexcept
+    : appli_(std::exchange(autre.appli_, nullptr)), garde_(std::move(autre.garde_)) {}
+
+GardeFichiers::~GardeFichiers() {
+  if (appli_ == nullptr) return;
+  try {
+    auto attentes = appli_->attentes.verrouiller();
+    try {
+      if (attentes->relire()) appli_->changements_en_attente.store(true);
+    } catch (const std::exception&) {
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+GardeFichiers verrouiller_fichiers(Appli& appli) {
+  GardeFichiers garde(appli, appli.verrou_fichiers.verrouiller());
   reprendre_sous_verrou(appli);
-  return edition;
+  return garde;
 }
 
 }  // namespace appli

@@ -8,6 +8,7 @@
 
 #include "analyse/lampes_synchro.h"
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "appli/garde_lampes.h"
@@ -40,12 +41,14 @@ bool nom_pris(const std::filesystem::path& chemin) {
   return ::lstat(chemin.c_str(), &etat) == 0;
 }
 
-std::string nouvel_id_soiree(const std::filesystem::path& dossier) {
+// A new id: taken while its file exists, or while a change kept waiting names it.
+std::string nouvel_id_soiree(const std::filesystem::path& dossier, const std::set<std::string>& en_attente) {
+  const auto pris = [&](const std::string& id) { return nom_pris(chemin_soiree(dossier, id)) || en_attente.count(id); };
   const std::string base = "soiree-" + std::to_string(std::max<std::int64_t>(commun::secondes_unix(), 0));
-  if (!nom_pris(chemin_soiree(dossier, base))) return base;
+  if (!pris(base)) return base;
   for (std::uint64_t k = 2;; ++k) {
     std::string id = base + "-" + std::to_string(k);
-    if (!nom_pris(chemin_soiree(dossier, id))) return id;
+    if (!pris(id)) return id;
   }
 }
 
@@ -77,7 +80,10 @@ std::unique_ptr<appli::ActeEnJeu> fermer_acte_si(appli::Appli& appli, F ferme) {
   return pris;
 }
 
+// The evening read for a change: refused while a change kept waiting names its file (nothing is
+// read then), or when a newer version wrote it.
 std::variant<Soiree, std::string> lire_modifiable(appli::Appli& appli, std::string_view id) {
+  if (appli::soiree_en_attente(appli, id)) return appli::kSoireeEnAttente;
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (const Soiree* s = std::get_if<Soiree>(&lue); s && s->format > 1) return kSoireePlusRecente;
   return lue;
@@ -99,12 +105,36 @@ std::optional<std::string> finir_avec_soiree(appli::Appli& appli, commun::ToutOu
   return std::nullopt;
 }
 
+// The evening's name in its trash when its own is taken: the id, "-", the seconds, then "-2",
+// "-3"… while that name is taken or a waiting change holds it.
+std::filesystem::path nom_de_soiree_en_corbeille(const commun::ToutOuRien& changement,
+                                                 const std::filesystem::path& corbeille, std::string_view id,
+                                                 std::int64_t secondes) {
+  const std::string debut = std::string(id) + "-" + std::to_string(secondes);
+  for (std::uint64_t k = 1;; ++k) {
+    const std::filesystem::path cible = corbeille / (debut + (k > 1 ? "-" + std::to_string(k) : "") + ".json");
+    if (!nom_pris(cible) && !changement.prevu(cible)) return cible;
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> refus_en_attente(appli::Appli& appli, std::string_view acte, bool avec_sa_soiree) {
+  if (!appli.changements_en_attente.load()) return std::nullopt;
+  if (appli::acte_en_attente(appli, acte)) return appli::kActeEnAttente;
+  if (!avec_sa_soiree || !spectacle::est_un_morceau(acte)) return std::nullopt;
+  const std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
+  if (s && appli::soiree_en_attente(appli, s->id)) return appli::kSoireeEnAttente;
+  return std::nullopt;
+}
 
 SoireeOuverte voir_soiree(appli::Appli& appli, const Soiree& s) {
   const std::optional<PreparationEnCours> en_cours = appli.file_preparation.en_cours();
   const std::size_t lampes = appli.donnees_courantes.verrouiller()->lampes.size();
-  return voir_soiree(appli.dossier_appli, s, en_cours, lampes);
+  SoireeOuverte vue = voir_soiree(appli.dossier_appli, s, en_cours, lampes);
+  // An evening a waiting change names is shown as it stands, with why it cannot change yet.
+  if (appli::soiree_en_attente(appli, s.id)) vue.avis = appli::kSoireeEnAttente;
+  return vue;
 }
 
 VueOuErreur creer_soiree(appli::Appli& appli, std::string_view nom) {
@@ -113,7 +143,7 @@ VueOuErreur creer_soiree(appli::Appli& appli, std::string_view nom) {
   const auto edition = appli::verrouiller_fichiers(appli);
   const analyse::ChoixSynchro choix = appli.donnees_courantes.verrouiller()->synchro;
   Soiree s = nouvelle_soiree();
-  s.id = nouvel_id_soiree(appli.dossier_appli);
+  s.id = nouvel_id_soiree(appli.dossier_appli, appli::soirees_en_attente(appli));
   s.nom = propre;
   s.choix = choix;
   if (auto echec = ecrire_soiree(appli.dossier_appli, s)) return std::move(*echec);
@@ -165,12 +195,13 @@ VueOuErreur retirer_morceau(appli::Appli& appli, std::string_view id, std::strin
   Soiree& s = std::get<Soiree>(lue);
   const std::optional<std::size_t> i = trouver_morceau(s.morceaux, acte);
   if (!i) return kMorceauAbsent;
+  if (auto refus = refus_en_attente(appli, acte, false)) return std::move(*refus);
   if (const auto en_cours = soiree_en_cours(appli); en_cours && en_cours->id == id && en_cours->acte == acte) {
     if (appli::acte_joue(appli)) return kSoireeJoue;
     spectacle::lacher_soiree(appli);
   }
   ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return ouvert == acte; });
-  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   if (spectacle::lire_entete_acte(appli.dossier_appli, acte))
     if (auto echec = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, acte, commun::secondes_unix(), true))
       return std::move(*echec);
@@ -224,8 +255,9 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
     s = std::move(std::get<Soiree>(lue));
     if (s.morceaux.size() + musiques.size() > MAX_MORCEAUX) return kTropDeMorceaux;
     const spectacle::Repere attente = repere_d_attente(analyse::lampes_de_la_salle(appli), s.choix);
-    commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
-    std::set<std::string> pris;  // ids of the acts planned, whose files are not in place yet
+    commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
+    // Ids of the acts planned, whose files are not in place yet, and those a waiting change names.
+    std::set<std::string> pris = appli::actes_en_attente(appli);
     std::vector<Morceau> nouveaux;
     for (std::size_t i = 0; i < musiques.size(); ++i) {
       spectacle::Acte acte;
@@ -261,8 +293,11 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
 std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id) {
   std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
   const auto edition = appli::verrouiller_fichiers(appli);
+  if (appli::soiree_en_attente(appli, id)) return appli::kSoireeEnAttente;
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
+  for (const Morceau& m : std::get<Soiree>(lue).morceaux)
+    if (auto refus = refus_en_attente(appli, m.acte, false)) return std::move(*refus);
   if (const auto en_cours = soiree_en_cours(appli); en_cours && en_cours->id == id) spectacle::lacher_soiree(appli);
   const std::vector<Morceau> morceaux = std::get<Soiree>(lue).morceaux;
   ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return trouver_morceau(morceaux, ouvert).has_value(); });
@@ -272,11 +307,11 @@ std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::strin
   const std::filesystem::path corbeille = dossier_soirees(appli.dossier_appli) / "corbeille";
   if (auto echec = commun::creer_dossiers(corbeille)) return kSoireeNonRangee + *echec + ")";
   const std::int64_t secondes = std::max<std::int64_t>(commun::secondes_unix(), 0);
-  std::filesystem::path cible = corbeille / (std::string(id) + ".json");
-  if (nom_pris(cible)) cible = commun::nom_libre(corbeille, std::string(id) + "-" + std::to_string(secondes), ".json");
   // The evening file first (its failure stops everything), then each piece's act, whose
   // failure is ignored.
-  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
+  std::filesystem::path cible = corbeille / (std::string(id) + ".json");
+  if (nom_pris(cible) || changement.prevu(cible)) cible = nom_de_soiree_en_corbeille(changement, corbeille, id, secondes);
   if (auto echec = changement.deplacer(chemin_soiree(appli.dossier_appli, id), cible, changement.nouveau_lot()))
     return kSoireeNonRangee + *echec + ")";
   for (const Morceau& m : s.morceaux)

@@ -59,6 +59,11 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
 // moved into "soirees/corbeille" (never over another), its pieces' acts into the acts' trash.
 std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id);
 
+// The refusal of a change of the act `acte` whose files a change kept waiting for its folders
+// names, or, when the change also writes the evening holding it (`avec_sa_soiree`), that
+// evening's file; none otherwise. Lists the evenings only while a change waits.
+std::optional<std::string> refus_en_attente(appli::Appli& appli, std::string_view acte, bool avec_sa_soiree);
+
 // An act of an evening piece was changed by hand: its piece becomes `retouche` in the first
 // evening holding it (nothing when already so, or the evening is newer), planned in the act's
 // change of files. The evening marked, to bring the evening in play up to date once the change

@@ -6,6 +6,7 @@
 #include "appli/acte_ouvert_en_jeu.h"
 #include "appli/appli.h"
 #include "appli/application.h"
+#include "appli/noms_en_attente.h"
 #include "appli/soiree_jouee_en_jeu.h"
 #include "commandes/spectacle_jeu.h"
 #include "soiree/fichier_soiree.h"
@@ -102,6 +103,7 @@ void marquer_morceau_rate(appli::Appli& appli, std::string_view id, std::string_
 }
 
 std::optional<std::string> enregistrer_soiree(appli::Appli& appli, const Soiree& s) {
+  if (appli::soiree_en_attente(appli, s.id)) return appli::kSoireeEnAttente;
   if (auto echec = ecrire_soiree(appli.dossier_appli, s)) return echec;
   rafraichir_soiree_jouee(appli, s);
   return std::nullopt;

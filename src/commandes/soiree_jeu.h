@@ -49,7 +49,8 @@ void rafraichir_soiree_jouee(appli::Appli& appli, const Soiree& s);
 // When evening `id` is in play: every entry of `acte` unplayable and failed; a new stamp.
 void marquer_morceau_rate(appli::Appli& appli, std::string_view id, std::string_view acte);
 
-// `ecrire_soiree`, then the refresh of the evening in play. Nothing, or the writer's sentence.
+// `ecrire_soiree`, then the refresh of the evening in play. Nothing, or the writer's sentence;
+// refused, nothing written, while a change kept waiting for its folders names the evening's file.
 std::optional<std::string> enregistrer_soiree(appli::Appli& appli, const Soiree& s);
 
 using ActeOuErreur = std::variant<spectacle::ActeOuvert, std::string>;

@@ -1,6 +1,7 @@
 // One pass of the evening preparation.
 #include "commandes/soiree_preparation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "analyse/calcul_analyse.h"
 #include "analyse/synchro.h"
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/analyse.h"
@@ -64,8 +66,18 @@ CeQuiJoue regarder_ce_qui_joue(appli::Appli& appli) {
   return c;
 }
 
+// Whether a change kept waiting for its folders names the evening's file or one of its pieces'
+// acts: those pieces are not prepared until it is carried through, and the evening stays queued.
+bool attend_un_changement(appli::Appli& appli, const Soiree& s) {
+  if (!appli.changements_en_attente.load()) return false;
+  if (appli::soiree_en_attente(appli, s.id)) return true;
+  return std::any_of(s.morceaux.begin(), s.morceaux.end(),
+                     [&](const Morceau& m) { return appli::acte_en_attente(appli, m.acte); });
+}
+
 std::optional<MorceauAPreparer> choisir_dans(appli::Appli& appli, const Soiree& s, const CeQuiJoue& c,
                                              const EtatPreparation& etat) {
+  if (appli::soiree_en_attente(appli, s.id)) return std::nullopt;
   const bool en_jeu = c.soiree == s.id;
   const std::vector<std::size_t> ordre =
       ordre_des_morceaux(s.morceaux, c.joue_maintenant && en_jeu, en_jeu ? std::optional(c.rang) : std::nullopt);
@@ -73,6 +85,7 @@ std::optional<MorceauAPreparer> choisir_dans(appli::Appli& appli, const Soiree& 
     const Morceau& m = s.morceaux[i];
     if (etat.essayes.count(m.acte) != 0) continue;
     if (c.acte_ouvert == m.acte && !(en_jeu && i == c.rang)) continue;
+    if (appli::acte_en_attente(appli, m.acte)) continue;
     const std::optional<spectacle::Entete> entete = spectacle::lire_entete_acte(appli.dossier_appli, m.acte);
     if (!entete || son::texte_echec(son::chemin_de_musique(appli.dossier_appli, entete->musique))) continue;
     return MorceauAPreparer{s.id, m.acte, entete->musique, s.choix};
@@ -94,7 +107,7 @@ std::optional<MorceauAPreparer> choisir(appli::Appli& appli, const std::vector<s
       continue;
     }
     if (auto choisi = choisir_dans(appli, std::get<Soiree>(lue), c, etat)) return choisi;
-    if (!c.joue_maintenant) appli.file_preparation.retirer(id);
+    if (!c.joue_maintenant && !attend_un_changement(appli, std::get<Soiree>(lue))) appli.file_preparation.retirer(id);
   }
   return std::nullopt;
 }

@@ -5,11 +5,13 @@
 #include <array>
 
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "commandes/soiree_edition.h"
 #include "commandes/soiree_jeu.h"
 #include "commandes/spectacle_edition.h"
 #include "commandes/spectacle_jeu.h"
+#include "commun/json/ecrivain_compact.h"
 #include "commun/temps.h"
 #include "commun/texte.h"
 #include "commun/tout_ou_rien.h"
@@ -35,6 +37,23 @@ Resultat repondre(std::variant<ActeOuvert, std::string> r) {
 
 Resultat actes(Appel& appel) { return Resultat::ecrit(resumes_actes(lister_actes(appel.appli().dossier_appli))); }
 
+// The ids of the acts and of the evenings whose files a change kept waiting for its folders
+// names: {"actes": [...], "soirees": [...]}, for the lists to mark them.
+Resultat en_attente(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  json::EcrivainCompact e;
+  e.debut_objet();
+  for (const auto& [cle, ids] : {std::pair("actes", appli::actes_en_attente(appli)),
+                                 std::pair("soirees", appli::soirees_en_attente(appli))}) {
+    e.cle(cle);
+    e.debut_tableau();
+    for (const std::string& id : ids) e.texte(id);
+    e.fin_tableau();
+  }
+  e.fin_objet();
+  return Resultat::ecrit(std::move(e).rendre());
+}
+
 Resultat creer_acte(Appel& appel) {
   appli::Appli& appli = appel.appli();
   const std::string nom = commun::couper_texte(appel.arguments().texte("nom"), 60);
@@ -46,7 +65,7 @@ Resultat creer_acte(Appel& appel) {
   if (const std::string* refus = son::texte_echec(duree)) return Resultat::refus(*refus);
   const auto edition = appli::verrouiller_fichiers(appli);
   Acte acte;
-  acte.id = nouvel_id_acte(appli.dossier_appli, "perso");
+  acte.id = nouvel_id_acte(appli.dossier_appli, "perso", commun::secondes_unix(), appli::actes_en_attente(appli));
   acte.nom = nom;
   acte.musique = musique;
   acte.duree = std::get<std::optional<double>>(duree).value_or(0.0);
@@ -64,6 +83,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   std::variant<Acte, std::string> trouve = trouver_acte_a_la_main(appli.dossier_appli, id);
   if (auto* refus = std::get_if<std::string>(&trouve)) return Resultat::refus(std::move(*refus));
   const auto edition = appli::verrouiller_fichiers(appli);
+  if (auto refus = soiree::refus_en_attente(appli, id, true)) return Resultat::refus(std::move(*refus));
   if (est_un_morceau(id)) {
     const auto en_cours = soiree::soiree_en_cours(appli);
     if (en_cours && en_cours->acte == id) lacher_soiree(appli);
@@ -79,7 +99,7 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   appli::monter_revision(appli);
   // One change of files: the act and its lanes go to the trash, and the evening that held the
   // act is written without it. A crash in the middle is finished when the program next starts.
-  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
     return Resultat::refus(std::move(*refus));
   std::optional<soiree::Soiree> sans_morceau;
@@ -150,6 +170,7 @@ Resultat ajouter_repere(Appel& appel) {
 
 constexpr std::array kCommandes = {
     Commande{"actes", Mode::Synchrone, actes},
+    Commande{"en_attente", Mode::Synchrone, en_attente},
     Commande{"creer_acte", Mode::Synchrone, creer_acte},
     Commande{"acte_a_la_corbeille", Mode::Synchrone, acte_a_la_corbeille},
     Commande{"modifier_acte", Mode::Synchrone, modifier},

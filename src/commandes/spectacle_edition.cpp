@@ -2,6 +2,7 @@
 #include "commandes/spectacle_edition.h"
 
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "commun/tout_ou_rien.h"
 #include "commandes/soiree_edition.h"
@@ -58,13 +59,14 @@ std::variant<ActeOuvert, std::string> appliquer_modification(appli::Appli& appli
 
 std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, const Acte& acte, Modification m,
                                                          bool retouche) {
+  if (auto refus = soiree::refus_en_attente(appli, acte.id, retouche)) return std::move(*refus);
   const PistesLues fichier = lire_pistes(appli.dossier_appli, acte.id);
   std::optional<VoiesOuvertes> ouvertes;
   if (voies_ouvertes_en_vigueur(fichier.etat)) ouvertes = voies_si_ouvert(appli, acte.id);
   std::variant<Changement, std::string> decide = decider_changement(acte, std::move(m), fichier, std::move(ouvertes));
   if (auto* refus = std::get_if<std::string>(&decide)) return std::move(*refus);
   Changement& c = std::get<Changement>(decide);
-  commun::ToutOuRien changement(appli.dossier_appli, appli.apres_etape_fichiers);
+  commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   std::optional<soiree::Soiree> marquee;
   std::function<void(commun::ToutOuRien&)> marquer;
   if (retouche) marquer = [&](commun::ToutOuRien& ch) { marquee = soiree::prevoir_marque_retouche(appli, ch, acte.id); };

@@ -6,6 +6,7 @@
 
 #include "appli/acte_ouvert_en_jeu.h"
 #include "appli/appli.h"
+#include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
 #include "appli/application.h"
 #include "commandes/soiree_edition.h"
@@ -51,6 +52,8 @@ std::variant<ActeOuvert, std::string> installer_acte(appli::Appli& appli, std::s
   std::variant<Preparation, std::string> preparation = preparer_acte(appli, id);
   if (auto* phrase = std::get_if<std::string>(&preparation)) return std::move(*phrase);
   Preparation& p = std::get<Preparation>(preparation);
+  // An act a waiting change names opens as it stands, with why it cannot change yet.
+  if (!p.ouvert.avis && appli::acte_en_attente(appli, id)) p.ouvert.avis = appli::kActeEnAttente;
   lacher_les_lampes(appli);
   std::unique_ptr<appli::ActeEnJeu> precedent;  // released once the slot is unlocked
   {

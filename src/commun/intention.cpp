@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sodium.h>
+#include <utility>
 
 #include "commun/descripteur.h"
 #include "commun/fichiers.h"
@@ -21,6 +23,34 @@ namespace commun {
 namespace {
 
 constexpr std::string_view kSuffixeTemporaire = ".nouveau";
+constexpr std::size_t kOctetsEmpreinte = 16;
+
+std::string en_hexadecimal(const unsigned char* octets, std::size_t n) {
+  static constexpr char kChiffres[] = "0123456789abcdef";
+  std::string t;
+  for (std::size_t i = 0; i < n; ++i) {
+    t += kChiffres[octets[i] >> 4];
+    t += kChiffres[octets[i] & 0xF];
+  }
+  return t;
+}
+
+// The digest of bytes given piece by piece.
+class Empreinte {
+ public:
+  Empreinte() { crypto_generichash_init(&etat_, nullptr, 0, kOctetsEmpreinte); }
+  void ajouter(std::string_view octets) {
+    crypto_generichash_update(&etat_, reinterpret_cast<const unsigned char*>(octets.data()), octets.size());
+  }
+  std::string finir() {
+    unsigned char sortie[kOctetsEmpreinte];
+    crypto_generichash_final(&etat_, sortie, sizeof sortie);
+    return en_hexadecimal(sortie, sizeof sortie);
+  }
+
+ private:
+  crypto_generichash_state etat_;
+};
 
 // The only folders, relative to the data folder, where changes of several files happen.
 constexpr std::array<std::string_view, 4> kDossiersDesChangements = {"actes", "actes/corbeille", "soirees",
@@ -41,6 +71,36 @@ bool mouvement_valide(const Mouvement& m) {
   return !m.remplacer || m.de == m.vers + std::string(kSuffixeTemporaire);
 }
 
+bool hexadecimal_minuscule(std::string_view texte) {
+  return std::all_of(texte.begin(), texte.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A content the record says a file held: {"taille": n, "empreinte": "<32 hex digits>"}.
+std::optional<Contenu> lire_contenu(const json::Valeur& j) {
+  if (!j.est_objet()) return std::nullopt;
+  const json::Valeur *taille = j.membre("taille"), *empreinte = j.membre("empreinte");
+  if (taille == nullptr || taille->sorte != json::Valeur::Sorte::Entier || empreinte == nullptr ||
+      !empreinte->est_texte() || empreinte->texte.size() != 2 * kOctetsEmpreinte ||
+      !hexadecimal_minuscule(empreinte->texte))
+    return std::nullopt;
+  return Contenu{true, taille->entier, empreinte->texte};
+}
+
+// The contents a move says its files held, when it says them; false when what it says is not
+// one (a target said of a move that replaces nothing included).
+bool lire_contenus(const json::Valeur& j, Mouvement& m) {
+  if (const json::Valeur* source = j.membre("source")) {
+    m.source = lire_contenu(*source);
+    if (!m.source) return false;
+  }
+  if (const json::Valeur* cible = j.membre("cible")) {
+    if (!m.remplacer) return false;
+    m.cible = cible->est_nul() ? std::optional(Contenu{}) : lire_contenu(*cible);
+    if (!m.cible) return false;
+  }
+  return true;
+}
+
 std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
   if (!j.est_objet()) return std::nullopt;
   const json::Valeur *de = j.membre("de"), *vers = j.membre("vers"), *remplacer = j.membre("remplacer"),
@@ -50,9 +110,11 @@ std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
     return std::nullopt;
   if (lot == nullptr || lot->sorte != json::Valeur::Sorte::Entier || lot->entier > 0xFFFFFFFFu) return std::nullopt;
   Mouvement m{de->texte, vers->texte, remplacer->booleen, static_cast<unsigned>(lot->entier), essentiel->booleen};
-  if (!mouvement_valide(m)) return std::nullopt;
+  if (!mouvement_valide(m) || !lire_contenus(j, m)) return std::nullopt;
   return m;
 }
+
+using IdentiteDossier = std::pair<dev_t, ino_t>;
 
 // A name of a move with its folder open: reached from the data folder one component at a
 // time. The folders the program names (`actes`, `soirees`, their `corbeille`) are followed when
@@ -85,11 +147,56 @@ class Entree {
     if (!dossier_.ouvert() || ::fstatat(dossier_.fd(), nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return s;
   }
-  // Whether `autre` lies in this very folder (the same device and inode, whatever the path).
+  // What the entry holds: not `present` when there is none, nothing when it is not a regular
+  // file or cannot be read. Opening never follows a link nor waits.
+  std::optional<Contenu> contenu() const {
+    const std::optional<struct stat> s = etat();
+    if (!s) return dossier_.ouvert() ? std::optional(Contenu{}) : std::nullopt;
+    if (!S_ISREG(s->st_mode)) return std::nullopt;
+    Descripteur f(::openat(dossier_.fd(), nom_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!f.ouvert()) return std::nullopt;
+    Empreinte empreinte;
+    Contenu c{true, 0, {}};
+    char tampon[65536];
+    for (;;) {
+      const ssize_t n = ::read(f.fd(), tampon, sizeof tampon);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      empreinte.ajouter(std::string_view(tampon, static_cast<std::size_t>(n)));
+      c.taille += static_cast<std::uint64_t>(n);
+    }
+    c.empreinte = empreinte.finir();
+    return c;
+  }
+  // Whether the entry holds `attendu`: the size looked at first, the bytes read only when it
+  // matches.
+  bool tient(const Contenu& attendu) const {
+    const std::optional<struct stat> s = etat();
+    if (!s) return dossier_.ouvert() && !attendu.present;
+    if (!attendu.present || !S_ISREG(s->st_mode) || static_cast<std::uint64_t>(s->st_size) != attendu.taille)
+      return false;
+    return contenu() == attendu;
+  }
+  // Whether the entry is a folder, or a link to one: a record never moves a folder (it would take
+  // away the folders its later moves need).
+  bool mene_a_un_dossier() const {
+    struct stat s;
+    return dossier_.ouvert() && ::fstatat(dossier_.fd(), nom_.c_str(), &s, 0) == 0 && S_ISDIR(s.st_mode);
+  }
+  // Which folder the entry lies in (its device and inode, whatever the path); none when it
+  // could not be reached.
+  std::optional<IdentiteDossier> identite() const {
+    struct stat s;
+    if (!dossier_.ouvert() || ::fstat(dossier_.fd(), &s) != 0) return std::nullopt;
+    return IdentiteDossier{s.st_dev, s.st_ino};
+  }
+  // Whether `autre` lies in this very folder.
   bool meme_dossier_que(const Entree& autre) const {
-    struct stat a, b;
-    if (::fstat(dossier_.fd(), &a) != 0 || ::fstat(autre.dossier_.fd(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const std::optional<IdentiteDossier> a = identite(), b = autre.identite();
+    return a && b && *a == *b;
   }
 
  private:
@@ -98,31 +205,54 @@ class Entree {
   std::string nom_;
 };
 
-// One move: nothing when it is made (now or before), else the system's message. A replacing
-// move only puts a regular file over its target. A move into a trash that is the source's own
-// folder is none (one name reached twice among them). Two names of one file in two folders are
-// the leftover of the hard-link fallback (the source goes).
-EchecFichier faire(const std::filesystem::path& dossier, const Mouvement& m) {
+// What became of one move.
+struct Fait {
+  enum class Sorte { Fait, DejaFait, Echec, Injoignable };
+  Sorte sorte = Sorte::Fait;
+  std::string cause;  // Echec: the system's message
+};
+Fait echec_systeme(int numero) { return {Fait::Sorte::Echec, message_systeme(numero)}; }
+Fait fait_ou_echec(EchecFichier echec) { return echec ? Fait{Fait::Sorte::Echec, std::move(*echec)} : Fait{}; }
+
+// One move. Its folders not reached (missing, a link to nothing): nothing is made. A folder, or a
+// link to one, is never moved. The source
+// gone: on a replay, moved before while its target is there, or when this pass already worked in
+// that very folder (a record that names one file twice, through a second name of its folder);
+// otherwise the folder reached is not the one the change was made in (the empty mount point of
+// an absent disk) and nothing is made. A replacing move only puts a regular file over its
+// target. A move into a trash that is the source's own folder is none (one name reached twice
+// among them). Two names of one file in two folders are the leftover of the hard-link fallback
+// (the source goes). `vus`: the folders this pass worked in, this move's added.
+Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage passage,
+           std::set<IdentiteDossier>& vus) {
   const Entree de(dossier, m.de);
-  if (de.erreur() == ENOENT) return std::nullopt;
-  if (de.erreur() != 0) return message_systeme(de.erreur());
+  if (de.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
+  if (de.erreur() != 0) return echec_systeme(de.erreur());
   const std::optional<struct stat> source = de.etat();
-  if (!source) return std::nullopt;
   const Entree vers(dossier, m.vers);
-  if (vers.erreur() != 0) return message_systeme(vers.erreur());
-  if (m.remplacer) {
-    if (!S_ISREG(source->st_mode)) return message_systeme(EINVAL);
-    if (::renameat(de.dossier(), de.nom().c_str(), vers.dossier(), vers.nom().c_str()) != 0)
-      return message_systeme(errno);
-    return std::nullopt;
+  if (vers.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
+  if (vers.erreur() != 0) return echec_systeme(vers.erreur());
+  const std::optional<IdentiteDossier> ici = de.identite();
+  const bool deja_vu = ici && vus.count(*ici);
+  for (const Entree* e : {&de, &vers})
+    if (const auto id = e->identite()) vus.insert(*id);
+  if (!source) {
+    if (passage == Passage::Reprise && (vers.etat() || deja_vu)) return {Fait::Sorte::DejaFait, {}};
+    return {Fait::Sorte::Injoignable, {}};
   }
-  if (de.meme_dossier_que(vers)) return message_systeme(EINVAL);
+  if (m.remplacer) {
+    if (!S_ISREG(source->st_mode)) return echec_systeme(EINVAL);
+    if (::renameat(de.dossier(), de.nom().c_str(), vers.dossier(), vers.nom().c_str()) != 0)
+      return echec_systeme(errno);
+    return {};
+  }
+  if (de.meme_dossier_que(vers) || de.mene_a_un_dossier()) return echec_systeme(EINVAL);
   const std::optional<struct stat> cible = vers.etat();
   if (cible && cible->st_dev == source->st_dev && cible->st_ino == source->st_ino) {
-    if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return message_systeme(errno);
-    return std::nullopt;
+    if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return echec_systeme(errno);
+    return {};
   }
-  return deplacer_sans_remplacer(de.dossier(), de.nom(), vers.dossier(), vers.nom());
+  return fait_ou_echec(deplacer_sans_remplacer(de.dossier(), de.nom(), vers.dossier(), vers.nom()));
 }
 
 // The temporary file of a replacing move not made, when it is one.
@@ -137,9 +267,16 @@ void retirer_temporaire(const std::filesystem::path& dossier, const Mouvement& m
 
 std::string texte_intention(const std::vector<Mouvement>& mouvements) {
   nlohmann::json liste = nlohmann::json::array();
-  for (const Mouvement& m : mouvements)
-    liste.push_back({{"de", m.de}, {"vers", m.vers}, {"remplacer", m.remplacer}, {"lot", m.lot},
-                     {"essentiel", m.essentiel}});
+  const auto contenu = [](const Contenu& c) {
+    return c.present ? nlohmann::json{{"taille", c.taille}, {"empreinte", c.empreinte}} : nlohmann::json();
+  };
+  for (const Mouvement& m : mouvements) {
+    nlohmann::json j = {{"de", m.de}, {"vers", m.vers}, {"remplacer", m.remplacer}, {"lot", m.lot},
+                        {"essentiel", m.essentiel}};
+    if (m.source) j["source"] = contenu(*m.source);
+    if (m.cible) j["cible"] = contenu(*m.cible);
+    liste.push_back(std::move(j));
+  }
   return nlohmann::json{{"format", 1}, {"mouvements", std::move(liste)}}.dump(2);
 }
 
@@ -175,29 +312,60 @@ AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std
   return acces;
 }
 
-std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,
-                                               const std::vector<Mouvement>& mouvements,
-                                               const std::function<void()>& apres_chaque) {
-  std::optional<EchecMouvement> echec;
+Contenu contenu_de(std::string_view octets) {
+  Empreinte empreinte;
+  empreinte.ajouter(octets);
+  return Contenu{true, octets.size(), empreinte.finir()};
+}
+
+std::optional<Contenu> contenu_actuel(const std::filesystem::path& dossier, const std::string& relatif) {
+  const Entree e(dossier, relatif);
+  if (e.erreur() != 0) return std::nullopt;
+  return e.contenu();
+}
+
+bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
+  for (const Mouvement& m : mouvements) {
+    if (!m.source && !m.cible) continue;
+    const Entree de(dossier, m.de);
+    if (de.erreur() != 0 || !de.etat()) continue;
+    if (m.source && !de.tient(*m.source)) return false;
+    if (!m.remplacer || !m.cible) continue;
+    const Entree vers(dossier, m.vers);
+    if (vers.erreur() == 0 && !vers.tient(*m.cible)) return false;
+  }
+  return true;
+}
+
+IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
+                                 Passage passage, const std::function<void()>& apres_chaque) {
+  IssueMouvements issue;
   std::set<unsigned> lots_rompus;
   std::set<std::filesystem::path> touches;
+  std::set<IdentiteDossier> vus;
   for (std::size_t i = 0; i < mouvements.size(); ++i) {
     const Mouvement& m = mouvements[i];
-    if (echec || lots_rompus.count(m.lot)) {
+    if (issue.echec || lots_rompus.count(m.lot)) {
       retirer_temporaire(dossier, m);
       continue;
     }
     touches.insert((dossier / m.de).parent_path());
     touches.insert((dossier / m.vers).parent_path());
-    if (EchecFichier e = faire(dossier, m)) {
+    Fait f = faire(dossier, m, passage, vus);
+    if (f.sorte == Fait::Sorte::Injoignable) {
+      issue.interrompu = i;
+      break;
+    }
+    if (f.sorte == Fait::Sorte::Echec) {
       lots_rompus.insert(m.lot);
-      if (m.essentiel) echec = EchecMouvement{i, std::move(*e)};
+      if (m.essentiel) issue.echec = EchecMouvement{i, std::move(f.cause)};
       continue;
     }
+    if (f.sorte == Fait::Sorte::Fait) ++issue.faits;
     if (apres_chaque) apres_chaque();
   }
   for (const std::filesystem::path& d : touches) synchroniser_dossier(d);
-  return echec;
+  return issue;
 }
 
 }  // namespace commun

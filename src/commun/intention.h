@@ -4,19 +4,39 @@
 // `corbeille` folders, and a move that replaces may only put "<name>.nouveau" over "<name>"),
 // and the moves themselves, made so that running them again after a crash skips what was
 // already done, and so that no record can lose a file. The four folders may be links (a user
-// who moved them to another disk): they are followed.
+// who moved them to another disk): they are followed. A record also says what each move's files
+// held when the change was planned, so that one whose files changed since is never carried
+// through over them.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace commun {
 
+// What a file held when a change was planned: nothing (`present` false), or its size and the
+// digest of its bytes (BLAKE2b, 16 bytes, as 32 lowercase hexadecimal digits).
+struct Contenu {
+  bool present = false;
+  std::uint64_t taille = 0;
+  std::string empreinte;
+  bool operator==(const Contenu&) const = default;
+};
+
+// The content of these bytes.
+Contenu contenu_de(std::string_view octets);
+
 struct Mouvement {
+  Mouvement() = default;
+  Mouvement(std::string de_, std::string vers_, bool remplacer_ = false, unsigned lot_ = 0, bool essentiel_ = true)
+      : de(std::move(de_)), vers(std::move(vers_)), remplacer(remplacer_), lot(lot_), essentiel(essentiel_) {}
+
   std::string de;    // relative to the data folder
   std::string vers;  // relative to the data folder
   // True: "<vers>.nouveau" (= `de`) replaces `vers`. False: `de` goes to `vers`, which must be
@@ -26,6 +46,11 @@ struct Mouvement {
   unsigned lot = 0;
   // A failure of an essential move stops every move after it.
   bool essentiel = true;
+  // What the source held when the change was planned (a replacing move: the new content), and,
+  // for a replacing move, what its target held; none where the record does not say (a record
+  // of an earlier version).
+  std::optional<Contenu> source;
+  std::optional<Contenu> cible;
   bool operator==(const Mouvement&) const = default;
 };
 
@@ -39,7 +64,9 @@ std::string texte_intention(const std::vector<Mouvement>& mouvements);
 // The moves of a record, or nothing when the text is not a record (at most
 // `kTailleMaximaleIntention` bytes, nested at most as deep as the JSON reader allows) whose every path is
 // "<folder>/<name>", the folder one of "actes", "actes/corbeille", "soirees",
-// "soirees/corbeille" and the name a safe component (no "." or "..", no separator).
+// "soirees/corbeille" and the name a safe component (no "." or "..", no separator). A move may
+// say what its files held ("source": an object of "taille" and "empreinte"; "cible", on a
+// replacing move only: such an object, or null for no file); anything else there refuses it.
 std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
 
 // Whether the moves can be made now, every folder that is a link followed.
@@ -54,15 +81,45 @@ enum class AccesDossiers {
 };
 AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
 
+// What the file at `relatif` (relative to the data folder, its folders' links followed, never the
+// name itself) holds now: a content, one not `present` when there is no such name, nothing when it
+// cannot be read (something other than a regular file, a folder missing on the way, a failure).
+std::optional<Contenu> contenu_actuel(const std::filesystem::path& dossier, const std::string& relatif);
+
+// Whether every move not made yet finds its files as the record says they were when the change
+// was planned (a move whose source is gone was made, or waits: not looked at). False when one
+// of them changed since: the change must not land over what was done after it. Reads the files
+// the record names; the caller has seen that their folders are there (`Atteints`).
+bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
+
 // The first essential move that failed: its place in the list and the system's message.
 struct EchecMouvement {
   std::size_t indice = 0;
   std::string cause;
 };
 
+// How the moves went.
+struct IssueMouvements {
+  std::optional<EchecMouvement> echec;  // the first essential move that failed
+  // The move at this place could not reach its folders (a disk gone, a folder missing, or the
+  // empty folder of an absent disk): neither it nor any move after it was made, and their
+  // temporary files stay.
+  std::optional<std::size_t> interrompu;
+  std::size_t faits = 0;  // the moves made by this call
+};
+
+// How moves are made: the first time, by the change itself (every source is there), or again
+// from a record left by a crash (a move whose source is gone while its target is there was made).
+enum class Passage { Premier, Reprise };
+
 // Makes the moves in order inside `dossier`, each folder reached by following the folders'
-// links, never the name moved itself. A move whose source is gone counts as made (a replay after a
-// crash). A replacing move only puts a regular file over its target (anything else fails it). A
+// links, never the name moved itself. A move whose folders cannot be reached stops everything:
+// it is not made, nor is any after it (`interrompu`). On a replay after a crash, a move whose
+// source is gone counts as made while its target is there, or when the replay already worked in
+// that very folder (the folder reached is the one the change was made in); otherwise, and the
+// first time always, a source gone stops the moves as a folder gone does. A
+// replacing move only puts a regular file over its target (anything else fails it), and no move
+// takes a folder or a link to a folder (EINVAL: its later moves could lose their folders). A
 // non-replacing move (into a trash) within one folder is refused (EINVAL): a trash that is the
 // folder itself would only rename the file where it is. A non-replacing move whose source and
 // target are two names of one file (a link left by the
@@ -70,8 +127,7 @@ struct EchecMouvement {
 // reached twice fails the move. The temporary files (regular files only) of replacing moves not
 // made because of an earlier failure are removed. Flushes the folders touched.
 // `apres_chaque` runs after each move made (tests stop the process there).
-std::optional<EchecMouvement> faire_mouvements(const std::filesystem::path& dossier,
-                                               const std::vector<Mouvement>& mouvements,
-                                               const std::function<void()>& apres_chaque = {});
+IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
+                                 Passage passage, const std::function<void()>& apres_chaque = {});
 
 }  // namespace commun

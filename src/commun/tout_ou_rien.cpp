@@ -22,6 +22,8 @@ constexpr std::string_view kDebutIntention = "changement-en-cours-";
 constexpr std::string_view kDebutAttente = "changement-en-attente-";
 constexpr std::string_view kFinIntention = ".json";
 constexpr std::string_view kTemporaire = ".nouveau";
+// A name that a change kept waiting needs as it is.
+constexpr std::string_view kGardeParUnChangement = "un changement interrompu attend encore ce fichier";
 
 bool finit_par(std::string_view texte, std::string_view fin) {
   return texte.size() >= fin.size() && texte.substr(texte.size() - fin.size()) == fin;
@@ -32,7 +34,6 @@ bool commence_et_finit(std::string_view nom, std::string_view debut, std::string
 }
 
 bool est_une_intention(std::string_view nom) { return commence_et_finit(nom, kDebutIntention, kFinIntention); }
-bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 
 std::filesystem::path chemin_intention(const std::filesystem::path& dossier) {
   return dossier / (std::string(kDebutIntention) + std::to_string(::gettid()) + std::string(kFinIntention));
@@ -80,39 +81,10 @@ void ecarter(const std::filesystem::path& dossier, const std::filesystem::path& 
   ++r.intentions_ecartees;
 }
 
-// A record whose folders are not there now stays for a later start, under a name of its own.
-void garder_pour_plus_tard(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+// A record whose folders are not there now waits for them, under a name of its own.
+void garder_pour_plus_tard(const std::filesystem::path& dossier, const std::filesystem::path& intention) {
   if (!est_en_attente(intention.filename().string()))
     mettre_de_cote(intention, dossier, std::string(kDebutAttente) + std::to_string(secondes_unix()), kFinIntention);
-  ++r.changements_en_attente;
-}
-
-// A record as read now: its moves and whether they can be made; a record that cannot be read
-// (or is refused for what it says) is barred.
-struct IntentionSituee {
-  std::vector<Mouvement> mouvements;
-  AccesDossiers acces = AccesDossiers::Barres;
-};
-IntentionSituee situer_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention) {
-  const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
-  std::optional<std::vector<Mouvement>> mouvements;
-  if (lu.etat == FichierLu::Etat::Lu) mouvements = lire_intention(lu.octets);
-  if (!mouvements) return {};
-  const AccesDossiers acces = acces_aux_dossiers(dossier, *mouvements);
-  return {std::move(*mouvements), acces};
-}
-
-void finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
-  const IntentionSituee situee = situer_intention(dossier, intention);
-  switch (situee.acces) {
-    case AccesDossiers::Barres: return ecarter(dossier, intention, r);
-    case AccesDossiers::Absents: return garder_pour_plus_tard(dossier, intention, r);
-    case AccesDossiers::Atteints: break;
-  }
-  faire_mouvements(dossier, situee.mouvements);
-  ::unlink(intention.c_str());
-  synchroniser_dossier(dossier);
-  ++r.changements_finis;
 }
 
 // The temporary files of records cut short while being written
@@ -130,13 +102,46 @@ std::size_t retirer_intentions_coupees(const std::filesystem::path& dossier) {
 
 }  // namespace
 
-ToutOuRien::ToutOuRien(std::filesystem::path dossier, Temoin apres_etape)
-    : dossier_(std::move(dossier)), apres_etape_(std::move(apres_etape)) {}
+bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
+
+SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
+                               const std::vector<Mouvement>* mouvements, Reprise& r,
+                               const std::function<void()>& apres_chaque) {
+  const AccesDossiers acces = mouvements ? acces_aux_dossiers(dossier, *mouvements) : AccesDossiers::Barres;
+  if (acces == AccesDossiers::Absents) {
+    garder_pour_plus_tard(dossier, intention);
+    ++r.changements_en_attente;
+    return SuiteIntention::EnAttente;
+  }
+  if (acces == AccesDossiers::Barres || !contenus_inchanges(dossier, *mouvements)) {
+    ecarter(dossier, intention, r);
+    return SuiteIntention::Ecartee;
+  }
+  if (faire_mouvements(dossier, *mouvements, Passage::Reprise, apres_chaque).interrompu) {
+    garder_pour_plus_tard(dossier, intention);
+    ++r.changements_en_attente;
+    return SuiteIntention::EnAttente;
+  }
+  ::unlink(intention.c_str());
+  synchroniser_dossier(dossier);
+  ++r.changements_finis;
+  return SuiteIntention::Finie;
+}
+
+ToutOuRien::ToutOuRien(std::filesystem::path dossier, Temoin apres_etape, Garde intouchable)
+    : dossier_(std::move(dossier)), apres_etape_(std::move(apres_etape)), intouchable_(std::move(intouchable)) {}
 
 ToutOuRien::~ToutOuRien() {
-  if (valide_) return;
-  for (const Mouvement& m : mouvements_)
-    if (m.remplacer) ::unlink((dossier_ / m.de).c_str());
+  if (!valide_) retirer_temporaires(0);
+}
+
+void ToutOuRien::retirer_temporaires(std::size_t depuis) const {
+  for (std::size_t i = depuis; i < mouvements_.size(); ++i)
+    if (mouvements_[i].remplacer) ::unlink((dossier_ / mouvements_[i].de).c_str());
+}
+
+bool ToutOuRien::intouchable(const std::filesystem::path& chemin) const {
+  return intouchable_ && intouchable_(relatif(chemin));
 }
 
 std::string ToutOuRien::relatif(const std::filesystem::path& chemin) const {
@@ -149,14 +154,19 @@ void ToutOuRien::etape(std::string_view nom) const {
 
 EchecFichier ToutOuRien::ecrire(const std::filesystem::path& chemin, std::string_view contenu, unsigned lot,
                                 bool essentiel) {
+  const std::filesystem::path temporaire = avec_temporaire(chemin);
+  if (intouchable(chemin) || intouchable(temporaire)) return std::string(kGardeParUnChangement);
   if (auto echec = ecrire_temporaire(chemin, contenu)) return echec;
-  mouvements_.push_back({relatif(avec_temporaire(chemin)), relatif(chemin), true, lot, essentiel});
+  Mouvement m{relatif(temporaire), relatif(chemin), true, lot, essentiel};
+  m.source = contenu_de(contenu);
+  mouvements_.push_back(std::move(m));
   etape("temporaire");
   return std::nullopt;
 }
 
 EchecFichier ToutOuRien::deplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
                                   unsigned lot, bool essentiel) {
+  if (intouchable(source) || intouchable(destination)) return std::string(kGardeParUnChangement);
   struct stat etat;
   if (::lstat(source.c_str(), &etat) != 0) return message_systeme(errno);
   mouvements_.push_back({relatif(source), relatif(destination), false, lot, essentiel});
@@ -165,50 +175,75 @@ EchecFichier ToutOuRien::deplacer(const std::filesystem::path& source, const std
 
 bool ToutOuRien::prevu(const std::filesystem::path& chemin) const {
   const std::string r = relatif(chemin);
-  return std::any_of(mouvements_.begin(), mouvements_.end(), [&](const Mouvement& m) { return m.vers == r; });
+  return intouchable(chemin) ||
+         std::any_of(mouvements_.begin(), mouvements_.end(), [&](const Mouvement& m) { return m.vers == r; });
+}
+
+void ToutOuRien::noter_contenus() {
+  for (Mouvement& m : mouvements_) {
+    if (m.remplacer)
+      m.cible = contenu_actuel(dossier_, m.vers);
+    else
+      m.source = contenu_actuel(dossier_, m.de);
+  }
 }
 
 std::optional<EchecMouvement> ToutOuRien::valider() {
   valide_ = true;
   const auto mouvement = [this] { etape("mouvement"); };
-  if (mouvements_.size() < 2) return faire_mouvements(dossier_, mouvements_, mouvement);
+  if (mouvements_.size() < 2) {
+    const IssueMouvements issue = faire_mouvements(dossier_, mouvements_, Passage::Premier, mouvement);
+    if (!issue.interrompu) return issue.echec;
+    retirer_temporaires(*issue.interrompu);
+    return EchecMouvement{*issue.interrompu, message_systeme(ENOENT)};
+  }
   std::set<std::filesystem::path> temporaires;
   for (const Mouvement& m : mouvements_)
     if (m.remplacer) temporaires.insert((dossier_ / m.de).parent_path());
   for (const std::filesystem::path& d : temporaires) synchroniser_dossier(d);
+  noter_contenus();
   const std::filesystem::path intention = chemin_intention(dossier_);
   if (EchecFichier echec = ecrire_sur(intention, texte_intention(mouvements_))) {
     valide_ = false;  // nothing moved: the temporary files go with this change
     return EchecMouvement{0, std::move(*echec)};
   }
   etape("intention");
-  std::optional<EchecMouvement> echec = faire_mouvements(dossier_, mouvements_, mouvement);
-  ::unlink(intention.c_str());
+  const IssueMouvements issue = faire_mouvements(dossier_, mouvements_, Passage::Premier, mouvement);
+  std::optional<EchecMouvement> echec = issue.echec;
+  if (issue.interrompu && issue.faits > 0) {
+    garder_pour_plus_tard(dossier_, intention);
+  } else {
+    if (issue.interrompu) {
+      retirer_temporaires(*issue.interrompu);
+      echec = EchecMouvement{*issue.interrompu, message_systeme(ENOENT)};
+    }
+    ::unlink(intention.c_str());
+  }
   synchroniser_dossier(dossier_);
   etape("fin");
   return echec;
 }
 
-Reprise reprendre_changements(const std::filesystem::path& dossier) {
+Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque) {
   Reprise r;
-  for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir_intention(dossier, intention, r);
-  for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention))
-    finir_intention(dossier, intention, r);
+  const auto finir = [&](const std::filesystem::path& intention) {
+    const std::optional<std::vector<Mouvement>> mouvements = lire_intention_de(intention);
+    finir_intention(dossier, intention, mouvements ? &*mouvements : nullptr, r, apres_chaque);
+  };
+  for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir(intention);
+  for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention)) finir(intention);
   r.temporaires_retires += retirer_intentions_coupees(dossier);
   return r;
 }
 
-Reprise reprendre_changements_en_attente(const std::filesystem::path& dossier) {
-  Reprise r;
-  for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir_intention(dossier, intention, r);
-  return r;
+std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::path& dossier) {
+  return en_attente_par_age(dossier);
 }
 
-bool attente_a_reprendre(const std::filesystem::path& dossier) {
-  const std::vector<std::filesystem::path> en_attente = fichiers_de(dossier, est_en_attente);
-  return std::any_of(en_attente.begin(), en_attente.end(), [&](const std::filesystem::path& intention) {
-    return situer_intention(dossier, intention).acces != AccesDossiers::Absents;
-  });
+std::optional<std::vector<Mouvement>> lire_intention_de(const std::filesystem::path& intention) {
+  const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
+  if (lu.etat != FichierLu::Etat::Lu) return std::nullopt;
+  return lire_intention(lu.octets);
 }
 
 }  // namespace commun

@@ -8,6 +8,9 @@
 //
 // One thread, one change at a time: the record is named after the thread, so changes made by
 // different threads at once (under the callers' own locks, on different files) never share it.
+// The record says what each move's files held (`Mouvement::source`, `cible`): one whose files
+// changed since is set aside, nothing moved. A change whose folders go away while it moves (a
+// disk unplugged) stops there and its record waits for them, as one cut by a crash does.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -27,9 +30,12 @@ class ToutOuRien {
   // What `apres_etape` is told after each step: "temporaire" (a temporary file written),
   // "intention" (the record written), "mouvement" (a move made), "fin" (the record removed).
   using Temoin = std::function<void(std::string_view etape)>;
+  // Whether a name (relative to the data folder) must be left alone: a change kept waiting
+  // needs it as it is.
+  using Garde = std::function<bool(const std::string& relatif)>;
   // `dossier`: the data folder, under which every path given lies. Tests stop the process in
-  // `apres_etape`.
-  explicit ToutOuRien(std::filesystem::path dossier, Temoin apres_etape = {});
+  // `apres_etape`. A change never writes, replaces nor moves a name `intouchable` holds.
+  explicit ToutOuRien(std::filesystem::path dossier, Temoin apres_etape = {}, Garde intouchable = {});
   ToutOuRien(const ToutOuRien&) = delete;
   ToutOuRien& operator=(const ToutOuRien&) = delete;
   // A change never validated removes the temporary files it wrote.
@@ -39,30 +45,42 @@ class ToutOuRien {
   unsigned nouveau_lot() { return ++dernier_lot_; }
 
   // Writes "<chemin>.nouveau" whole; its move over `chemin` takes the next place in the order.
-  // On a failure nothing is planned (what was written of the temporary file stays).
+  // On a failure nothing is planned (what was written of the temporary file stays). A name
+  // left alone (either of the two) is refused before anything is written.
   EchecFichier ecrire(const std::filesystem::path& chemin, std::string_view contenu, unsigned lot = 0,
                       bool essentiel = true);
 
   // Plans the move of `source` to `destination`, which must stay free (it is never replaced).
-  // `source` must exist now: ENOENT's message otherwise, and nothing planned.
+  // `source` must exist now: ENOENT's message otherwise, and nothing planned. A name left alone
+  // is refused.
   EchecFichier deplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
                         unsigned lot = 0, bool essentiel = true);
 
-  // Whether `chemin` is already the target of a planned move (a free name must avoid it).
+  // Whether `chemin` is already the target of a planned move, or a name left alone (a free name
+  // must avoid it).
   bool prevu(const std::filesystem::path& chemin) const;
   // The number of moves planned.
   std::size_t taille() const { return mouvements_.size(); }
 
   // Makes the planned moves (through the record when there are two or more), in order. The
-  // first essential move that fails stops the rest and is answered; nothing else is.
+  // first essential move that fails stops the rest and is answered; nothing else is. A move
+  // whose folders cannot be reached (a disk gone) stops the rest: when nothing was moved yet,
+  // nothing is and ENOENT's message is answered for it; otherwise the record waits for the
+  // folders (`changement-en-attente-…`) with the temporary files it needs, and the change counts
+  // as made (it ends once they are back).
   std::optional<EchecMouvement> valider();
 
  private:
   std::string relatif(const std::filesystem::path& chemin) const;
   void etape(std::string_view nom) const;
+  bool intouchable(const std::filesystem::path& chemin) const;
+  // What the files of the moves hold now, written into the record.
+  void noter_contenus();
+  void retirer_temporaires(std::size_t depuis) const;
 
   std::filesystem::path dossier_;
   Temoin apres_etape_;
+  Garde intouchable_;
   std::vector<Mouvement> mouvements_;
   unsigned dernier_lot_ = 0;
   bool valide_ = false;
@@ -80,22 +98,33 @@ struct Reprise {
 // the end, then removes the records' own temporary files ("changement-en-cours-*.json.nouveau")
 // left in the data folder. A record that cannot be read, names a path outside the folders where
 // changes happen, or finds something other than a folder on the way, is set aside
-// ("…illisible-<seconds>") and nothing of it is moved. A record whose folders are not there now
+// ("…illisible-<seconds>") and nothing of it is moved; so is one whose files changed since it was
+// written (`contenus_inchanges`). A record whose folders are not there now
 // (a link to nothing, a folder missing, an empty mount point of a disk that is absent) is kept,
 // nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
 // start once they are back; the records kept wait their turn before those of the last run, the
-// oldest first. Nothing else is removed: a temporary file of an act or an evening that no record
-// names stays.
-Reprise reprendre_changements(const std::filesystem::path& dossier);
+// oldest first; one whose folders go away while it is carried through stops there and keeps
+// waiting with what was done. Nothing else is removed: a temporary file of an act or an evening
+// that no record names stays.
+Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque = {});
 
-// While the program runs, as soon as the folders of a record kept waiting are back and before
-// anything reads or changes the files it names: carries through (or sets aside, as at start)
-// the records kept waiting whose folders are there now, the oldest first; the others keep
-// waiting. The records of changes in progress are never looked at. The caller holds the lock
-// that every change of acts and evenings takes.
-Reprise reprendre_changements_en_attente(const std::filesystem::path& dossier);
+// Whether a file name (in the data folder) is that of a record kept waiting.
+bool est_en_attente(std::string_view nom);
+// The records kept waiting in the data folder, the oldest first (by the time each was written).
+std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::path& dossier);
+// A record's moves, read strictly and at a bounded size; nothing when it is not one.
+std::optional<std::vector<Mouvement>> lire_intention_de(const std::filesystem::path& intention);
 
-// Whether a record kept waiting can be carried through or set aside now. Reads only.
-bool attente_a_reprendre(const std::filesystem::path& dossier);
+// What became of a record looked at.
+enum class SuiteIntention { Finie, Ecartee, EnAttente };
+
+// One record (read as `mouvements`, null when it could not be): set aside when it is refused,
+// finds something other than a folder on the way, or names files that changed since; kept
+// waiting (as `changement-en-attente-<seconds>.json`, the same name when it already is one) while
+// its folders are not there, or when they go away during its moves; else carried through and
+// removed. Counted in `r`. `apres_chaque` runs after each move made (tests take a folder away there).
+SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
+                               const std::vector<Mouvement>* mouvements, Reprise& r,
+                               const std::function<void()>& apres_chaque = {});
 
 }  // namespace commun

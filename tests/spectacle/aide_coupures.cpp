@@ -2,14 +2,17 @@
 #include "aide_coupures.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 
 #include "appli/application.h"
 #include "programme/preparation.h"
+#include "programme/table_du_programme.h"
 #include "soiree/fichier_soiree.h"
 #include "spectacle/fichier_acte.h"
 #include "spectacle/pistes.h"
@@ -64,10 +67,38 @@ nlohmann::json voie_nommee(const std::string& nom) {
   return {{"id", "v1"}, {"nom", nom}, {"lampes", {"l1"}}, {"muette", true}, {"blocs", nlohmann::json::array()}};
 }
 
+Programme::Programme(const fs::path& dossier) {
+  if (appli::preparer_appli(application_, dossier)) ::_exit(2);
+  poignee_ = std::shared_ptr<appli::Application>(&application_, [](appli::Application*) {});
+  repartiteur_ = std::make_unique<appli::Repartiteur>(appli::table_du_programme(), poignee_);
+}
+
+Reponse Programme::repondre(const Envoi& a) {
+  auto promesse = std::make_shared<std::promise<Reponse>>();
+  auto futur = promesse->get_future();
+  // A name the program does not know gets no answer: it is told as a refusal.
+  if (!repartiteur_->repondre_commande(a.commande, a.arguments.dump(), [promesse](bool succes, std::string texte) {
+        promesse->set_value(Reponse{succes, std::move(texte)});
+      }))
+    return Reponse{false, "command " + a.commande + " not found"};
+  return futur.get();
+}
+
+void Programme::tuer_apres(std::size_t k, std::string nom) {
+  appli().apres_etape_fichiers = [n = std::size_t{0}, k, nom](std::string_view etape) mutable {
+    if (!nom.empty() && etape != nom) return;
+    if (n++ == k) ::raise(SIGKILL);
+  };
+}
+
 int dans_un_enfant(const std::function<void()>& travail) {
   const pid_t enfant = ::fork();
   if (enfant == 0) {
-    travail();
+    try {
+      travail();
+    } catch (...) {
+      ::_exit(98);  // never back into the test framework from a child
+    }
     ::_exit(0);
   }
   int statut = 0;

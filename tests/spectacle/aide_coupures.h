@@ -2,8 +2,10 @@
 // child process to run a command (or a start) in, what is left in the folders, and the ways the
 // disk that holds the moved folders is absent at a start and comes back.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../donnees/aide_dossier.h"
+#include "appli/appli.h"
+#include "appli/application.h"
+#include "appli/repartiteur.h"
 #include "spectacle/acte.h"
 #include "spectacle/voie.h"
 
@@ -33,7 +38,40 @@ bool existe(const std::filesystem::path& p);
 // sends it.
 nlohmann::json voie_nommee(const std::string& nom);
 
-// Runs `travail` in a child process and waits for it; the child's exit status.
+// One command as the screen sends it.
+struct Envoi {
+  std::string commande;
+  nlohmann::json arguments;
+};
+
+// A command's answer: its JSON, or the sentence of its refusal.
+struct Reponse {
+  bool succes = false;
+  std::string texte;
+};
+
+// The program started on the folder in this (child) process by its own setup routine, commands
+// through its own dispatcher. Its evening threads are not started (they would prepare the new
+// pieces behind the test's back): the application is not owned by a shared handle at the start.
+class Programme {
+ public:
+  explicit Programme(const std::filesystem::path& dossier);
+  appli::Application& application() { return application_; }
+  appli::Appli& appli() { return *application_.trouver_appli(); }
+  bool appeler(const Envoi& a) { return repondre(a).succes; }
+  Reponse repondre(const Envoi& a);
+  // Kills the process right after the change's step number `k` (from 0) named `nom`, or any
+  // step when `nom` is empty.
+  void tuer_apres(std::size_t k, std::string nom = "");
+
+ private:
+  appli::Application application_;
+  std::shared_ptr<appli::Application> poignee_;
+  std::unique_ptr<appli::Repartiteur> repartiteur_;
+};
+
+// Runs `travail` in a child process and waits for it; the child's exit status (98 when `travail`
+// threw).
 int dans_un_enfant(const std::function<void()>& travail);
 // The program's next start on the folder (its setup routine), in a process of its own.
 void redemarrer(const std::filesystem::path& dossier);

@@ -36,11 +36,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-// One command as the screen sends it.
-struct Envoi {
-  std::string commande;
-  Json arguments;
-};
+using essai::Envoi;
+using essai::Programme;
 
 // A change of several files, cut by a crash after its first step named `etape` ("intention":
 // before any move; "mouvement": after the first move).
@@ -117,39 +114,6 @@ std::vector<fs::path> poser_tout(const fs::path& d, const fs::path& ailleurs) {
   for (const char* m : {"a.wav", "b.wav"}) essai::ecrire_tonalites(son::dossier_musiques(d) / m, 1);
   return cibles;
 }
-
-// The program started on the folder in this (child) process by its own setup routine, commands
-// through its own dispatcher. Its evening threads are not started (they would prepare the new
-// pieces behind the test's back): the application is not owned by a shared handle at the start.
-class Programme {
- public:
-  explicit Programme(const fs::path& dossier) {
-    if (appli::preparer_appli(application_, dossier)) ::_exit(2);
-    poignee_ = std::shared_ptr<appli::Application>(&application_, [](appli::Application*) {});
-    repartiteur_ = std::make_unique<appli::Repartiteur>(appli::table_du_programme(), poignee_);
-  }
-  appli::Appli& appli() { return *application_.trouver_appli(); }
-  bool appeler(const Envoi& a) {
-    auto promesse = std::make_shared<std::promise<bool>>();
-    auto futur = promesse->get_future();
-    repartiteur_->repondre_commande(a.commande, a.arguments.dump(),
-                                    [promesse](bool succes, std::string) { promesse->set_value(succes); });
-    return futur.get();
-  }
-  // Kills the process right after the change's step number `k` (from 0) named `nom`, or any
-  // step when `nom` is empty.
-  void tuer_apres(std::size_t k, std::string nom = "") {
-    appli().apres_etape_fichiers = [n = std::size_t{0}, k, nom](std::string_view etape) mutable {
-      if (!nom.empty() && etape != nom) return;
-      if (n++ == k) ::raise(SIGKILL);
-    };
-  }
-
- private:
-  appli::Application application_;
-  std::shared_ptr<appli::Application> poignee_;
-  std::unique_ptr<appli::Repartiteur> repartiteur_;
-};
 
 // Runs `travail` in a child; its exit status as a word the test can show.
 std::string issue_enfant(const std::function<void()>& travail) {

@@ -122,3 +122,20 @@ test('an act prepared channel by channel, taken open by a page that starts: the 
     { id: 'x', nom: 'X', musique: 'x.mp3', chansons: [], fin: 0, duree: 5, reperes: [], aLaMain: false, voies: [],
       voiesModifiables: false, voiesFigees: null, avis: null });
 });
+
+test('the acts and evenings that wait for a disk: read from the answer, nothing from anything else', () => {
+  const ids = nom('idsEnAttente');
+  const reponse = { actes: ['perso-1', 7, null, 'morceau-2'], soirees: ['soiree-3'] };
+  const cas = [
+    [reponse, 'actes', ['perso-1', 'morceau-2']],
+    [reponse, 'soirees', ['soiree-3']],
+    [{ actes: [] }, 'soirees', []],
+    [{ actes: 'perso-1' }, 'actes', []],
+    [null, 'actes', []],
+    ['Command en_attente not found', 'actes', []],
+  ];
+  for (const [r, sorte, attendus] of cas) assert.deepEqual([...ids(r, sorte)], attendus, JSON.stringify([r, sorte]));
+  const { mot, phrase } = nom('EN_ATTENTE');
+  assert.ok(mot.length <= 20 && !mot.includes("'") && !phrase.includes("'"), 'a short mark, French apostrophes');
+  assert.match(phrase, /rebranchez/);
+});

@@ -1,0 +1,34 @@
+// What a change kept waiting for its folders holds: the files it names stay as it needs them
+// until it is carried through. A change of an act or an evening whose files it names is refused
+// before anything is written, new ids and trash names avoid its names, and every change of act
+// and evening files made by the shell leaves them alone.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "appli/appli.h"
+#include "commun/tout_ou_rien.h"
+
+namespace appli {
+
+// The refusals of a change of an act, or of an evening, whose files a waiting change names.
+extern const char* const kActeEnAttente;
+extern const char* const kSoireeEnAttente;
+
+// Whether a waiting change names a file of the act (its act file, lanes file, their temporary
+// files, or its name in the trash), or of the evening. Any thread; the lock of `attentes` is a
+// leaf.
+bool acte_en_attente(Appli& appli, std::string_view id);
+bool soiree_en_attente(Appli& appli, std::string_view id);
+
+// The ids of the acts, or evenings, whose files the waiting changes name (for new ids).
+std::set<std::string> actes_en_attente(Appli& appli);
+std::set<std::string> soirees_en_attente(Appli& appli);
+
+// A change of act and evening files that never writes, replaces nor moves a name a waiting
+// change holds (and stops where a test asks, `Appli::apres_etape_fichiers`).
+commun::ToutOuRien changement_de_fichiers(Appli& appli);
+
+}  // namespace appli

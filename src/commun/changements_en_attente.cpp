@@ -1,0 +1,124 @@
+// The changes kept waiting for their folders, read once and watched by their folders' state.
+#include "commun/changements_en_attente.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace commun {
+
+namespace {
+
+// A folder's clock may keep one time for every change made within a tick (a few ms): a state
+// seen less than this after the folder's last change is looked at again.
+constexpr std::int64_t kDelaiDeTick = 1'000'000'000;
+
+std::int64_t maintenant_ns() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+std::shared_ptr<const std::vector<Mouvement>> lu(const std::filesystem::path& fichier) {
+  std::optional<std::vector<Mouvement>> mouvements = lire_intention_de(fichier);
+  if (!mouvements) return nullptr;
+  return std::make_shared<const std::vector<Mouvement>>(std::move(*mouvements));
+}
+
+bool retirer_fin(std::string& nom, std::string_view fin) {
+  if (nom.size() <= fin.size() || nom.compare(nom.size() - fin.size(), fin.size(), fin) != 0) return false;
+  nom.erase(nom.size() - fin.size());
+  return true;
+}
+
+}  // namespace
+
+ChangementsEnAttente::ChangementsEnAttente(std::filesystem::path dossier) : dossier_(std::move(dossier)) {}
+
+ChangementsEnAttente::EtatDossier ChangementsEnAttente::etat(const std::filesystem::path& chemin) const {
+  struct stat s {};
+  if (::stat(chemin.c_str(), &s) != 0) return EtatDossier{errno, 0, 0, 0};
+  return EtatDossier{0, s.st_dev, s.st_ino, std::int64_t{s.st_mtim.tv_sec} * 1'000'000'000 + s.st_mtim.tv_nsec};
+}
+
+bool ChangementsEnAttente::recent(const EtatDossier& e, std::int64_t vu_ns) {
+  return e.erreur == 0 && e.modifie_ns >= vu_ns - kDelaiDeTick;
+}
+
+bool ChangementsEnAttente::relire() {
+  const std::int64_t vu_ns = maintenant_ns();
+  const EtatDossier e = etat(dossier_);
+  if (dossier_vu_ && *dossier_vu_ == e && !recent(e, dossier_vu_ns_)) return !vide();
+  dossier_vu_ = e;
+  dossier_vu_ns_ = vu_ns;
+  std::vector<Attente> lues;
+  for (std::filesystem::path& fichier : intentions_en_attente(dossier_)) {
+    const auto connue = std::find_if(attentes_.begin(), attentes_.end(), [&](const Attente& a) { return a.fichier == fichier; });
+    if (connue != attentes_.end())
+      lues.push_back(*connue);
+    else
+      lues.push_back(Attente{fichier, lu(fichier)});
+  }
+  const bool memes = std::equal(lues.begin(), lues.end(), attentes_.begin(), attentes_.end(),
+                                [](const Attente& a, const Attente& b) { return a.fichier == b.fichier; });
+  attentes_ = std::move(lues);
+  if (!memes) recompter();
+  return !vide();
+}
+
+void ChangementsEnAttente::recompter() {
+  noms_.clear();
+  dossiers_.clear();
+  for (const Attente& a : attentes_) {
+    if (!a.mouvements) continue;
+    for (const Mouvement& m : *a.mouvements)
+      for (const std::string* nom : {&m.de, &m.vers}) {
+        noms_.insert(*nom);
+        dossiers_.insert(nom->substr(0, nom->rfind('/')));
+      }
+  }
+  dossiers_vus_.clear();
+}
+
+std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
+  std::set<std::string> ids;
+  for (const std::string& chemin : noms_) {
+    const std::size_t barre = chemin.rfind('/');
+    const std::string_view parent = std::string_view(chemin).substr(0, barre);
+    if (parent != dossier && parent != std::string(dossier) + "/corbeille") continue;
+    std::string nom = chemin.substr(barre + 1);
+    retirer_fin(nom, ".nouveau");
+    if (retirer_fin(nom, ".json") || retirer_fin(nom, ".blocs")) ids.insert(std::move(nom));
+  }
+  return ids;
+}
+
+bool ChangementsEnAttente::a_tenter() const {
+  if (vide()) return false;
+  if (dossiers_vus_.empty()) return true;
+  return std::any_of(dossiers_vus_.begin(), dossiers_vus_.end(), [&](const auto& vu) {
+    return etat(dossier_ / vu.first) != vu.second || recent(vu.second, tentative_ns_);
+  });
+}
+
+Reprise ChangementsEnAttente::tenter(const std::function<void()>& apres_chaque) {
+  Reprise r;
+  tentative_ns_ = maintenant_ns();
+  std::map<std::string, EtatDossier> vus;
+  for (const std::string& d : dossiers_) vus[d] = etat(dossier_ / d);
+  std::vector<Attente> restent;
+  for (Attente& a : attentes_)
+    if (finir_intention(dossier_, a.fichier, a.mouvements.get(), r, apres_chaque) == SuiteIntention::EnAttente)
+      restent.push_back(std::move(a));
+  const bool memes = restent.size() == attentes_.size();
+  attentes_ = std::move(restent);
+  if (!memes) recompter();
+  dossiers_vus_ = std::move(vus);
+  if (dossiers_vus_.empty() && !vide()) dossiers_vus_[""] = etat(dossier_);
+  return r;
+}
+
+}  // namespace commun

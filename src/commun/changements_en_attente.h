@@ -1,0 +1,80 @@
+// The changes cut by a crash that wait in the data folder for their folders
+// ("changement-en-attente-<seconds>.json", see tout_ou_rien.h) as the running program keeps them:
+// each record read once, when it appears, with the names it holds; the folders the records need
+// watched by their state alone (one `stat` each), so that telling whether one may be carried
+// through now costs a few calls, never a reading of every record. Not thread-safe: its owner
+// keeps it behind a lock.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "commun/intention.h"
+#include "commun/tout_ou_rien.h"
+
+namespace commun {
+
+class ChangementsEnAttente {
+ public:
+  explicit ChangementsEnAttente(std::filesystem::path dossier);
+
+  // Looks at the data folder again when it changed since the last look: reads the records that
+  // appeared there, forgets those gone. Whether any waits.
+  bool relire();
+  bool vide() const { return attentes_.empty(); }
+
+  // Whether a record names `relatif` (relative to the data folder, as "soirees/x.json"): the
+  // source or the target of one of its moves.
+  bool nomme(const std::string& relatif) const { return noms_.count(relatif) != 0; }
+  // The names the records hold in `dossier` ("actes" or "soirees") and in its trash, each
+  // without ".nouveau", ".json" or ".blocs": the ids of the acts or evenings they name.
+  std::set<std::string> ids_nommes(std::string_view dossier) const;
+
+  // Whether the folders the records need changed since the last try (a disk back, a folder
+  // made, a file put there), or changed just before it: a try now may find them there.
+  bool a_tenter() const;
+  // Carries through, the oldest first, the records whose folders are there now, sets aside those
+  // refused or whose files changed since, and keeps the others waiting (`finir_intention`). The
+  // caller holds the lock that every change of acts and evenings takes. `apres_chaque` runs after
+  // each move made.
+  Reprise tenter(const std::function<void()>& apres_chaque = {});
+
+ private:
+  // A folder as `stat` finds it (its links followed): the system's error, or which folder it
+  // is and when its entries last changed.
+  struct EtatDossier {
+    int erreur = 0;
+    dev_t peripherique = 0;
+    ino_t inode = 0;
+    std::int64_t modifie_ns = 0;
+    bool operator==(const EtatDossier&) const = default;
+  };
+  struct Attente {
+    std::filesystem::path fichier;
+    std::shared_ptr<const std::vector<Mouvement>> mouvements;  // null: not a record (it is set aside)
+  };
+
+  EtatDossier etat(const std::filesystem::path& chemin) const;
+  // Whether a state seen at `vu_ns` may hide a change made in the same tick of the folder's clock.
+  static bool recent(const EtatDossier& e, std::int64_t vu_ns);
+  void recompter();
+
+  const std::filesystem::path dossier_;
+  std::vector<Attente> attentes_;  // the oldest first
+  std::set<std::string> noms_;     // every source and target of their moves
+  std::set<std::string> dossiers_;  // the folders of those names, relative to the data folder
+  std::optional<EtatDossier> dossier_vu_;
+  std::int64_t dossier_vu_ns_ = 0;
+  std::map<std::string, EtatDossier> dossiers_vus_;  // at the last try; empty: none since they changed
+  std::int64_t tentative_ns_ = 0;
+};
+
+}  // namespace commun
