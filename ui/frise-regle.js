@@ -177,9 +177,12 @@
       }) };
     }
     teteMarquee = { element: e.tete, t };
+    // The line stands at t now when its animation started t seconds ago on the page's clock (an
+    // animation's own current time is only brought up to date at the page's next frame).
+    const debut = performance.now() - t * 1000;
     for (const a of defilement.animations) {
-      const ecart = Math.abs((a.currentTime === null ? -Infinity : a.currentTime / 1000) - t);
-      if (ecart > ECART_TETE && ecart * etat.echelle > 1) a.currentTime = t * 1000;
+      const ecart = a.startTime === null ? Infinity : Math.abs(a.startTime - debut) / 1000;
+      if (ecart > ECART_TETE && ecart * etat.echelle > 1) a.startTime = debut;
     }
   }
 
