@@ -88,11 +88,12 @@ function curseur({ etiquette, min, max, pas, valeur, format = String, surChange,
   return bloc;
 }
 
-// The filled part of a slider's track, up to its value. Written as a plain property: a custom
-// property written on each new slider made the web view keep memory for every panel drawn anew.
+// The filled part of a slider's track, up to its value (see the style sheet). Written as a plain
+// property: a custom property written on each new slider made the web view keep memory for every
+// panel drawn anew.
 function remplirCurseur(s) {
   const borne = (v) => (v === '' || v === null ? NaN : Number(v));
-  s.style.backgroundSize = remplissage(Number(s.value), borne(s.getAttribute('min')), borne(s.getAttribute('max'))) + '% 100%';
+  s.style.backgroundPosition = 100 - remplissage(Number(s.value), borne(s.getAttribute('min')), borne(s.getAttribute('max'))) + '% 0';
 }
 
 function poserCurseur(s, valeur) {
