@@ -106,14 +106,17 @@ test("while the act plays, the playhead moves by itself with no frame loop, stan
     const p = document.querySelector('.frise-pistes');
     const s = Frise.etat();
     const depart = p.scrollLeft;
-    await allerA((depart + p.clientWidth - s.noms) / s.echelle - 0.6);
+    const bord = (depart + p.clientWidth - s.noms) / s.echelle;
+    await allerA(bord - 0.6);
     for (let i = 0; i < 500 && p.scrollLeft === depart; i += 1) await new Promise((ok) => setTimeout(ok, 10));
-    const e = Frise.etat();
-    return { gauche: p.scrollLeft, x: e.position * e.echelle, depart };`);
+    return { gauche: p.scrollLeft, depart, bord, apres: Frise.etat().position, echelle: s.echelle };`);
   assert.notEqual(saut.gauche, saut.depart, "the view did not follow the line");
-  const echelle = await session.executer("return Frise.etat().echelle;");
-  assert.equal(echelle, 200);
-  assert.ok(saut.x - saut.gauche >= 23 && saut.x - saut.gauche <= 24 + 0.15 * echelle, `the line ${saut.x - saut.gauche} px from the view's left edge after the jump`);
+  assert.equal(saut.echelle, 200);
+  // The line stood 24 px from the view's new left edge when the view jumped: once it had left
+  // the view, and no later than the music's position when the jump was seen.
+  const auSaut = (saut.gauche + 24) / saut.echelle;
+  assert.ok(auSaut >= saut.bord - 0.01 && auSaut <= saut.apres + 0.01,
+    `the view jumped to put the line at ${auSaut} s on its left edge; it had left the view at ${saut.bord} s, the music was at ${saut.apres} s`);
   // A view scrolled by hand ahead of the line is not brought back.
   const devant = await session.executer("const p = document.querySelector('.frise-pistes'); p.scrollLeft = p.scrollWidth; return p.scrollLeft;");
   await new Promise((ok) => setTimeout(ok, 1500));
