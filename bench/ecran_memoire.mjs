@@ -70,8 +70,14 @@ function releve(web) {
   };
   lire();
   const minuterie = setInterval(lire, 1000);
-  return { echantillons, lire, arreter: () => clearInterval(minuterie), depuis: (s) => echantillons.filter(([x]) => x >= s) };
+  return {
+    echantillons, lire, arreter: () => clearInterval(minuterie), depuis: (s) => echantillons.filter(([x]) => x >= s),
+    entre: (a, b) => echantillons.filter(([x]) => x >= a && x < b),
+  };
 }
+
+// The mean size of samples, in MB.
+const moyenne = (echantillons) => echantillons.reduce((s, [, mb]) => s + mb, 0) / Math.max(1, echantillons.length);
 
 // One play of `duree` seconds, the resident size printed every minute; answers the samples.
 async function jouerPendant(quoi, web, duree) {
@@ -177,8 +183,10 @@ test("the screen's web process over an evening: a play with the editor open, pag
     await jusqua(() => session.executer("return !!(etatSpectacle && etatSpectacle.joue);"), "the act did not play", 30000);
     const ouvert = await jouerPendant("play with the editor open", web, JEU);
     const penteOuvert = pente(ouvert.depuis(120));
+    const parMinute = JEU >= 240 ? (moyenne(ouvert.entre(JEU - 60, JEU)) - moyenne(ouvert.entre(120, 180))) / ((JEU - 30 - 150) / 60) : NaN;
     console.log(`play with the editor open: ${ouvert.echantillons[0][1]} → ${ouvert.echantillons.at(-1)[1]} MB in ${JEU} s;`
-      + ` slope after its first two minutes ${penteOuvert.toFixed(2)} MB/min (goal < 1)`);
+      + ` after its first two minutes, slope ${penteOuvert.toFixed(2)} MB/min, from the third minute's mean to the last one's`
+      + ` ${parMinute.toFixed(2)} MB/min (goal < 1)`);
 
     // 2. The same play with the editor closed, from the start, for reference.
     if (FERME > 0) {
@@ -228,11 +236,15 @@ test("the screen's web process over an evening: a play with the editor open, pag
     }
     const apres = r.lire();
     r.arreter();
+    // The second half's growth along its trend: the sizes read before and after it fall
+    // anywhere on the collector's saw-tooth.
     const moitie = r.depuis(tMilieu);
+    const tendance = (pente(moitie) * (moitie.at(-1)[0] - moitie[0][0])) / 60;
     const choisi = await session.executer("return Frise.etat().selection.join();");
     console.log(`operations: ${avant} → ${milieu} → ${apres} MB over ${OPERATIONS} in ${Math.round((Date.now() - t0) / 1000)} s`
-      + ` (${OPERATIONS / 5} rounds of the pages, the block ${choisi || 'no longer'} chosen); the second half added ${apres - milieu} MB (goal < 40),`
-      + ` slope ${pente(moitie).toFixed(2)} MB/min`);
+      + ` (${OPERATIONS / 5} rounds of the pages, the block ${choisi || 'no longer'} chosen); over the second half,`
+      + ` ${apres - milieu} MB from its first size to its last, ${tendance.toFixed(0)} MB along its trend`
+      + ` (slope ${pente(moitie).toFixed(2)} MB/min; goal < 40 MB)`);
     console.log(`load: ${charge()}`);
   } finally {
     await programme.fermer();
