@@ -40,7 +40,10 @@ before(async () => {
   writeFileSync(path.join(donnees, "actes", "valse.json"), JSON.stringify(ACTE, null, 2));
   writeFileSync(path.join(donnees, "actes", "valse.blocs"), JSON.stringify(VOIES, null, 2));
   pulse = await demarrerPulsePret(essai.racine);
-  programme = await ouvrirEcran({ PULSE_SERVER: pulse.serveur }, { essai });
+  // Painted by Skia on the processor: under Xvfb the web view's other painter is Mesa's software
+  // GL, whose workers sometimes crash the web process on a busy machine (what is checked here,
+  // the frames asked for, the line's place and the sliders' colours, is the same either way).
+  programme = await ouvrirEcran({ PULSE_SERVER: pulse.serveur, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" }, { essai });
   session = programme.session;
   await tailleFenetre(programme, 1280, 760);
   await session.executer("montrerVue('spectacle');");
