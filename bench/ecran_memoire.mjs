@@ -14,35 +14,21 @@
 // busy machine; the memory the page keeps is the same either way. ECRAN_MEMOIRE_GL=1 keeps the
 // GL painter. Shorter runs while developing: ECRAN_MEMOIRE_JEU and ECRAN_MEMOIRE_FERME (seconds
 // of play), ECRAN_MEMOIRE_OPERATIONS.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
-import path from "node:path";
+import { readFileSync, readdirSync } from "node:fs";
 import { test } from "node:test";
 
 import { GESTE_FRISE } from "../tests/e2e/geste_frise.mjs";
 import { Programme, commande, jusqua } from "../tests/e2e/programme.mjs";
-import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture } from "../tests/e2e/salle.mjs";
+import { demarrerPulsePret } from "../tests/e2e/salle.mjs";
+import { charge, essaiSoireeLongue, resident } from "./soiree_longue.mjs";
 
 const JEU = Number(process.env.ECRAN_MEMOIRE_JEU || 600);
 const FERME = Number(process.env.ECRAN_MEMOIRE_FERME || 300);
 const OPERATIONS = Number(process.env.ECRAN_MEMOIRE_OPERATIONS || 400);
-const MUSIQUE = 660;
 const PAGES = ["lampes", "plan", "soiree", "reglages", "spectacle"];
 
-const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
-const salle = (couleur) => ({ face: allume(couleur), par: allume(couleur), contre: allume(couleur) });
-const charge = () => execFileSync("uptime", { encoding: "utf8" }).trim();
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Resident size in MB of a process, 0 when it is gone.
-function resident(pid) {
-  try {
-    const ligne = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith("VmRSS:"));
-    return Math.round(Number(ligne.split(/\s+/)[1]) / 1024);
-  } catch {
-    return 0;
-  }
-}
 
 // The least-squares slope, in MB a minute, of [seconds, MB] samples.
 function pente(echantillons) {
@@ -134,22 +120,7 @@ const TOUR_DES_PAGES = `const fin = arguments[arguments.length - 1];
   })().then(fin, (e) => fin(String(e)));`;
 
 test("the screen's web process over an evening: a play with the editor open, pages, a block's panel", async () => {
-  const document = { ...JSON.parse(fixture("salle-trois-lampes.json")), ambiances: [
-    { id: "rouge", nom: "Tout rouge", scene: salle([255, 0, 0, 0]) },
-    { id: "vert", nom: "Tout vert", scene: salle([0, 255, 0, 0]) },
-  ] };
-  const essai = essaiAvec({ "donnees.json": JSON.stringify(document) });
-  const donnees = dossierDonnees(essai);
-  mkdirSync(path.join(donnees, "musiques"), { recursive: true });
-  mkdirSync(path.join(donnees, "actes"), { recursive: true });
-  // Clicks at 120 beats a minute, as in the editor's memory benchmark, long enough to play.
-  const battement = path.join(essai.racine, "battement.wav");
-  execFileSync("sox", ["-n", "-r", "22050", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
-    "0.015", "pad", "0", "0.48"]);
-  execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", String(2 * MUSIQUE - 1)]);
-  writeFileSync(path.join(donnees, "actes", "soiree-longue.json"), JSON.stringify({
-    id: "soiree-longue", nom: "Soirée longue", musique: "Valse.wav", chansons: [], fin: 0, duree: MUSIQUE, reperes: [], aLaMain: true,
-  }, null, 2));
+  const essai = essaiSoireeLongue();
   const pulse = await demarrerPulsePret(essai.racine);
   const peinture = process.env.ECRAN_MEMOIRE_GL ? {} : { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
   const programme = await Programme.ouvrir({ PULSE_SERVER: pulse.serveur, ...peinture }, { essai });
