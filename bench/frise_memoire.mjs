@@ -10,35 +10,17 @@
 // under 50 MB.
 // Shorter runs while developing: FRISE_MEMOIRE_TOURS (rounds, default 10), FRISE_MEMOIRE_JEU
 // (seconds of play, default 600).
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import path from "node:path";
 import { test } from "node:test";
 
 import { GESTE_FRISE } from "../tests/e2e/geste_frise.mjs";
 import { Programme, jusqua } from "../tests/e2e/programme.mjs";
-import { demarrerPulsePret, dossierDonnees, essaiAvec, fixture } from "../tests/e2e/salle.mjs";
+import { demarrerPulsePret } from "../tests/e2e/salle.mjs";
+import { charge, essaiSoireeLongue, resident } from "./soiree_longue.mjs";
 
 const TOURS = Number(process.env.FRISE_MEMOIRE_TOURS || 10);
 const CHANGEMENTS = 100;
 const JEU = Number(process.env.FRISE_MEMOIRE_JEU || 600);
 const ETENDUE = 30; // the seconds of the act the changes fall in, as in the end-to-end test's act
-const MUSIQUE = 660;
-
-const allume = (couleur) => ({ allumee: true, couleur, force: 100 });
-const salle = (couleur) => ({ face: allume(couleur), par: allume(couleur), contre: allume(couleur) });
-
-const charge = () => execFileSync("uptime", { encoding: "utf8" }).trim();
-
-// Resident size in MB of a process, 0 when it is gone.
-function resident(pid) {
-  try {
-    const ligne = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith("VmRSS:"));
-    return Math.round(Number(ligne.split(/\s+/)[1]) / 1024);
-  } catch {
-    return 0;
-  }
-}
 
 // One round of changes, made in the page through the show page's queue, then the round's
 // clearing (the lamp's lane removed, three cue marks kept), as the end-to-end test ends.
@@ -59,22 +41,7 @@ const TOUR = `const fin = arguments[arguments.length - 1];
   })().then(fin, (e) => fin(JSON.stringify({ erreur: String(e) })));`;
 
 test("track editor: the web process's memory over 1 000 changes and 10 minutes of play", async () => {
-  const document = { ...JSON.parse(fixture("salle-trois-lampes.json")), ambiances: [
-    { id: "rouge", nom: "Tout rouge", scene: salle([255, 0, 0, 0]) },
-    { id: "vert", nom: "Tout vert", scene: salle([0, 255, 0, 0]) },
-  ] };
-  const essai = essaiAvec({ "donnees.json": JSON.stringify(document) });
-  const donnees = dossierDonnees(essai);
-  mkdirSync(path.join(donnees, "musiques"), { recursive: true });
-  mkdirSync(path.join(donnees, "actes"), { recursive: true });
-  // Clicks at 120 beats a minute over a quiet tone, as in the end-to-end test, long enough to play.
-  const battement = path.join(essai.racine, "battement.wav");
-  execFileSync("sox", ["-n", "-r", "22050", "-c", "1", "-b", "16", battement, "synth", "0.02", "sine", "1500", "fade", "0", "0.02",
-    "0.015", "pad", "0", "0.48"]);
-  execFileSync("sox", [battement, path.join(donnees, "musiques", "Valse.wav"), "repeat", String(2 * MUSIQUE - 1)]);
-  writeFileSync(path.join(donnees, "actes", "soiree-longue.json"), JSON.stringify({
-    id: "soiree-longue", nom: "Soirée longue", musique: "Valse.wav", chansons: [], fin: 0, duree: MUSIQUE, reperes: [], aLaMain: true,
-  }, null, 2));
+  const essai = essaiSoireeLongue();
   const pulse = await demarrerPulsePret(essai.racine);
   const programme = await Programme.ouvrir({ PULSE_SERVER: pulse.serveur }, { essai });
   try {

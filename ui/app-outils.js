@@ -74,7 +74,7 @@ function curseur({ etiquette, min, max, pas, valeur, format = String, surChange,
   const valeurTexte = el('span', { classe: 'curseur-valeur', texte: format(valeur) });
   const entree = el('input', { type: 'range', id, min, max, step: pas, 'data-garde': garde });
   entree.value = String(valeur);
-  if (teinte) entree.style.setProperty('--teinte', teinte);
+  if (teinte) entree.style.color = teinte;
   remplirCurseur(entree);
   entree.addEventListener('input', () => {
     const v = Number(entree.value);
@@ -88,9 +88,12 @@ function curseur({ etiquette, min, max, pas, valeur, format = String, surChange,
   return bloc;
 }
 
+// The filled part of a slider's track, up to its value (see the style sheet). Written as a plain
+// property: a custom property written on each new slider made the web view keep memory for every
+// panel drawn anew.
 function remplirCurseur(s) {
   const borne = (v) => (v === '' || v === null ? NaN : Number(v));
-  s.style.setProperty('--p', remplissage(Number(s.value), borne(s.getAttribute('min')), borne(s.getAttribute('max'))) + '%');
+  s.style.backgroundPosition = 100 - remplissage(Number(s.value), borne(s.getAttribute('min')), borne(s.getAttribute('max'))) + '% 0';
 }
 
 function poserCurseur(s, valeur) {

@@ -29,11 +29,43 @@
 
   // ---- The block panel.
 
+  // What the panel shows, as text, and the panel element it was drawn in: a redraw that would
+  // show the same keeps the panel as it is (a change elsewhere in the act leaves it alone). A
+  // panel the user has touched since it was drawn (a slider moved, a button pressed) is drawn
+  // again, as it was before.
+  let dessine = { panneau: null, texte: null };
+  const ecoutes = new WeakSet();
+
+  function dessinDuPanneau(choisis) {
+    const voisin = (x, pas) => {
+      const i = x.piste.blocs.findIndex((b) => b.cle === x.bloc.cle);
+      const v = x.piste.blocs[i + pas];
+      return v ? [v.debut, v.duree] : null;
+    };
+    const salle = choisis.some((x) => x.piste.sorte === 'salle');
+    return JSON.stringify({
+      choisis: choisis.map((x) => ({
+        piste: [x.piste.cle, x.piste.sorte, x.piste.nom], lampe: x.piste.lampe || null, fiche: x.piste.lampe ? ficheDe(x.piste.lampe) : null,
+        bloc: x.bloc, avant: voisin(x, -1), apres: voisin(x, 1),
+      })),
+      ambiances: salle ? doc().ambiances || null : null,
+      couleurs: doc().couleurs || null,
+    });
+  }
+
   function dessinerPanneau() {
     if (!etat.ouvert) return;
     if (etat.travail && etat.travail.sorte === 'panneau') return;
     const choisis = [...etat.selection].map((c) => etat.index.get(c)).filter(Boolean);
     e.racine.classList.toggle('panneau-ouvert', etat.panneauOuvert && choisis.length > 0);
+    const texte = dessinDuPanneau(choisis);
+    if (dessine.panneau === e.panneau && dessine.texte === texte) return;
+    dessine = { panneau: e.panneau, texte };
+    if (!ecoutes.has(e.panneau)) {
+      ecoutes.add(e.panneau);
+      const oublier = () => { dessine = { panneau: null, texte: null }; };
+      for (const evenement of ['input', 'pointerdown', 'keydown']) e.panneau.addEventListener(evenement, oublier, true);
+    }
     const fermer = bouton('Fermer', { classe: 'bouton petit fermer-panneau', onclick: () => { etat.panneauOuvert = false; dessinerPanneau(); } });
     if (!choisis.length) {
       remplacer(e.panneau, el('h3', { texte: 'Aucun bloc choisi' }), el('p', { classe: 'aide', texte: 'Cliquez un bloc pour le régler.' }),

@@ -34,7 +34,10 @@
   function poserEchelle(x) {
     etat.echelle = Math.min(ECHELLE_MAX, x);
     F.replacer();
-    if (teteMarquee.element === e.tete) marquerTete(teteMarquee.t);
+    if (teteMarquee.element === e.tete) {
+      if (defilement) faireDefiler(position());
+      else marquerTete(teteMarquee.t);
+    }
   }
 
   function zoomer(facteur, ancreX = null) {
@@ -137,27 +140,75 @@
       F.dessinerPanneau();
       dessinerRegle(true);
     }
-    poserTete(position());
+    if (!(etat.geste && etat.geste.sorte === 'regle' && etat.geste.moved)) poserTete(position());
     relancerBoucle();
   }
 
-  // The playhead is placed in pixels on its two elements only, at each frame while the music
-  // plays: a variable set on the tracks' background would make the style of every block be
-  // computed again, and one set on these elements made the web view keep memory at each frame.
+  // The playhead's two elements, the line and the ruler mark. Standing (paused, at the pointer
+  // of a seek), they are placed in pixels. While the music plays, an animation that the web
+  // view runs by itself carries them across the act at the scale's speed, set again to the
+  // music's position when a reading finds it off by more than a frame's worth of music (25 ms)
+  // and a pixel: a frame loop for the whole play, and an animation set again at every reading,
+  // made the web view keep memory without end; a variable set on the tracks' background would
+  // make the style of every block be computed again.
+  const ECART_TETE = 0.025;
   let teteMarquee = { element: null, t: 0 };
+  let defilement = null; // the running animations and what they were made for
+
   function marquerTete(t) {
+    arreterDefilement();
     teteMarquee = { element: e.tete, t };
     const x = etat.largeurNoms + t * etat.echelle + 'px';
     e.tete.style.left = x;
     e.marqueTete.style.left = x;
   }
 
+  function faireDefiler(t) {
+    const L = longueur();
+    const pour = { element: e.tete, echelle: etat.echelle, longueur: L, noms: etat.largeurNoms };
+    if (!defilement || Object.keys(pour).some((k) => defilement.pour[k] !== pour[k])) {
+      arreterDefilement();
+      const depart = etat.largeurNoms + 'px';
+      const images = [{ transform: 'translateX(0px)' }, { transform: 'translateX(' + L * etat.echelle + 'px)' }];
+      const duree = { duration: Math.max(1, L * 1000), easing: 'linear', fill: 'both' };
+      defilement = { pour, animations: [e.tete, e.marqueTete].map((x) => {
+        x.style.left = depart;
+        return x.animate(images, duree);
+      }) };
+    }
+    teteMarquee = { element: e.tete, t };
+    // The line stands at t now when its animation started t seconds ago on the page's clock (an
+    // animation's own current time is only brought up to date at the page's next frame).
+    const debut = performance.now() - t * 1000;
+    for (const a of defilement.animations) {
+      const ecart = a.startTime === null ? Infinity : Math.abs(a.startTime - debut) / 1000;
+      if (ecart > ECART_TETE && ecart * etat.echelle > 1) a.startTime = debut;
+    }
+  }
+
+  function arreterDefilement() {
+    if (defilement) for (const a of defilement.animations) a.cancel();
+    defilement = null;
+  }
+
+  // The editor closes or is built again: nothing of the playhead keeps running.
+  function lacherTete() {
+    arreterDefilement();
+    clearTimeout(sortieAttendue);
+    sortieAttendue = 0;
+  }
+
   // While playing, a line that leaves the view to the right brings the view along; a view
-  // the user scrolled elsewhere (the line already out of it) is left where it is.
+  // the user scrolled elsewhere (the line already out of it) is left where it is. The line
+  // moving by itself between two readings, the moment it leaves the view is awaited.
   let teteEnVue = true;
+  let sortieAttendue = 0;
   function poserTete(t) {
     if (!etat.ouvert) return;
-    marquerTete(t);
+    clearTimeout(sortieAttendue);
+    sortieAttendue = 0;
+    if (etat.lu.joue) faireDefiler(t);
+    else marquerTete(t);
     const x = t * etat.echelle;
     const vis = largeurVisible();
     const g = e.pistes.scrollLeft;
@@ -168,10 +219,14 @@
       return;
     }
     teteEnVue = enVue;
+    if (etat.lu.joue && enVue && vueCourante() === 'spectacle') {
+      sortieAttendue = setTimeout(() => poserTete(position()), ((g + vis - x) / etat.echelle) * 1000 + 1);
+    }
   }
 
+  // The frame loop runs during a gesture only.
   function doitTourner() {
-    return etat.ouvert && composition && vueCourante() === 'spectacle' && (etat.lu.joue || !!etat.geste);
+    return etat.ouvert && composition && vueCourante() === 'spectacle' && !!etat.geste;
   }
 
   function relancerBoucle() {
@@ -185,11 +240,9 @@
   function tour() {
     etat.boucle = 0;
     if (!doitTourner()) return;
-    if (etat.geste && etat.geste.moved) {
+    if (etat.geste.moved) {
       defilerAuBord();
       F.calculerGeste();
-    } else if (!etat.geste || etat.geste.sorte !== 'regle') {
-      poserTete(position());
     }
     etat.boucle = requestAnimationFrame(tour);
   }
@@ -211,5 +264,5 @@
     };
   }
 
-  Object.assign(F, { largeurVisible, installerVue, zoomer, toutVoir, suivreVue, dessinerRegle, position, apercu, marquerTete, poserTete, relancerBoucle, arreterBoucle, bordsDesPistes });
+  Object.assign(F, { largeurVisible, installerVue, zoomer, toutVoir, suivreVue, dessinerRegle, position, apercu, marquerTete, poserTete, lacherTete, relancerBoucle, arreterBoucle, bordsDesPistes });
 })();

@@ -122,6 +122,7 @@ const Frise = (() => {
   function rendre(racine) {
     F.abandonnerGeste();
     F.arreterBoucle();
+    F.lacherTete();
     F.garderTravail();
     const a = acteChoisi;
     if (!a) return;
@@ -266,6 +267,7 @@ const Frise = (() => {
   function fermer() {
     F.abandonnerGeste();
     F.arreterBoucle();
+    F.lacherTete();
     if (etat.ouvert && e.pistes) etat.defilement = e.pistes.scrollLeft;
     const promesse = F.garderTravail();
     etat.ouvert = false;
