@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../donnees/aide_dossier.h"
+#include "aide_intention.h"
 #include "commun/tout_ou_rien.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +31,11 @@ class ContenusInchanges : public ::testing::Test {
   // A piece removed as the program does it (its act into the trash, the evening written without
   // it), cut by a crash once its record is written.
   void couper() {
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-      commun::ToutOuRien c(d_, [](std::string_view etape) {
-        if (etape == "intention") ::_exit(0);
-      });
+    couper_a_l_intention(d_, [this](commun::ToutOuRien& c) {
       if (c.deplacer(d_ / "actes" / "m1.json", d_ / "actes" / "corbeille" / "m1.json", c.nouveau_lot()) ||
           c.ecrire(d_ / "soirees" / "s.json", "soirée sans m1", c.nouveau_lot()))
         ::_exit(2);
-      c.valider();
-      ::_exit(1);
-    }
-    int statut = 0;
-    ::waitpid(enfant, &statut, 0);
-    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    });
   }
   std::vector<std::string> mis_de_cote() const {
     std::vector<std::string> r;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../donnees/aide_dossier.h"
+#include "aide_intention.h"
 #include "commun/changements_en_attente.h"
 #include "commun/tout_ou_rien.h"
 
@@ -63,18 +64,7 @@ class DossiersEnChemin : public ::testing::TestWithParam<Absence> {
   }
   // The change planned and its record written in a child process that dies there.
   void couper_avant_les_mouvements() {
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-      commun::ToutOuRien c(d_, [](std::string_view etape) {
-        if (etape == "intention") ::_exit(0);
-      });
-      planifier(c);
-      c.valider();
-      ::_exit(1);
-    }
-    int statut = 0;
-    ::waitpid(enfant, &statut, 0);
-    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    couper_a_l_intention(d_, [this](commun::ToutOuRien& c) { planifier(c); });
   }
   std::vector<std::string> attentes() const {
     std::vector<std::string> r;
@@ -204,6 +194,13 @@ TEST_P(DossiersEnChemin, UnChangementQuiTrouveSonDossierPartiEchoueSansRienDepla
 INSTANTIATE_TEST_SUITE_P(Absences, DossiersEnChemin, ::testing::ValuesIn(kAbsences),
                          [](const auto& info) { return info.param.point_de_montage ? "PointDeMontage" : "LienVersRien"; });
 
+// The acts' folder with its trash, and the evenings' folder whose trash is a link to that one.
+void creer_corbeille_partagee(const fs::path& d) {
+  fs::create_directories(d / "actes" / "corbeille");
+  fs::create_directories(d / "soirees");
+  fs::create_directory_symlink("../actes/corbeille", d / "soirees" / "corbeille");
+}
+
 // A record that names one file twice (straight, or through a second name of its folder) finds it
 // gone at its second move: the pass that moved it worked in that very folder, so the record is
 // carried through, not taken for one whose disk went away.
@@ -219,9 +216,7 @@ TEST(DossiersEnChemin, UneIntentionQuiNommeDeuxFoisUnFichierNAttendPas) {
     SCOPED_TRACE(nom);
     DossierTemporaire dossier;
     const fs::path d = dossier.chemin();
-    fs::create_directories(d / "actes" / "corbeille");
-    fs::create_directories(d / "soirees");
-    fs::create_directory_symlink("../actes/corbeille", d / "soirees" / "corbeille");
+    creer_corbeille_partagee(d);
     ecrire(d / "actes" / "m4.json", "acte");
     ecrire(d / "actes" / "corbeille" / "m3.json", "acte rangé");
     ecrire(d / "changement-en-cours-7.json", commun::texte_intention(mouvements));
@@ -244,9 +239,7 @@ TEST(DossiersEnChemin, UneIntentionNeDeplaceJamaisUnDossier) {
     SCOPED_TRACE(corbeille);
     DossierTemporaire dossier;
     const fs::path d = dossier.chemin();
-    fs::create_directories(d / "actes" / "corbeille");
-    fs::create_directories(d / "soirees");
-    fs::create_directory_symlink("../actes/corbeille", d / "soirees" / "corbeille");
+    creer_corbeille_partagee(d);
     ecrire(d / "actes" / "m.json", "acte");
     ecrire(d / "changement-en-cours-7.json",
            commun::texte_intention({{corbeille, "actes/ailleurs", false, 1, false},
