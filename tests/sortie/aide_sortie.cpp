@@ -134,6 +134,7 @@ class PortNote final : public sortie::PortOuvert {
     return port_->ecrire(octets);
   }
   void vider() override { port_->vider(); }
+  int descripteur() const override { return port_->descripteur(); }
 
  private:
   std::unique_ptr<sortie::PortOuvert> port_;
@@ -251,6 +252,11 @@ sortie::Trame trame_eteinte_essai() {
 void SourceEssai::trame_eteinte(sortie::Trame& t) {
   ++eteintes;
   t = trame_eteinte_essai();
+}
+
+bool SourceEssai::trame_eteinte_sans_attendre(sortie::Trame& t) {
+  trame_eteinte(t);
+  return true;
 }
 
 DossierTemporaire::DossierTemporaire() {

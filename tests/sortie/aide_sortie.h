@@ -80,6 +80,7 @@ class SourceEssai final : public sortie::SourceTrames {
  public:
   void trame_du_moment(sortie::Trame& t) override;
   void trame_eteinte(sortie::Trame& t) override;
+  bool trame_eteinte_sans_attendre(sortie::Trame& t) override;
   std::atomic<bool> lever{false};      // the next computations throw
   std::atomic<int> calculs{0};
   std::atomic<int> eteintes{0};

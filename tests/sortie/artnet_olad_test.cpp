@@ -54,6 +54,10 @@ class SourceMotif final : public SourceTrames {
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>((i * 7 + 1) % 256);
   }
   void trame_eteinte(Trame& t) override { t = essai::trame_eteinte_essai(); }
+  bool trame_eteinte_sans_attendre(Trame& t) override {
+    trame_eteinte(t);
+    return true;
+  }
 };
 
 bool attendre_dmx(const std::function<bool(const std::vector<int>&)>& condition) {
