@@ -5,7 +5,8 @@
 // raises) while the output thread is sound, which then sends the engine's dark frame; the same
 // while a thread that ends holds the engine, or on the output thread itself, where the handler
 // sends the all-zero frame. The test reads the box and how the child ended: the last frames are
-// dark, and the child died of that same signal.
+// dark, and the child died of that same signal. And a real Art-Net node, OLA's olad in a
+// network namespace of the test's own, is left dark by a child that ends while lit.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -74,9 +75,14 @@ constexpr Cas cas_essayes[] = {
     {"artnet-abandon-moteur-tenu", Boite::artnet, Fin::abandon_moteur_tenu, SIGABRT, false},
 };
 
+constexpr Cas cas_olad = {"olad-abandon-moteur-tenu", Boite::artnet, Fin::abandon_moteur_tenu, SIGABRT, false};
+
 constexpr std::uint16_t univers_essai = 0x0123;
 constexpr const char* variable_cas = "ORVANEL_SECOURS_CAS";
+// The box: a pty's path, or "port/universe" of an Art-Net node on the loopback.
 constexpr const char* variable_boitier = "ORVANEL_SECOURS_BOITIER";
+// Set: the child meets its end only once the test sends it SIGUSR2.
+constexpr const char* variable_ordre = "ORVANEL_SECOURS_ORDRE";
 
 Trame trame_allumee() {
   Trame t{};
@@ -129,7 +135,7 @@ std::vector<std::unique_ptr<FabriquePilote>> familles_enfant(Boite boite, const 
     catalogue.modeles.push_back(m);
     auto choix = nouveau_choix_boitier("art-net");
     choix.adresse = "127.0.0.1";
-    choix.univers = univers_essai;
+    choix.univers = static_cast<std::uint16_t>(std::stoi(boitier.substr(boitier.find('/') + 1)));
     partage.choix.choixGarde = choix;
     auto port = static_cast<std::uint16_t>(std::stoi(boitier));
     auto reseau = std::make_shared<EtatReseau>(ReglageArtnet{ipv4_boucle, 0, port});
@@ -145,12 +151,20 @@ std::vector<std::unique_ptr<FabriquePilote>> familles_enfant(Boite boite, const 
 // The child: the handler as the program installs it, the output lit, then the case's end.
 [[noreturn]] void jouer_enfant(const Cas& cas, const std::string& boitier) {
   plateforme::installer_secours_fatal();
+  sigset_t ordre;
+  sigemptyset(&ordre);
+  sigaddset(&ordre, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &ordre, nullptr);  // before any thread: only sigwait takes it
   auto source = std::make_shared<SourceEnfant>();
   auto partage = std::make_shared<PartageSortie>();
   auto familles = familles_enfant(cas.boite, boitier, *partage);
   auto sortie = lancer_sortie(partage, std::move(familles), source, metronome_systeme(), {}, plateforme::secours_fatal());
   const auto limite = std::chrono::steady_clock::now() + 20s;
   while (source->calculs < 10 && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(5ms);
+  if (std::getenv(variable_ordre)) {
+    int recu = 0;
+    sigwait(&ordre, &recu);
+  }
   switch (cas.fin) {
     case Fin::abandon: std::abort();
     case Fin::erreur_glib: g_error("fin de l'essai");
@@ -169,8 +183,9 @@ std::vector<std::unique_ptr<FabriquePilote>> familles_enfant(Boite boite, const 
   std::_Exit(99);  // the signal should have ended the process
 }
 
-// This test program again, as the child of `cas` writing to `boitier`.
-pid_t lancer_enfant(const Cas& cas, const std::string& boitier) {
+// This test program again, as the child of `cas` writing to `boitier`; `sur_ordre`: it waits
+// for SIGUSR2 before it ends.
+pid_t lancer_enfant(const Cas& cas, const std::string& boitier, bool sur_ordre = false) {
   const std::string programme = fs::read_symlink("/proc/self/exe").string();
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string filtre = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
@@ -178,6 +193,7 @@ pid_t lancer_enfant(const Cas& cas, const std::string& boitier) {
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   env.push_back(std::string(variable_cas) + "=" + cas.nom);
   env.push_back(std::string(variable_boitier) + "=" + boitier);
+  if (sur_ordre) env.push_back(std::string(variable_ordre) + "=1");
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -290,7 +306,7 @@ void essayer_artnet(const Cas& cas) {
   const int taille_reception = 4 << 20;  // every datagram of the run is read at the end at worst
   setsockopt(prise, SOL_SOCKET, SO_RCVBUF, &taille_reception, sizeof taille_reception);
 
-  const pid_t pid = lancer_enfant(cas, std::to_string(ntohs(sa.sin_port)));
+  const pid_t pid = lancer_enfant(cas, std::to_string(ntohs(sa.sin_port)) + "/" + std::to_string(univers_essai));
   ASSERT_GT(pid, 0);
   std::vector<std::vector<std::uint8_t>> paquets;
   // One datagram a read: the reader hands each one whole.
@@ -314,14 +330,20 @@ void essayer_artnet(const Cas& cas) {
   verifier_trames(cas, trames);
 }
 
+// In a child: plays its case (and never returns).
+void jouer_si_enfant() {
+  const char* nom = std::getenv(variable_cas);
+  if (!nom) return;
+  for (const Cas& cas : cas_essayes)
+    if (std::string_view(cas.nom) == nom) jouer_enfant(cas, std::getenv(variable_boitier));
+  if (std::string_view(cas_olad.nom) == nom) jouer_enfant(cas_olad, std::getenv(variable_boitier));
+  std::_Exit(98);
+}
+
 }  // namespace
 
 TEST(SecoursFatal, LesDernieresTramesSontSombres) {
-  if (const char* nom = std::getenv(variable_cas)) {
-    for (const Cas& cas : cas_essayes)
-      if (std::string_view(cas.nom) == nom) jouer_enfant(cas, std::getenv(variable_boitier));
-    FAIL() << "unknown case " << nom;
-  }
+  jouer_si_enfant();
   essai::DossierTemporaire dossier;
   for (const Cas& cas : cas_essayes) {
     SCOPED_TRACE(cas.nom);
@@ -330,4 +352,30 @@ TEST(SecoursFatal, LesDernieresTramesSontSombres) {
     else
       essayer_artnet(cas);
   }
+}
+
+// Olad's universe 1 (port-address 0:0:1) shows the child's lit frame, then the child ends while
+// it holds the engine: the handler's all-zero ArtDmx reach the node, which takes them (their
+// sequence follows the driver's).
+TEST(SecoursFatal, OladResteDansLeNoir) {
+  jouer_si_enfant();
+  if (!std::getenv("ORVANEL_DANS_OLAD")) {
+    if (!essai::espaces_reseau_permis()) GTEST_SKIP() << "les espaces réseau privés (unshare -n) ne sont pas permis ici";
+    essai::relancer_dans_olad("SecoursFatal.OladResteDansLeNoir");
+    return;
+  }
+  const pid_t pid = lancer_enfant(cas_olad, "6454/1", true);
+  ASSERT_GT(pid, 0);
+  const auto allume = [](const std::vector<int>& dmx) {
+    return dmx.size() == 512 && dmx[0] == 0xFF && dmx[2] == 0xAA && std::count(dmx.begin(), dmx.end(), 0) == 510;
+  };
+  const bool vu_allume = essai::attendre_dmx(allume, 30s);
+  kill(pid, SIGUSR2);
+  int statut = 0;
+  waitpid(pid, &statut, 0);
+  ASSERT_TRUE(vu_allume) << "olad never received the lit frame";
+  EXPECT_TRUE(fin_attendue(statut, SIGABRT)) << decrire(statut);
+  EXPECT_TRUE(essai::attendre_dmx([](const std::vector<int>& dmx) {
+    return dmx.size() == 512 && std::count(dmx.begin(), dmx.end(), 0) == 512;
+  })) << "olad did not receive the dark frame";
 }
