@@ -34,8 +34,9 @@ constexpr long periode_ns = 33'000'000;
 // A serial write that cannot go on (a box that stopped reading) is given up after this.
 constexpr int attente_ecriture_ms = 100;
 
-// A signal's handler can reach nothing but globals: these are the program's only ones. The
-// record lives until the process ends, so the handler never meets one that is gone.
+// A signal's handler can reach nothing but globals: these are kept for it alone, the one
+// place the program holds mutable globals. The record lives until the process ends, so the
+// handler never meets one that is gone.
 sortie::Secours secours_processus;
 // The thread whose handler darkens the box (0: none yet), and whether it has done so.
 std::atomic<int> fil_en_secours{0};
