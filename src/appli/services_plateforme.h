@@ -1,7 +1,8 @@
 // The platform services the core uses and cannot make itself (they live in the Linux host
 // layer): serial ports, UDP sockets, the PC's address on the route to the Internet, the
 // audio facility (output, and the connection the capture shares), sound capture, the HTTPS
-// client of the updates, the phone server's sockets and the search for a 10.77.x.x address.
+// client of the updates, the phone server's sockets, the search for a 10.77.x.x address and
+// the record through which a fatal signal's handler darkens the box.
 #pragma once
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ class ClientHttps;
 namespace sortie {
 class PortsSerie;
 class ReseauUdp;
+class Secours;
 }  // namespace sortie
 namespace telecommande {
 class ReseauTelephones;
@@ -38,6 +40,8 @@ struct ServicesPlateforme {
   // Asks real-time scheduling for the calling thread (named in its line on the error output);
   // never fails. Empty: no request.
   std::function<void(const char*)> temps_reel = {};
+  // The record through which a fatal signal's handler darkens the box; empty: none reads it.
+  std::shared_ptr<sortie::Secours> secours = {};
 };
 
 }  // namespace appli

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "commun/verrou_pi.h"
 #include "moteur/moteur.h"
@@ -26,11 +27,21 @@ class MoteurPartage {
     Moteur* operator->() const { return &moteur_; }
 
    private:
+    friend class MoteurPartage;
+    Acces(std::unique_lock<commun::VerrouPI> verrou, Moteur& moteur) : verrou_(std::move(verrou)), moteur_(moteur) {}
     std::unique_lock<commun::VerrouPI> verrou_;
     Moteur& moteur_;
   };
 
   Acces verrouiller() { return Acces(*this); }
+
+  // The engine locked, when no one holds it at this instant; none otherwise (an emergency
+  // must not wait for a holder that may never let go).
+  std::optional<Acces> essayer_verrouiller() {
+    std::unique_lock<commun::VerrouPI> verrou(verrou_, std::try_to_lock);
+    if (!verrou.owns_lock()) return std::nullopt;
+    return Acces(std::move(verrou), moteur_);
+  }
 
   // The output thread's cycle: the frame of the engine's present moment, under the lock.
   Trame calculer_trame_maintenant() {

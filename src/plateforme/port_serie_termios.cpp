@@ -60,6 +60,8 @@ class PortTermios final : public sortie::PortOuvert {
     (void)ioctl(fd_, TCSBRK, 1);
   }
 
+  int descripteur() const override { return fd_; }
+
  private:
   int fd_;
 };

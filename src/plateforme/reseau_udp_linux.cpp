@@ -81,6 +81,8 @@ class SocketUdpLinux final : public sortie::SocketUdp {
     return d;
   }
 
+  int dupliquer() const override { return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+
  private:
   int fd_;
 };

@@ -1,5 +1,6 @@
-// The process entry: builds the application context on a thread with an 8 MiB stack, then
-// hands the process to the host with the program's core.
+// The process entry: arms the fatal signals' handler (the lamps go dark however the process
+// ends), builds the application context on a thread with an 8 MiB stack, then hands the
+// process to the host with the program's core.
 #include <pthread.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "config/contexte.h"
 #include "plateforme/ecran_embarque.h"
 #include "plateforme/hote.h"
+#include "plateforme/secours_fatal.h"
 #include "plateforme/services_plateforme.h"
 
 namespace {
@@ -56,6 +58,8 @@ config::Contexte construire_contexte() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, while this is the only thread and before any library puts in handlers of its own.
+  plateforme::installer_secours_fatal();
   commun::noter_jalon("main");
   const config::Contexte contexte = construire_contexte();
   commun::noter_jalon("contexte");

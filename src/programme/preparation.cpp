@@ -100,7 +100,7 @@ std::optional<std::string> demarrer_sortie_boitier(const ServicesPlateforme& ser
     depart.sortie_boitier = sortie::demarrer_sortie(depart.source_trames, depart.vitesse_boitier, depart.dossier_appli,
                                                     depart.a_des_lampes, reglage,
                                                     {services.ports_serie, services.reseau_udp, services.adresse_locale,
-                                                     services.temps_reel});
+                                                     services.temps_reel, services.secours});
   } catch (const sortie::ErreurFilSortie& e) {
     return e.what();
   }

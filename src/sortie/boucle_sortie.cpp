@@ -3,21 +3,26 @@
 #include "sortie/boucle_sortie.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace sortie {
 
 FilSortie::FilSortie(std::vector<std::unique_ptr<FabriquePilote>> familles, std::shared_ptr<PartageSortie> partage,
                      std::shared_ptr<SourceTrames> source, std::shared_ptr<std::atomic<bool>> arret,
-                     std::uint64_t generationVue, std::shared_ptr<Metronome> metronome)
+                     std::uint64_t generationVue, std::shared_ptr<Metronome> metronome,
+                     std::shared_ptr<Secours> secours)
     : familles_(std::move(familles)), partage_(std::move(partage)), source_(std::move(source)),
-      arret_(std::move(arret)), metronome_(std::move(metronome)), generationVue_(generationVue) {}
+      arret_(std::move(arret)), metronome_(std::move(metronome)), secours_(std::move(secours)),
+      generationVue_(generationVue) {}
 
 // Each cycle starts at its deadline, one period after the previous deadline: a late wake-up
-// shortens the next sleep instead of delaying every later frame.
+// shortens the next sleep instead of delaying every later frame. A fatal signal's handler
+// waits for this thread at most a few cycles: the request is read before each one.
 void FilSortie::executer() {
+  secours_->commencer(static_cast<int>(::gettid()));
   metronome_->regler_fil();
   Instant echeance = metronome_->maintenant();
-  while (!arret_->load()) {
+  while (!arret_->load() && !secours_->demandee()) {
     try {
       cycle();
     } catch (...) {
@@ -27,7 +32,10 @@ void FilSortie::executer() {
     echeance = prochaine_echeance(echeance, maintenant, periode_sortie);
     if (maintenant < echeance) metronome_->attendre_jusqua(echeance);
   }
-  arreter();
+  if (secours_->demandee())
+    secourir();
+  else
+    arreter();
 }
 
 void FilSortie::cycle() {
@@ -81,7 +89,7 @@ void FilSortie::retirer_partant() {
     } catch (...) {
     }
   }
-  pilotePartant_.reset();
+  liberer(pilotePartant_);
 }
 
 void FilSortie::tenter_ouverture(Instant t1) {
@@ -118,6 +126,7 @@ void FilSortie::tenter_ouverture(Instant t1) {
         try {
           if (!pilote->etat(resultat)) resultat = EtatBoitier::branche(pilote->lieu());
           pilote_ = std::move(pilote);
+          secours_->publier(pilote_->issue_de_secours());
         } catch (...) {
           resultat = EtatBoitier::erreur(std::string(texte_pilote_arrete));
         }
@@ -128,16 +137,18 @@ void FilSortie::tenter_ouverture(Instant t1) {
 }
 
 void FilSortie::envoyer() {
+  // Once an emergency began, no lit frame may follow its dark ones.
+  if (!secours_->libre()) return;
   std::optional<std::string> erreur;
   try {
     erreur = pilote_->envoyer(trame_);
   } catch (...) {
-    pilote_.reset();
+    liberer(pilote_);
     publier(EtatBoitier::erreur(std::string(texte_pilote_arrete)));
     return;
   }
   if (erreur) {
-    pilote_.reset();
+    liberer(pilote_);
     publier(EtatBoitier::erreur("envoi coupé (" + *erreur + ")"));
     return;
   }
@@ -176,6 +187,23 @@ void FilSortie::envoyer_a_l_arret(Pilote& pilote, const Trame& trame) {
   metronome_->attendre_jusqua(metronome_->maintenant() + periode_sortie);
 }
 
+// The dark frames of a stop: what the retiring driver still has to get, or three times the
+// final frame `trame_finale` gives the open driver (a stop finds at most one of them: no
+// driver opens while one retires).
+template <class F>
+void FilSortie::envoyer_le_noir(F&& trame_finale) {
+  if (pilotePartant_) {
+    for (; tramesRestantes_ > 0; --tramesRestantes_) envoyer_a_l_arret(*pilotePartant_, trame_noire);
+  }
+  if (pilote_) {
+    Trame finale;
+    trame_finale(finale);
+    for (std::uint32_t i = 0; i < trames_de_retrait; ++i) envoyer_a_l_arret(*pilote_, finale);
+  }
+}
+
+// The normal stop. A fatal signal's handler that comes meanwhile waits for its end; one that
+// already sends its own frames is left alone.
 void FilSortie::arreter() {
   auto fermer_sans_faute = [](Pilote& p) {
     try {
@@ -183,39 +211,78 @@ void FilSortie::arreter() {
     } catch (...) {
     }
   };
-  if (pilotePartant_) {
-    for (; tramesRestantes_ > 0; --tramesRestantes_) envoyer_a_l_arret(*pilotePartant_, trame_noire);
-    fermer_sans_faute(*pilotePartant_);
-    pilotePartant_.reset();
+  if (!secours_->prendre()) {
+    liberer(pilotePartant_);
+    liberer(pilote_);
+    return;
   }
-  if (pilote_) {
-    Trame finale;
+  envoyer_le_noir([this](Trame& finale) {
     try {
       source_->trame_eteinte(finale);
     } catch (...) {
       finale = trame_noire;
     }
-    for (std::uint32_t i = 0; i < trames_de_retrait; ++i) envoyer_a_l_arret(*pilote_, finale);
-    fermer_sans_faute(*pilote_);
-    pilote_.reset();
+  });
+  secours_->finir();
+  for (auto* p : {&pilotePartant_, &pilote_}) {
+    if (!*p) continue;
+    fermer_sans_faute(**p);
+    liberer(*p);
   }
+}
+
+// A fatal signal's handler asks for the dark frames: the engine's own when it is free within a
+// moment, zeros when it is not (the thread that ended may hold it for good). Nothing is
+// closed: the process is ending, and the handler may still use the drivers' descriptors.
+void FilSortie::secourir() {
+  if (!secours_->prendre()) return;
+  envoyer_le_noir([this](Trame& finale) {
+    if (!trame_eteinte_sans_attendre(finale)) finale = trame_noire;
+  });
+  secours_->finir();
+  liberer(pilotePartant_);
+  liberer(pilote_);
+}
+
+bool FilSortie::trame_eteinte_sans_attendre(Trame& trame) {
+  for (int essai = 0; essai < essais_moteur_secours; ++essai) {
+    try {
+      if (source_->trame_eteinte_sans_attendre(trame)) return true;
+    } catch (...) {
+      return false;
+    }
+    metronome_->attendre_jusqua(metronome_->maintenant() + std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Releases a driver, unless a fatal signal's handler has begun: its descriptor may be in use
+// there, so the driver is kept open until the process ends.
+void FilSortie::liberer(std::unique_ptr<Pilote>& pilote) {
+  if (!pilote) return;
+  if (secours_->retirer(pilote->issue_de_secours()))
+    pilote.reset();
+  else
+    (void)pilote.release();
 }
 
 std::unique_ptr<SortieBoitier> lancer_sortie(std::shared_ptr<PartageSortie> partage,
                                              std::vector<std::unique_ptr<FabriquePilote>> familles,
                                              std::shared_ptr<SourceTrames> source,
                                              std::shared_ptr<Metronome> metronome,
-                                             std::function<void(const char*)> temps_reel) {
+                                             std::function<void(const char*)> temps_reel,
+                                             std::shared_ptr<Secours> secours) {
   auto sortie = std::make_unique<SortieBoitier>();
   sortie->partage = partage;
   sortie->arret = std::make_shared<std::atomic<bool>>(false);
+  sortie->secours = secours ? std::move(secours) : std::make_shared<Secours>();
   std::uint64_t generation;
   {
     std::lock_guard garde(partage->verrou_choix);
     generation = partage->choix.generation;
   }
   auto fil = std::make_shared<FilSortie>(std::move(familles), partage, std::move(source), sortie->arret, generation,
-                                         std::move(metronome));
+                                         std::move(metronome), sortie->secours);
   try {
     sortie->demarrer_fil([fil, temps_reel = std::move(temps_reel)] {
       pthread_setname_np(pthread_self(), "boitier-dmx");

@@ -57,7 +57,7 @@ std::unique_ptr<SortieBoitier> demarrer_sortie(std::shared_ptr<SourceTrames> sou
   partage->adresse_locale = services.adresse_locale;
   partage->choix.choixGarde = std::move(garde);
   return lancer_sortie(std::move(partage), std::move(familles), std::move(source), metronome_systeme(),
-                       std::move(services.temps_reel));
+                       std::move(services.temps_reel), std::move(services.secours));
 }
 
 }  // namespace sortie

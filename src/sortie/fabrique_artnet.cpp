@@ -4,7 +4,9 @@
 #include <charconv>
 #include <chrono>
 
+#include "commun/descripteur.h"
 #include "sortie/choix_boitier.h"
+#include "sortie/secours.h"
 #include "sortie/texte_artnet.h"
 
 namespace sortie {
@@ -39,10 +41,14 @@ namespace {
 
 class PiloteArtnet final : public Pilote {
  public:
+  // `secours`: a descriptor of the program's socket for this driver alone (-1: none), so that a
+  // rebind of the socket never leaves an emergency with a closed one.
   PiloteArtnet(std::string nom, std::shared_ptr<PriseReseau> prise, std::shared_ptr<EtatReseau> etat,
-               std::uint64_t numero, Ipv4 adresse, std::uint16_t univers)
+               std::uint64_t numero, Ipv4 adresse, std::uint16_t univers, int secours)
       : nom_(std::move(nom)), prise_(std::move(prise)), etat_(std::move(etat)), numero_(numero), adresse_(adresse),
-        port_(etat_->reglage.portBoitier), univers_(univers), lieu_(ecrire_ipv4(adresse)) {}
+        port_(etat_->reglage.portBoitier), univers_(univers), lieu_(ecrire_ipv4(adresse)), secours_(secours) {
+    if (secours_.ouvert()) preparer_issue_artdmx(issue_, secours_.fd(), adresse_, port_, univers_);
+  }
 
   ~PiloteArtnet() override {
     std::lock_guard garde(prise_->verrou);
@@ -51,6 +57,7 @@ class PiloteArtnet final : public Pilote {
 
   std::optional<std::string> envoyer(const Trame& trame) override {
     sequence_ = sequence_suivante(sequence_);
+    issue_.sequence.store(sequence_, std::memory_order_relaxed);
     remplir_artdmx(sequence_, univers_, trame, paquet_);
     std::lock_guard garde(prise_->verrou);
     if (!prise_->prise) return std::string("prise réseau fermée");
@@ -85,6 +92,7 @@ class PiloteArtnet final : public Pilote {
   }
 
   void fermer() override {}
+  const IssueSecours* issue_de_secours() const override { return secours_.ouvert() ? &issue_ : nullptr; }
 
  private:
   std::string nom_;
@@ -96,6 +104,8 @@ class PiloteArtnet final : public Pilote {
   std::string lieu_;
   std::uint8_t sequence_ = 0;
   PaquetArtDmx paquet_{};
+  commun::Descripteur secours_;
+  IssueSecours issue_;
 };
 
 }  // namespace
@@ -127,7 +137,8 @@ ResultatOuverture FabriqueArtnet::ouvrir(const DemandeOuverture& demande) {
   }
   ++compteur_;
   prise_->boitierActif = std::pair{compteur_, adresse};
-  return std::make_unique<PiloteArtnet>(choix.nom, prise_, etat_, compteur_, adresse, choix.univers);
+  return std::make_unique<PiloteArtnet>(choix.nom, prise_, etat_, compteur_, adresse, choix.univers,
+                                        prise_->prise->dupliquer());
 }
 
 void FabriqueArtnet::veiller(Instant maintenant) {

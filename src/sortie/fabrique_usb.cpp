@@ -7,13 +7,16 @@
 #include "sortie/catalogue.h"
 #include "sortie/choix_boitier.h"
 #include "sortie/message_usb_pro.h"
+#include "sortie/secours.h"
 
 namespace sortie {
 namespace {
 
 class PiloteUsb final : public Pilote {
  public:
-  PiloteUsb(std::string port, std::unique_ptr<PortOuvert> ouvert) : port_(std::move(port)), ouvert_(std::move(ouvert)) {}
+  PiloteUsb(std::string port, std::unique_ptr<PortOuvert> ouvert) : port_(std::move(port)), ouvert_(std::move(ouvert)) {
+    if (ouvert_->descripteur() >= 0) preparer_issue_usb(issue_, ouvert_->descripteur());
+  }
   std::optional<std::string> envoyer(const Trame& trame) override {
     remplir_message_usb_pro(trame, message_);
     return ouvert_->ecrire(message_);
@@ -21,11 +24,13 @@ class PiloteUsb final : public Pilote {
   std::string lieu() const override { return port_; }
   bool etat(EtatBoitier&) override { return false; }
   void fermer() override { ouvert_->vider(); }
+  const IssueSecours* issue_de_secours() const override { return issue_.fd >= 0 ? &issue_ : nullptr; }
 
  private:
   std::string port_;
   std::unique_ptr<PortOuvert> ouvert_;
   MessageUsbPro message_{};
+  IssueSecours issue_;
 };
 
 bool texte_dit_refus(const std::string& texte) {

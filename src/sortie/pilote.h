@@ -16,6 +16,7 @@ namespace sortie {
 
 struct Modele;
 struct ChoixBoitier;
+struct IssueSecours;
 
 // The monotonic clock of the output side (the engine has its own, `moteur::Horloge`).
 using HorlogeMonotone = std::chrono::steady_clock;
@@ -41,6 +42,9 @@ class Pilote {
   virtual bool etat(EtatBoitier& etat) = 0;
   // The last call before the driver is released after a change of choice or at exit.
   virtual void fermer() = 0;
+  // How a fatal signal's handler reaches this box without the driver (see sortie/secours.h),
+  // valid as long as the driver lives; none for a box it cannot reach.
+  virtual const IssueSecours* issue_de_secours() const { return nullptr; }
 };
 
 using ResultatOuverture = std::variant<std::unique_ptr<Pilote>, EtatBoitier>;

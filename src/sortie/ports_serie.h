@@ -34,6 +34,8 @@ class PortOuvert {
   virtual std::optional<std::string> ecrire(std::span<const std::uint8_t> octets) = 0;
   // Waits for the bytes written to leave; failures are ignored.
   virtual void vider() = 0;
+  // The open port's file descriptor, held as long as this object lives; -1 when it has none.
+  virtual int descripteur() const { return -1; }
 };
 
 class PortsSerie {

@@ -38,6 +38,9 @@ class SocketUdp {
   virtual std::optional<ErreurReseau> envoyer(std::span<const std::uint8_t> octets, const Ipv4& adresse,
                                               std::uint16_t port) = 0;
   virtual std::variant<Datagramme, ErreurReseau> recevoir(std::span<std::uint8_t> tampon) = 0;
+  // A new descriptor of this same socket, owned by the caller (close-on-exec); -1 on failure
+  // or when the socket has none.
+  virtual int dupliquer() const { return -1; }
 };
 
 class ReseauUdp {

@@ -18,6 +18,7 @@
 #include "sortie/fabrique_artnet.h"
 #include "sortie/ports_serie.h"
 #include "sortie/reseau_artnet.h"
+#include "sortie/secours.h"
 #include "sortie/socket_udp.h"
 #include "sortie/source_trames.h"
 
@@ -30,6 +31,8 @@ struct ServicesSortie {
   TrouverAdresseLocale adresse_locale;  // the PC's address on the route to the Internet
   // Asks real-time scheduling for the calling thread (the output thread, at its start).
   std::function<void(const char*)> temps_reel = {};
+  // The record a fatal signal's handler reads (none: the output keeps one that nothing reads).
+  std::shared_ptr<Secours> secours = {};
 };
 
 struct EtatPublie {
@@ -62,6 +65,7 @@ class SortieBoitier {
  public:
   std::shared_ptr<PartageSortie> partage;
   std::shared_ptr<std::atomic<bool>> arret;
+  std::shared_ptr<Secours> secours;  // shared with the output thread and a fatal signal's handler
 
   // Sets the stop flag and waits for the output thread (it darkens the lamps and closes the
   // box). Runs once; later calls return at once.

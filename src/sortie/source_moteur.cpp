@@ -5,10 +5,20 @@ namespace sortie {
 
 void SourceMoteur::trame_du_moment(Trame& trame) { trame = moteur_->calculer_trame_maintenant(); }
 
-void SourceMoteur::trame_eteinte(Trame& trame) {
-  auto m = moteur_->verrouiller();
-  m->forcer_noir();
-  trame = m->calculer_trame(m->maintenant());
+namespace {
+void eteindre_moteur(moteur::Moteur& m, Trame& trame) {
+  m.forcer_noir();
+  trame = m.calculer_trame(m.maintenant());
+}
+}  // namespace
+
+void SourceMoteur::trame_eteinte(Trame& trame) { eteindre_moteur(*moteur_->verrouiller(), trame); }
+
+bool SourceMoteur::trame_eteinte_sans_attendre(Trame& trame) {
+  auto m = moteur_->essayer_verrouiller();
+  if (!m) return false;
+  eteindre_moteur(**m, trame);
+  return true;
 }
 
 }  // namespace sortie

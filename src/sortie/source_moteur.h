@@ -13,6 +13,8 @@ class SourceMoteur final : public SourceTrames {
   // Locks the engine, forces it dark at once (blackout, scene, tests, rotations, rhythm,
   // strobe and act cleared) and computes its frame.
   void trame_eteinte(Trame& trame) override;
+  // The same without waiting for the engine: false when another thread holds it.
+  bool trame_eteinte_sans_attendre(Trame& trame) override;
 
  private:
   moteur::MoteurPartagePtr moteur_;

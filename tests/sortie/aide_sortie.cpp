@@ -1,4 +1,5 @@
-// Test helpers of the output (pty box, port listing, frame source, folders, network namespace).
+// Test helpers of the output (pty box, port listing, frame source, folders, network namespace,
+// olad).
 #include "aide_sortie.h"
 
 #include <fcntl.h>
@@ -8,13 +9,20 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "plateforme/ports_serie_linux.h"
 
@@ -134,6 +142,7 @@ class PortNote final : public sortie::PortOuvert {
     return port_->ecrire(octets);
   }
   void vider() override { port_->vider(); }
+  int descripteur() const override { return port_->descripteur(); }
 
  private:
   std::unique_ptr<sortie::PortOuvert> port_;
@@ -253,6 +262,11 @@ void SourceEssai::trame_eteinte(sortie::Trame& t) {
   t = trame_eteinte_essai();
 }
 
+bool SourceEssai::trame_eteinte_sans_attendre(sortie::Trame& t) {
+  trame_eteinte(t);
+  return true;
+}
+
 DossierTemporaire::DossierTemporaire() {
   std::random_device alea;
   chemin_ = fs::temp_directory_path() / ("orvanel-sortie-" + std::to_string(alea()) + std::to_string(getpid()));
@@ -285,6 +299,48 @@ bool entrer_espace_reseau_prive(std::string& raison) {
   if (s >= 0) close(s);
   if (!ok) raison = "impossible d'allumer lo";
   return ok;
+}
+
+bool espaces_reseau_permis() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(unshare(CLONE_NEWNET) == 0 ? 0 : 1);
+  int statut = 0;
+  waitpid(pid, &statut, 0);
+  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+void relancer_dans_olad(const std::string& filtre) {
+  const char* partages = std::getenv("ORVANEL_OUTILS_PARTAGES");
+  const fs::path outil = fs::path(partages ? partages : DOSSIER_OUTILS_PARTAGES) / "olad-ns.sh";
+  ASSERT_TRUE(fs::exists(outil)) << outil << " introuvable (ORVANEL_OUTILS_PARTAGES le désigne)";
+  const std::string moi = fs::read_symlink("/proc/self/exe");
+  const std::string commande =
+      "env ORVANEL_DANS_OLAD=1 '" + outil.string() + "' '" + moi + "' --gtest_filter=" + filtre;
+  const int statut = std::system(commande.c_str());
+  ASSERT_TRUE(WIFEXITED(statut)) << commande;
+  EXPECT_EQ(WEXITSTATUS(statut), 0) << commande;
+}
+
+std::optional<std::vector<int>> dmx_de_olad() {
+  FILE* f = popen("curl -s --max-time 2 '127.0.0.1:9090/get_dmx?u=1'", "r");
+  if (!f) return std::nullopt;
+  std::string texte;
+  char t[4096];
+  while (std::size_t n = fread(t, 1, sizeof t, f)) texte.append(t, n);
+  pclose(f);
+  auto j = nlohmann::json::parse(texte, nullptr, false);
+  if (j.is_discarded() || !j.contains("dmx")) return std::nullopt;
+  return j["dmx"].get<std::vector<int>>();
+}
+
+bool attendre_dmx(const std::function<bool(const std::vector<int>&)>& condition, std::chrono::milliseconds delai) {
+  auto fin = std::chrono::steady_clock::now() + delai;
+  while (std::chrono::steady_clock::now() < fin) {
+    auto dmx = dmx_de_olad();
+    if (dmx && condition(*dmx)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 }  // namespace essai

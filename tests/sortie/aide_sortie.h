@@ -1,5 +1,6 @@
 // Test helpers of the output: a pseudo-terminal standing for a USB box (its other end read
-// continuously), a port listing the tests control, a frame source, a temporary folder.
+// continuously), a port listing the tests control, a frame source, a temporary folder, a
+// private network namespace and OLA's olad beside the test.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +82,7 @@ class SourceEssai final : public sortie::SourceTrames {
  public:
   void trame_du_moment(sortie::Trame& t) override;
   void trame_eteinte(sortie::Trame& t) override;
+  bool trame_eteinte_sans_attendre(sortie::Trame& t) override;
   std::atomic<bool> lever{false};      // the next computations throw
   std::atomic<int> calculs{0};
   std::atomic<int> eteintes{0};
@@ -136,5 +139,18 @@ std::vector<std::string> fichiers(const std::filesystem::path& dossier);
 
 // Enters a private network namespace holding only loopback (up). False when not permitted.
 bool entrer_espace_reseau_prive(std::string& raison);
+
+// Whether this machine lets a process make a network namespace of its own (unshare -n).
+bool espaces_reseau_permis();
+// Runs the test `filtre` of this program again beside OLA's olad, inside the shared tool's
+// private network namespace, with ORVANEL_DANS_OLAD set; fails the calling test when that run
+// fails.
+void relancer_dans_olad(const std::string& filtre);
+// The 512 values olad's universe 1 last received (inside the tool's namespace); none when it
+// does not answer.
+std::optional<std::vector<int>> dmx_de_olad();
+// Waits until what olad's universe 1 received satisfies `condition`; false after `delai`.
+bool attendre_dmx(const std::function<bool(const std::vector<int>&)>& condition,
+                  std::chrono::milliseconds delai = std::chrono::seconds(8));
 
 }  // namespace essai

@@ -1,11 +1,12 @@
 // The wire formats against literal bytes: the DMX USB Pro message, ArtDmx with its sequence,
-// both ArtPoll forms and the reading of ArtPollReply.
+// both ArtPoll forms, the reading of ArtPollReply, and the dark frames an emergency sends.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sortie/message_usb_pro.h"
 #include "sortie/paquets_artnet.h"
+#include "sortie/secours.h"
 
 using namespace sortie;
 
@@ -150,4 +151,46 @@ TEST(ArtPollReply, NomsPleinsEtLongs) {
   auto lu = lire_artpollreply(r);
   EXPECT_EQ(lu->nom, "ABCDEFGHIJKLMNOPQR");
   EXPECT_EQ(lu->nomLong, std::string(40, 'x'));
+}
+
+// The emergency's frames are built from bytes prepared when the box opened, by a signal's
+// handler: whole, dark, and for Art-Net in the box's universe with the sequence going on from
+// the last packet the driver sent (0 never sent).
+TEST(TrameDeSecours, UsbProNoireOctetParOctet) {
+  IssueSecours issue;
+  preparer_issue_usb(issue, 7);
+  EXPECT_EQ(issue.voie, VoieSecours::serie);
+  EXPECT_EQ(issue.fd, 7);
+  std::vector<std::uint8_t> attendu = {0x7E, 0x06, 0x01, 0x02, 0x00};
+  attendu.insert(attendu.end(), 512, 0x00);
+  attendu.push_back(0xE7);
+  TamponSecours tampon;
+  std::uint8_t sequence = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto octets = trame_de_secours(issue, sequence, tampon);
+    EXPECT_EQ(std::vector<std::uint8_t>(octets.begin(), octets.end()), attendu) << i;
+  }
+}
+
+TEST(TrameDeSecours, ArtDmxNoireSuitLaSequenceDuPilote) {
+  IssueSecours issue;
+  preparer_issue_artdmx(issue, 9, Ipv4{{127, 0, 0, 1}}, 6454, 0x1234);
+  EXPECT_EQ(issue.voie, VoieSecours::datagramme);
+  EXPECT_EQ(issue.fd, 9);
+  EXPECT_EQ(issue.adresse, (Ipv4{{127, 0, 0, 1}}));
+  EXPECT_EQ(issue.port, 6454);
+  struct Cas { std::uint8_t derniere; std::array<std::uint8_t, 3> suivantes; };
+  for (auto c : {Cas{0, {1, 2, 3}}, Cas{254, {255, 1, 2}}, Cas{255, {1, 2, 3}}}) {
+    std::uint8_t sequence = c.derniere;
+    TamponSecours tampon;
+    for (std::uint8_t attendue : c.suivantes) {
+      auto octets = trame_de_secours(issue, sequence, tampon);
+      std::vector<std::uint8_t> attendu = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0x00, 0x0E,
+                                           attendue, 0x00, 0x34, 0x12, 0x02, 0x00};
+      attendu.insert(attendu.end(), 512, 0x00);
+      EXPECT_EQ(std::vector<std::uint8_t>(octets.begin(), octets.end()), attendu)
+          << "after " << int(c.derniere) << ", sequence " << int(attendue);
+      EXPECT_EQ(sequence, attendue);
+    }
+  }
 }
