@@ -33,7 +33,8 @@ bool est_ici(Presence p) { return p == Presence::Ici || p == Presence::AFaire; }
 // The folders a record uses, each reached once and kept open.
 class Dossiers {
  public:
-  Dossiers(const std::filesystem::path& donnees, const Intention& intention) : donnees_(donnees), intention_(intention) {
+  Dossiers(const std::filesystem::path& donnees, const Intention& intention)
+      : donnees_(donnees), intention_(intention) {
     for (const Mouvement& m : intention.mouvements)
       for (const std::string* nom : {&m.de, &m.vers}) noms_[dossier_de(*nom)].insert(nom_de(*nom));
   }
@@ -43,7 +44,7 @@ class Dossiers {
     Vu& vu = it->second;
     if (!nouveau) return vu.presence;
     if (const int erreur = ouvrir_dossier(donnees_, relatif, vu.fd))
-      vu.presence = erreur != ENOENT ? Presence::Barree : corbeille_a_refaire(relatif) ? Presence::AFaire : Presence::Absente;
+      vu.presence = erreur != ENOENT ? Presence::Barree : absente(relatif);
     else
       vu.presence = reconnu(relatif, vu.fd.fd()) ? Presence::Ici : Presence::Douteuse;
     return vu.presence;
@@ -67,7 +68,8 @@ class Dossiers {
   // The very folder, one the user chose since, or one holding one of the record's files.
   bool reconnu(const std::string& relatif, int fd) const {
     const auto note = intention_.dossiers.find(relatif);
-    if (note != intention_.dossiers.end() && reconnaitre(donnees_, relatif, fd, note->second) != Reconnaissance::Douteux)
+    if (note != intention_.dossiers.end() &&
+        reconnaitre(donnees_, relatif, fd, note->second) != Reconnaissance::Douteux)
       return true;
     const auto noms = noms_.find(relatif);
     if (noms == noms_.end()) return false;
@@ -78,15 +80,17 @@ class Dossiers {
     return false;
   }
 
-  // A trash folder whose name is free in a folder that is there.
-  bool corbeille_a_refaire(const std::string& relatif) {
+  // A folder that cannot be reached: a trash folder whose name is free in a folder that is there
+  // is to be made, anything else is absent.
+  Presence absente(const std::string& relatif) {
     const std::size_t barre = relatif.rfind('/');
-    if (barre == std::string::npos) return false;
+    if (barre == std::string::npos) return Presence::Absente;
     const std::string parent = relatif.substr(0, barre);
-    if (presence(parent) != Presence::Ici) return false;
+    if (presence(parent) != Presence::Ici) return Presence::Absente;
+    const std::string nom = relatif.substr(barre + 1);
     struct stat s;
-    return ::fstatat(vus_.at(parent).fd.fd(), relatif.substr(barre + 1).c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0 &&
-           errno == ENOENT;
+    const bool libre = ::fstatat(vus_.at(parent).fd.fd(), nom.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return libre ? Presence::AFaire : Presence::Absente;
   }
 
   const std::filesystem::path& donnees_;

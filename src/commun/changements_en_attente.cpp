@@ -108,7 +108,9 @@ void ChangementsEnAttente::recompter() {
   dossiers_vus_.clear();
 }
 
-std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const { return ids_dans(noms_, dossier); }
+std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
+  return ids_dans(noms_, dossier);
+}
 
 ChangementsEnAttente::Abandon ChangementsEnAttente::abandonner(const std::set<std::string>& noms) {
   Abandon abandon;

@@ -26,8 +26,8 @@ std::optional<NoteDossier> noter_dossier(const std::filesystem::path& donnees, c
 
 // What the folder `relatif` open as `fd` is to the one `note` tells.
 enum class Reconnaissance {
-  Meme,    // the same identity: the very folder
-  Choisi,  // another identity reached through another real path: the folder the user chose since
+  Meme,     // the same identity: the very folder
+  Choisi,   // another identity reached through another real path: the folder the user chose since
   Douteux,  // another identity at the same real path (or one that cannot be told): maybe a mount
             // point whose disk is absent
 };

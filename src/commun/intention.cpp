@@ -56,9 +56,9 @@ class Empreinte {
 constexpr std::array<std::string_view, 4> kDossiersDesChangements = {"actes", "actes/corbeille", "soirees",
                                                                      "soirees/corbeille"};
 
-
 bool dossier_des_changements(std::string_view nom) {
-  return std::find(kDossiersDesChangements.begin(), kDossiersDesChangements.end(), nom) != kDossiersDesChangements.end();
+  return std::find(kDossiersDesChangements.begin(), kDossiersDesChangements.end(), nom) !=
+         kDossiersDesChangements.end();
 }
 
 // "<one of those folders>/<a safe name>", compared as written.
@@ -112,7 +112,8 @@ std::optional<NoteDossier> lire_note(const json::Valeur& j) {
   const json::Valeur *chemin = j.membre("chemin"), *relatif = j.membre("relatif"), *inode = j.membre("inode"),
                      *systeme = j.membre("systeme");
   if (!empreinte_valide(chemin) || !empreinte_valide(relatif) || inode == nullptr ||
-      inode->sorte != json::Valeur::Sorte::Entier || systeme == nullptr || systeme->sorte != json::Valeur::Sorte::Entier)
+      inode->sorte != json::Valeur::Sorte::Entier || systeme == nullptr ||
+      systeme->sorte != json::Valeur::Sorte::Entier)
     return std::nullopt;
   return NoteDossier{chemin->texte, relatif->texte, inode->entier, systeme->entier};
 }
@@ -154,8 +155,9 @@ class Entree {
   Entree(const std::filesystem::path& dossier, const std::string& relatif) {
     const std::size_t barre = relatif.rfind('/');
     nom_ = barre == std::string::npos ? relatif : relatif.substr(barre + 1);
-    erreur_ = ouvrir_dossier(dossier, barre == std::string::npos ? std::string_view() : std::string_view(relatif).substr(0, barre),
-                             dossier_);
+    erreur_ = ouvrir_dossier(
+        dossier, barre == std::string::npos ? std::string_view() : std::string_view(relatif).substr(0, barre),
+        dossier_);
   }
 
   int erreur() const { return erreur_; }
@@ -299,12 +301,14 @@ std::string texte_intention(const Intention& intention) {
   }
   nlohmann::json texte = {{"format", 1}, {"mouvements", std::move(liste)}};
   for (const auto& [nom, note] : intention.dossiers)
-    texte["dossiers"][nom] = {{"chemin", note.chemin}, {"relatif", note.relatif}, {"inode", note.inode},
-                              {"systeme", note.systeme}};
+    texte["dossiers"][nom] = {
+        {"chemin", note.chemin}, {"relatif", note.relatif}, {"inode", note.inode}, {"systeme", note.systeme}};
   return texte.dump(2);
 }
 
-std::string texte_intention(const std::vector<Mouvement>& mouvements) { return texte_intention(Intention{mouvements, {}}); }
+std::string texte_intention(const std::vector<Mouvement>& mouvements) {
+  return texte_intention(Intention{mouvements, {}});
+}
 
 std::optional<Intention> lire_intention(std::string_view texte) {
   if (texte.size() > kTailleMaximaleIntention) return std::nullopt;
@@ -341,7 +345,8 @@ std::map<std::string, NoteDossier> noter_dossiers(const std::filesystem::path& d
       if (notes.count(parent)) continue;
       Descripteur d;
       if (ouvrir_dossier(dossier, parent, d) != 0) continue;
-      if (std::optional<NoteDossier> note = noter_dossier(dossier, parent, d.fd())) notes.emplace(parent, std::move(*note));
+      if (std::optional<NoteDossier> note = noter_dossier(dossier, parent, d.fd()))
+        notes.emplace(parent, std::move(*note));
     }
   return notes;
 }

@@ -206,7 +206,8 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
   for (const std::filesystem::path& d : temporaires) synchroniser_dossier(d);
   noter_contenus();
   const std::filesystem::path intention = chemin_intention(dossier_);
-  if (EchecFichier echec = ecrire_sur(intention, texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_)}))) {
+  const std::string texte = texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_)});
+  if (EchecFichier echec = ecrire_sur(intention, texte)) {
     valide_ = false;  // nothing moved: the temporary files go with this change
     return EchecMouvement{0, std::move(*echec)};
   }

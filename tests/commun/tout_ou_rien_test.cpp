@@ -51,20 +51,33 @@ TEST_F(ToutOuRien, UneIntentionLueALEnversRedonneSesMouvements) {
 // noting each of the four folders at most once, with two digests and two whole numbers, refuses
 // the record.
 TEST_F(ToutOuRien, LesDossiersNotesDUneIntentionSontLusStrictement) {
-  const std::string debut =
-      R"({"format":1,"mouvements":[{"de":"actes/a","vers":"actes/corbeille/a","remplacer":false,"lot":0,"essentiel":true}],"dossiers":)";
-  const std::string note = R"({"chemin":"0123456789abcdef0123456789abcdef","relatif":"fedcba9876543210fedcba9876543210","inode":5,"systeme":6})";
-  EXPECT_TRUE(commun::lire_intention(debut + "{}}"));
-  EXPECT_TRUE(commun::lire_intention(debut + R"({"soirees/corbeille":)" + note + "}}"));
-  for (const std::string& dossiers :
-       {std::string("[]"), std::string("null"), R"({"musiques":)" + note + "}", R"({"actes/":)" + note + "}",
-        R"({"actes":)" + note + R"(,"actes":)" + note + "}", std::string(R"({"actes":{}})"),
-        std::string(R"({"actes":{"chemin":"0123456789ABCDEF0123456789abcdef","relatif":"fedcba9876543210fedcba9876543210","inode":5,"systeme":6}})"),
-        std::string(R"({"actes":{"chemin":"0123456789abcdef","relatif":"fedcba9876543210fedcba9876543210","inode":5,"systeme":6}})"),
-        std::string(R"({"actes":{"chemin":"0123456789abcdef0123456789abcdef","relatif":"fedcba9876543210fedcba9876543210","inode":-5,"systeme":6}})"),
-        std::string(R"({"actes":{"chemin":"0123456789abcdef0123456789abcdef","relatif":"fedcba9876543210fedcba9876543210","inode":5,"systeme":6.5}})"),
-        std::string(R"({"actes":{"chemin":"0123456789abcdef0123456789abcdef","inode":5,"systeme":6}})")})
-    EXPECT_FALSE(commun::lire_intention(debut + dossiers + "}")) << dossiers;
+  const std::string debut = commun::texte_intention({{"actes/a", "actes/corbeille/a", false, 0, true}});
+  const auto avec = [&](const std::string& dossiers) {
+    return debut.substr(0, debut.rfind('}')) + R"(,"dossiers":)" + dossiers + "}";
+  };
+  const std::string chiffres = "0123456789abcdef0123456789abcdef";
+  const auto note = [&](const std::string& chemin, const std::string& inode, const std::string& systeme) {
+    return R"({"chemin":")" + chemin + R"(","relatif":")" + chiffres + R"(","inode":)" + inode + R"(,"systeme":)" +
+           systeme + "}";
+  };
+  const std::string bonne = note(chiffres, "5", "6");
+  EXPECT_TRUE(commun::lire_intention(avec("{}")));
+  EXPECT_TRUE(commun::lire_intention(avec(R"({"soirees/corbeille":)" + bonne + "}")));
+  for (const std::string& dossiers : {
+           std::string("[]"),
+           std::string("null"),
+           R"({"musiques":)" + bonne + "}",
+           R"({"actes/":)" + bonne + "}",
+           R"({"actes":)" + bonne + R"(,"actes":)" + bonne + "}",
+           std::string(R"({"actes":{}})"),
+           R"({"actes":)" + note("0123456789ABCDEF0123456789abcdef", "5", "6") + "}",
+           R"({"actes":)" + note("0123456789abcdef", "5", "6") + "}",
+           R"({"actes":)" + note(chiffres, "-5", "6") + "}",
+           R"({"actes":)" + note(chiffres, "5", "6.5") + "}",
+           R"({"actes":)" + note(chiffres, "5", "\"6\"") + "}",
+           R"({"actes":{"chemin":")" + chiffres + R"(","inode":5,"systeme":6}})",
+       })
+    EXPECT_FALSE(commun::lire_intention(avec(dossiers))) << dossiers;
 }
 
 TEST_F(ToutOuRien, UneIntentionQuiSortDuDossierOuRemplaceAutreChoseEstRefusee) {

@@ -52,7 +52,8 @@ void rebrancher(const Salle& s) {
   std::vector<std::string> dessous;
   if (fs::exists(s.disque())) {
     for (const auto& f : fs::recursive_directory_iterator(s.disque()))
-      if (!f.is_directory() || !fs::is_empty(f.path())) dessous.push_back(f.path().lexically_relative(s.disque()).string());
+      if (!f.is_directory() || !fs::is_empty(f.path()))
+        dessous.push_back(f.path().lexically_relative(s.disque()).string());
     fs::remove_all(s.disque());
   }
   EXPECT_EQ(dessous, std::vector<std::string>{}) << "written in the empty folders of the absent disk";
@@ -117,44 +118,51 @@ const std::vector<Rangee>& rangees() {
          fs::remove_all(s.disque() / "actes" / "corbeille");
        },
        I::Passe, {"actes/corbeille/perso-1.json", "actes/corbeille/perso-1.blocs"},
-       {"actes/perso-1.json", "actes/perso-1.blocs"}, {}, std::nullopt, nullptr, abandonner("acte", "perso-1"), abandonne({"perso-1"}, {})},
+       {"actes/perso-1.json", "actes/perso-1.blocs"}, {}, std::nullopt, nullptr, abandonner("acte", "perso-1"),
+       abandonne({"perso-1"}, {})},
       {"the evenings' trash removed by hand while the acts' disk was away", true, false, false, kRangerSoiree,
        [](const Salle& s) {
          fs::remove_all(s.donnees() / "soirees" / "corbeille");
          rebrancher(s);
        },
-       I::Passe, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
+       I::Passe, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente,
+       abandonner("soiree", essai::kSoiree),
        abandonne(kMorceaux, {essai::kSoiree})},
       {"a piece's edit whose act files were removed by hand", true, false, false, modifier("morceau-1"),
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.disque() / "actes", "morceau-1", {".json", ".blocs", ".json.nouveau", ".blocs.nouveau"});
        },
-       I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("acte", "morceau-1"),
+       I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
+       abandonner("acte", "morceau-1"),
        abandonne({"morceau-1"}, {essai::kSoiree})},
       {"a piece's trash whose act files were removed by hand", true, false, false, ranger("morceau-1"),
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.disque() / "actes", "morceau-1", {".json", ".blocs"});
        },
-       I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
+       I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
+       abandonner("soiree", essai::kSoiree),
        abandonne({"morceau-1"}, {essai::kSoiree})},
       {"an evening's trash whose evening file was removed by hand", true, false, false, kRangerSoiree,
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.donnees() / "soirees", essai::kSoiree, {".json"});
        },
-       I::Ecartee, {}, {}, {modifier("morceau-1"), ranger("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("acte", "morceau-3"),
+       I::Ecartee, {}, {}, {modifier("morceau-1"), ranger("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
+       abandonner("acte", "morceau-3"),
        abandonne(kMorceaux, {essai::kSoiree})},
       {"the acts' link pointed at a new empty folder", true, false, false, kRangerSoiree,
        [](const Salle& s) { nouveau_dossier(s, "actes"); }, I::Ecartee, {}, {}, {kRenommerSoiree, kRangerSoiree},
-       kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree), abandonne(kMorceaux, {essai::kSoiree})},
-      {"the evenings' link pointed at a new empty folder", false, true, false, kRangerSoiree,
-       [](const Salle& s) { nouveau_dossier(s, "soirees"); }, I::Ecartee, {}, {}, {modifier("morceau-1"), ranger("morceau-2")},
-       modifier("morceau-1"), appli::kActeEnAttente, abandonner("acte", "morceau-2"), abandonne(kMorceaux, {essai::kSoiree})},
-      {"the empty mount point of the acts' absent disk", true, false, true, kRangerSoiree, [](const Salle&) {},
-       I::Attend, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
+       kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
        abandonne(kMorceaux, {essai::kSoiree})},
+      {"the evenings' link pointed at a new empty folder", false, true, false, kRangerSoiree,
+       [](const Salle& s) { nouveau_dossier(s, "soirees"); }, I::Ecartee, {}, {},
+       {modifier("morceau-1"), ranger("morceau-2")}, modifier("morceau-1"), appli::kActeEnAttente,
+       abandonner("acte", "morceau-2"), abandonne(kMorceaux, {essai::kSoiree})},
+      {"the empty mount point of the acts' absent disk", true, false, true, kRangerSoiree, [](const Salle&) {},
+       I::Attend, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente,
+       abandonner("soiree", essai::kSoiree), abandonne(kMorceaux, {essai::kSoiree})},
   };
   return liste;
 }
