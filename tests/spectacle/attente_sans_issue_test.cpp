@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aide_coupures.h"
@@ -304,5 +305,33 @@ TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rangees, AttenteSansIssue, ::testing::Range<std::size_t>(0, rangees().size()));
+
+// The give-up names exactly one act or one evening, by an id that can name its files; when
+// nothing waits for it, it sets nothing aside.
+TEST(AbandonnerAttente, NeVisQuUnActeOuUneSoireeBienNommes) {
+  DossierTemporaire dossier;
+  const Salle s{dossier.chemin()};
+  fs::create_directories(s.donnees());
+  essai::poser_acte(s.donnees(), "perso-1", "Un");
+  const char* const kUnSeul = "Donnez soit un acte, soit une soirée.";
+  const std::vector<std::pair<Json, Json>> cas = {
+      {Json::object(), {{"refus", kUnSeul}}},
+      {{{"acte", "perso-1"}, {"soiree", essai::kSoiree}}, {{"refus", kUnSeul}}},
+      {{{"acte", "../perso-1"}}, {{"refus", "Cet acte est introuvable."}}},
+      {{{"acte", ""}}, {{"refus", "Cet acte est introuvable."}}},
+      {{{"soiree", "soirees/soiree-1"}}, {{"refus", "Cette soirée est introuvable."}}},
+      {{{"soiree", "soirée"}}, {{"refus", "Cette soirée est introuvable."}}},
+      {{{"acte", "perso-1"}}, kRienAbandonne},
+      {{{"soiree", essai::kSoiree}}, kRienAbandonne},
+  };
+  std::vector<Envoi> envois;
+  Json attendues = Json::array();
+  for (const auto& [arguments, reponse] : cas) {
+    envois.push_back({"abandonner_attente", arguments});
+    attendues.push_back(reponse);
+  }
+  EXPECT_EQ(repondre(s, envois), attendues);
+  EXPECT_TRUE(fs::exists(s.donnees() / "actes" / "perso-1.json"));
+}
 
 }  // namespace
