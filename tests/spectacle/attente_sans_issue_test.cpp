@@ -306,6 +306,54 @@ TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
 
 INSTANTIATE_TEST_SUITE_P(Rangees, AttenteSansIssue, ::testing::Range<std::size_t>(0, rangees().size()));
 
+// While the program runs: a change that can no longer finish is set aside at the next command
+// once its folders are seen again, or the user gives it up; either way the revision counts, so
+// that the lists drop their marks.
+TEST(AttenteSansIssue, PendantQueLeProgrammeTourneLaRevisionCompte) {
+  const Rangee& r = rangees()[4];  // an evening's trash whose evening file is removed by hand
+  DossierTemporaire dossier, copie;
+  const Salle s{dossier.chemin()}, c{copie.chemin()};
+  poser(s, r);
+  const int coupure = essai::dans_un_enfant([&] {
+    Programme p(s.donnees());
+    p.tuer_apres(0, "intention");
+    p.appeler(r.coupe);
+  });
+  ASSERT_TRUE(WIFSIGNALED(coupure)) << "the change was not cut";
+  debrancher(s, false);
+  fs::copy(s.racine, c.racine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const std::vector<std::pair<const Salle*, std::function<Json(Programme&)>>> fins = {
+      {&s,
+       [&](Programme& p) {
+         rebrancher(s);
+         fs::remove(s.donnees() / "soirees" / (essai::kSoiree + ".json"));
+         return en_json(p.repondre(kEnAttente));
+       }},
+      {&c, [&](Programme& p) { return en_json(p.repondre(r.abandon)); }},
+  };
+  for (const auto& [salle, finir] : fins) {
+    SCOPED_TRACE(salle == &s ? "set aside" : "given up");
+    const fs::path note = salle->racine / "vu.json";
+    const int statut = essai::dans_un_enfant([&] {
+      Programme p(salle->donnees());
+      const auto revision = [&] { return p.appli().compteur_revision.load(); };
+      Json vu;
+      vu["avant"] = en_json(p.repondre(kEnAttente));
+      const auto depart = revision();
+      vu["fin"] = finir(p);
+      vu["monte"] = revision() > depart;
+      vu["apres"] = en_json(p.repondre(kEnAttente));
+      std::ofstream(note) << vu.dump();
+    });
+    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+    const Json vu = Json::parse(contenu(note));
+    EXPECT_EQ(vu["avant"], Json({{"actes", kMorceaux}, {"soirees", {essai::kSoiree}}}));
+    EXPECT_EQ(vu["monte"], true) << "the revision did not count";
+    EXPECT_EQ(vu["apres"], kRienNAttend);
+    EXPECT_EQ(mis_de_cote(*salle), 1u);
+  }
+}
+
 // The give-up names exactly one act or one evening, by an id that can name its files; when
 // nothing waits for it, it sets nothing aside.
 TEST(AbandonnerAttente, NeVisQuUnActeOuUneSoireeBienNommes) {
