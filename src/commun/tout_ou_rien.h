@@ -103,12 +103,11 @@ struct Reprise {
 // written (`contenus_inchanges`), and one that can never finish (a move finding neither its
 // source nor its target in folders that are there, `acces_aux_dossiers`). A record whose folders
 // are not there now (a link to nothing, a folder missing, an empty mount point of a disk that is
-// absent) is kept,
-// nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
-// start once they are back; the records kept wait their turn before those of the last run, the
-// oldest first; one whose folders go away while it is carried through stops there and keeps
-// waiting with what was done. Nothing else is removed: a temporary file of an act or an evening
-// that no record names stays.
+// absent) is kept, nothing of it moved, as "changement-en-attente-<seconds>.json", and carried
+// through at a later start once they are back (a missing trash made again first); the records
+// kept wait their turn before those of the last run, the oldest first; one whose folders go away
+// while it is carried through stops there and keeps waiting with what was done. Nothing else is
+// removed: a temporary file of an act or an evening that no record names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque = {});
 
 // Whether a file name (in the data folder) is that of a record kept waiting.
