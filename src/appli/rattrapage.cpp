@@ -8,14 +8,17 @@ namespace appli {
 
 namespace {
 
-// Under the file-edit lock: carries through the waiting changes whose folders may be back. A
+// Under the file-edit lock: carries through the waiting changes whose folders may be back, and
+// sets aside those that can never finish; either frees what they held (the revision counts). A
 // failure there (memory) leaves the change waiting for the next try and the locks whole.
 void reprendre_sous_verrou(Appli& appli) {
   if (!appli.changements_en_attente.load()) return;
   auto attentes = appli.attentes.verrouiller();
   try {
-    if (attentes->relire() && attentes->a_tenter() && attentes->tenter(appli.apres_mouvement_repris).changements_finis > 0)
-      monter_revision(appli);
+    if (attentes->relire() && attentes->a_tenter()) {
+      const commun::Reprise r = attentes->tenter(appli.apres_mouvement_repris);
+      if (r.changements_finis + r.intentions_ecartees > 0) monter_revision(appli);
+    }
     appli.changements_en_attente.store(!attentes->vide());
   } catch (const std::exception&) {
   }
