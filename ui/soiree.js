@@ -92,7 +92,8 @@ const Soiree = (() => {
   const montree = (id) => !!etat.ouverte && etat.ouverte.id === id;
   const modifiable = () => !!etat.ouverte && etat.ouverte.modifiable;
   const surLaPage = () => vueCourante() === 'soiree';
-  const titreDe = (m) => m.titre || m.musique;
+  // How the page names a shown piece (its title, else its music, else its place).
+  const titreDe = (m) => C.nomMorceau(m, etat.ouverte ? etat.ouverte.morceaux.findIndex((x) => x.acte === m.acte) : -1);
 
   // The bridge's error for a command the shell does not have.
   function inconnue(e) {
