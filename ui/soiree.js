@@ -136,7 +136,9 @@ const Soiree = (() => {
     relireTempo.demander();
   }
 
+  // The list, with the evenings that wait for a disk read first (see `chargerActes`).
   async function chargerListe() {
+    const attentes = await lireAttentes();
     let reponse;
     try {
       reponse = await invoke('soirees');
@@ -152,7 +154,7 @@ const Soiree = (() => {
     etat.liste = (Array.isArray(reponse) ? reponse : [])
       .filter((x) => x && typeof x === 'object' && typeof x.id === 'string')
       .map((x) => ({ id: x.id, nom: typeof x.nom === 'string' ? x.nom : '', morceaux: x.morceaux, duree: x.duree }));
-    etat.enAttente = await lireEnAttente('soirees');
+    etat.enAttente = idsEnAttente(attentes, 'soirees');
     const ids = etat.liste.map((x) => x.id);
     const candidats = [etat.choisie, etat.enCours && etat.enCours.id, ids[ids.length - 1]];
     const id = candidats.find((x) => x && ids.includes(x));
@@ -229,6 +231,8 @@ const Soiree = (() => {
     etat.choisie = p.soiree;
     if (surLaPage()) chargerListe();
   }
+
+  rafraichirSurAttente.soiree = chargerListe;
 
   Object.assign(F, { C, BORD, SEUIL, PAS_GLISSE, PAS_SURVOL, ECART, NOM_MAX, TEXTES, AIDES_ETATS, ERREUR_EN_AIDE, etat, file, v, enFile, montree, modifiable, surLaPage, titreDe, inconnue, prendre, prendreSiMontree, relire, chargerListe, entrer, cacher, rendreTout, surSoiree, surTelecommande });
 

@@ -1,6 +1,8 @@
 // Pure rules of the show page: time texts, the act's length, the song or cue mark of a moment,
 // the change sent for an edited act, the undo stacks, the queue of changes and the texts of
-// the act banner. No page element and no bridge, so the tests can run them apart.
+// the act banner; and, for the show and evening pages, the changes that wait for a disk (their
+// marks, when the pages are out of date). No page element and no bridge, so
+// the tests can run them apart.
 
 const HISTORIQUE_MAX = 50;
 
@@ -127,6 +129,31 @@ const EN_ATTENTE = {
 function idsEnAttente(reponse, sorte) {
   const ids = reponse && typeof reponse === 'object' && Array.isArray(reponse[sorte]) ? reponse[sorte] : [];
   return new Set(ids.filter((id) => typeof id === 'string'));
+}
+
+// The key of an answer to `en_attente`: two answers with the same key hold the same waiting
+// acts and evenings, whatever their order.
+function cleEnAttente(reponse) {
+  const ids = (sorte) => [...idsEnAttente(reponse, sorte)].sort();
+  return JSON.stringify([ids('actes'), ids('soirees')]);
+}
+
+// What the pages last read of the waiting changes. `noter` keeps an answer; `change` keeps it
+// too and says whether it differs from the one kept before (never for the first one): the
+// shown page is then out of date.
+function creerSuiviAttentes() {
+  let cle = null;
+  return {
+    noter(reponse) {
+      cle = cleEnAttente(reponse);
+    },
+    change(reponse) {
+      const nouvelle = cleEnAttente(reponse);
+      const differe = cle !== null && nouvelle !== cle;
+      cle = nouvelle;
+      return differe;
+    },
+  };
 }
 
 // "Command … not found": the shell lacks the command (case ignored).

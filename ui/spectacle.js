@@ -53,30 +53,44 @@ function teinter(element, couleur) {
 
 const listeActes = (r) => (Array.isArray(r) ? r.filter((a) => a && typeof a.id === 'string') : []);
 
-// The ids of `sorte` ("actes" or "soirees") that wait for a disk; none when the shell cannot say.
-async function lireEnAttente(sorte) {
-  try {
-    return idsEnAttente(await invoke('en_attente'), sorte);
-  } catch (e) {
-    return new Set();
-  }
-}
-
-// The mark of an item that waits for a disk (EN_ATTENTE).
-function marqueEnAttente() {
-  return el('span', { classe: 'puce accent', title: EN_ATTENTE.phrase, texte: EN_ATTENTE.mot });
-}
-
+// The list, and the acts that wait for a disk read first: a change that ends between the two
+// leaves the page's marks older than its list, never newer, and the watch then reads it again.
 async function chargerActes() {
+  const enAttente = await lireEnAttente('actes');
   try {
     actes = listeActes(await invoke('actes'));
   } catch (e) {
     signaler(e);
   }
-  actesEnAttente = await lireEnAttente('actes');
+  actesEnAttente = enAttente;
   rendreActes();
   if (!acteChoisi) rendreLecture();
 }
+
+// The waiting changes changed (one carried through once its disk came back): the
+// list and its marks again, and the chosen act as its files now are when a waiting change held
+// it, in the queue of changes and without opening it again (its play goes on). Undo and redo
+// are emptied when the act is no longer the one they were taken from.
+async function suivreAttentes() {
+  const avant = actesEnAttente;
+  await chargerActes();
+  const id = acteChoisi && estALaMain(acteChoisi) ? acteChoisi.id : null;
+  if (!id || !avant.has(id) || actesEnAttente.has(id)) return;
+  await fileActe.enFile(async () => {
+    if (!memeActe(id)) return;
+    let ouvert;
+    try {
+      ouvert = await invoke('modifier_acte', { acte: { id } });
+    } catch (e) {
+      return;  // gone with the change (to the trash): the page shows it as it was until another act is chosen
+    }
+    if (!memeActe(id)) return;
+    if (JSON.stringify(instantane(ouvert)) !== JSON.stringify(instantane(acteChoisi))) viderHistoire();
+    acteChoisi = ouvert;
+    apresChangement();
+  });
+}
+rafraichirSurAttente.spectacle = suivreAttentes;
 
 function boutonActe(a) {
   const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
@@ -795,7 +809,7 @@ function peindrePoints(a) {
 
 quandVue.push((nom) => {
   if (nom !== 'spectacle') return;
-  chargerActes();
+  suivreAttentes();
   if (composeALaMain() && friseLa()) Frise.surVue();
 });
 document.getElementById('bandeau-arreter').addEventListener('click', arreter);

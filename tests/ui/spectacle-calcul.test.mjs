@@ -139,3 +139,28 @@ test('the acts and evenings that wait for a disk: read from the answer, nothing 
   assert.ok(mot.length <= 20 && !mot.includes("'") && !phrase.includes("'"), 'a short mark, French apostrophes');
   assert.match(phrase, /rebranchez/);
 });
+
+test('the watch of the waiting changes: an answer that differs from the last one read makes the page out of date', () => {
+  const suivi = nom('creerSuiviAttentes')();
+  const pas = [
+    // The first answer is the page's own reading: nothing to refresh.
+    [{ actes: ['perso-1'], soirees: ['soiree-2'] }, false],
+    [{ actes: ['perso-1'], soirees: ['soiree-2'] }, false],
+    // The same ids in another order, or with what is not an id, say the same.
+    [{ soirees: ['soiree-2', 5], actes: ['perso-1'] }, false],
+    // A change carried through once its disk is back.
+    [{ actes: [], soirees: [] }, true],
+    [{ actes: [], soirees: [] }, false],
+    // One cut while the program runs, then another item in place of it.
+    [{ actes: ['perso-3'], soirees: [] }, true],
+    [{ actes: [], soirees: ['soiree-3'] }, true],
+    // An answer that is not one reads as nothing waiting.
+    ['Command en_attente not found', true],
+    [{ actes: [], soirees: [] }, false],
+  ];
+  for (const [reponse, attendu] of pas) assert.equal(suivi.change(reponse), attendu, JSON.stringify(reponse));
+  // A page that read the answer itself (its list loaded) is up to date with it.
+  suivi.noter({ actes: ['perso-9'] });
+  assert.equal(suivi.change({ actes: ['perso-9'] }), false);
+  assert.equal(suivi.change({ actes: [] }), true);
+});
