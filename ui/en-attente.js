@@ -1,7 +1,8 @@
 // The changes that wait for a disk, as the show and evening pages show them: the waiting ids read
 // from the shell, the mark of a waiting item, the watch that brings the shown page up to date
-// when a change ends while the program runs (carried through once its disk is back). The rules
-// are in spectacle-calcul.js (EN_ATTENTE and what follows it).
+// when a change ends while the program runs (carried through once its disk is back, or given
+// up), and the way out: giving such a change up from a refusal or a notice of the shell, after a
+// confirmation. The rules are in spectacle-calcul.js (EN_ATTENTE and what follows it).
 
 const PERIODE_ATTENTES = 1000;
 
@@ -63,3 +64,38 @@ async function surveillerAttentes() {
 }
 setInterval(surveillerAttentes, PERIODE_ATTENTES);
 
+// ---- The way out.
+
+// The button that offers to give up the waiting change that `texte`, a refusal or a notice of
+// the shell, says holds an item the page knows (`ids`: `actes`, `soiree`); for `message`'s
+// `suite`, or null when the sentence is another one.
+function suiteAbandon(texte, ids) {
+  const abandon = abandonsPour(texte, ids);
+  return abandon ? { texte: EN_ATTENTE.abandon.bouton, action: () => demanderAbandon(abandon) } : null;
+}
+
+// The same offer as a button of its own, beside a notice.
+function boutonAbandon(texte, ids) {
+  const suite = suiteAbandon(texte, ids);
+  return suite ? bouton(suite.texte, { classe: 'bouton petit', onclick: suite.action }) : null;
+}
+
+function demanderAbandon({ sorte, cibles }) {
+  const T = EN_ATTENTE.abandon;
+  fenetre(T.titre, el('p', { texte: T[sorte] }), [
+    { texte: T.annuler },
+    { texte: T.confirmer, danger: true, attente: 'Un instant…', action: () => abandonner(cibles) },
+  ]);
+}
+
+// Sets aside every waiting change that holds these items (nothing moves), then brings the shown
+// page up to date at once: the item can be changed again.
+async function abandonner(cibles) {
+  try {
+    for (const c of cibles) await invoke('abandonner_attente', c);
+  } catch (e) {
+    message(texteRefus(e), 'erreur');
+  }
+  await rafraichirAttentes();
+  return true;
+}

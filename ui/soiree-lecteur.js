@@ -118,7 +118,7 @@
       const r = await invoke('soiree_jouer', { id: s.id, rang, lecture: true });
       if (r && typeof r.avis === 'string' && r.avis) message(r.avis);
     } catch (e) {
-      message(texteEchec(e), 'erreur');
+      F.refuser(e, s.id);
     } finally {
       etat.enVol.lecture = false;
       rafraichirLecteur();

@@ -31,12 +31,18 @@
     const copie = etat.copie && etat.copie.total > 0 ? C.texteCopie(etat.copie.fait, etat.copie.total) : null;
     const avis = s && s.avis ? s.avis : null;
     const ancienne = !!s && !s.modifiable;
-    const cle = JSON.stringify([copie, avis, ancienne]);
+    // A notice saying that a waiting change holds the evening offers to give that change up.
+    const ids = avis ? F.idsAttente(s.id) : null;
+    const cle = JSON.stringify([copie, avis, ancienne, ids]);
     if (v.statutCle === cle) return;
     v.statutCle = cle;
     const lignes = [];
     if (copie) lignes.push(el('span', { classe: 'soiree-copie' }, icone('copie'), el('span', { texte: copie })));
-    if (avis) lignes.push(el('span', { classe: 'avertissement', texte: avis }));
+    if (avis) {
+      const sortie = boutonAbandon(avis, ids);
+      const mots = el('span', { classe: 'avertissement', texte: avis });
+      lignes.push(sortie ? el('div', { classe: 'soiree-avis' }, mots, sortie) : mots);
+    }
     if (ancienne) lignes.push(el('span', { classe: 'avertissement', texte: TEXTES.plusRecente }));
     remplacer(v.statut, lignes);
     v.statut.hidden = !lignes.length;
@@ -285,7 +291,7 @@
             prendreSiMontree(s.id, r);
             message('« ' + titre + ' » n’est plus dans la soirée.', 'ok');
           } catch (e) {
-            message(texteEchec(e), 'erreur');
+            F.refuser(e, s.id, [m.acte]);
           }
           return true;
         }),

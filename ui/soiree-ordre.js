@@ -32,7 +32,7 @@
       const r = await invoke('modifier_soiree', { soiree: { id, ordre } });
       if (!etat.ordreVoulu && montree(id)) prendre(r);
     } catch (e) {
-      message(texteEchec(e), 'erreur');
+      F.refuser(e, id);
       if (!etat.ordreVoulu) await relire();
     }
   }

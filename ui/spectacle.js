@@ -29,8 +29,23 @@ const spectacleMontre = () => vueCourante() === 'spectacle';
 function texteRefus(e) {
   return estCommandeAbsente(e) ? 'Cette version de Orvanel ne sait pas encore le faire.' : texteEchec(e);
 }
+// A refusal, with the way out when a waiting change holds the chosen act (or the evening of the
+// piece retouched).
 function signaler(e) {
-  message(texteRefus(e), 'erreur');
+  const t = texteRefus(e);
+  message(t, 'erreur', suiteAbandon(t, idsDuChoisi()));
+}
+
+// The act chosen and, for a piece, the evening shown with it on the evening page.
+function idsDuChoisi() {
+  if (!acteChoisi) return {};
+  const soiree = typeof Soiree !== 'undefined' && typeof Soiree.soireeDe === 'function' ? Soiree.soireeDe(acteChoisi.id) : null;
+  return { actes: [acteChoisi.id], soiree };
+}
+
+// The notice of an act just opened, with the way out when a waiting change holds it.
+function montrerAvis(ouvert) {
+  if (ouvert.avis) message(ouvert.avis, 'info', suiteAbandon(ouvert.avis, { actes: [ouvert.id] }));
 }
 
 // The colour of a scene: its first lit lamp, in the document's order.
@@ -67,7 +82,7 @@ async function chargerActes() {
   if (!acteChoisi) rendreLecture();
 }
 
-// The waiting changes changed (one carried through once its disk came back): the
+// The waiting changes changed (one carried through once its disk came back, or given up): the
 // list and its marks again, and the chosen act as its files now are when a waiting change held
 // it, in the queue of changes and without opening it again (its play goes on). Undo and redo
 // are emptied when the act is no longer the one they were taken from.
@@ -160,7 +175,7 @@ async function preparer(id) {
     viderHistoire();
     composition = estALaMain(ouvert) && !(ouvert.reperes || []).length
       && !(ouvert.voies || []).some((v) => (v.blocs || []).length);
-    if (ouvert.avis) message(ouvert.avis);
+    montrerAvis(ouvert);
   } catch (e) {
     signaler(e);
   }
@@ -738,7 +753,7 @@ async function surTelecommandeActe(p) {
     acteChoisi = p.acte;
     viderHistoire();
   }
-  if (p.acte.avis) message(p.acte.avis);
+  montrerAvis(p.acte);
   etatSpectacle = null;
   composition = false;
   rendreActes();
