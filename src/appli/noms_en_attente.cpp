@@ -1,14 +1,16 @@
 // The names held by the changes kept waiting for their folders.
 #include "appli/noms_en_attente.h"
 
+#include <algorithm>
+
 namespace appli {
 
 const char* const kActeEnAttente =
     "Cet acte attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
-    "changement (dossier des actes ou des soirées), puis réessayez.";
+    "changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.";
 const char* const kSoireeEnAttente =
     "Cette soirée attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
-    "changement (dossier des actes ou des soirées), puis réessayez.";
+    "changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.";
 
 namespace {
 
@@ -25,27 +27,36 @@ R consulter(Appli& appli, F lire, R vide) {
   }
 }
 
-bool nomme_l_un(const commun::ChangementsEnAttente& a, std::string_view dossier, std::string_view id,
-                std::initializer_list<std::string_view> fins) {
+std::set<std::string> noms_dans(std::string_view dossier, std::string_view id, std::initializer_list<std::string_view> fins) {
+  std::set<std::string> noms;
   for (const std::string_view fin : fins)
     for (const std::string& d : {std::string(dossier), std::string(dossier) + "/corbeille"}) {
-      std::string nom = d + "/" + std::string(id) + std::string(fin);
-      if (a.nomme(nom) || a.nomme(nom + ".nouveau")) return true;
+      const std::string nom = d + "/" + std::string(id) + std::string(fin);
+      noms.insert(nom);
+      noms.insert(nom + ".nouveau");
     }
-  return false;
+  return noms;
+}
+
+bool nomme_l_un(const commun::ChangementsEnAttente& a, const std::set<std::string>& noms) {
+  return std::any_of(noms.begin(), noms.end(), [&](const std::string& n) { return a.nomme(n); });
 }
 
 }  // namespace
 
+std::set<std::string> noms_de_l_acte(std::string_view id) { return noms_dans("actes", id, {".json", ".blocs"}); }
+
+std::set<std::string> noms_de_la_soiree(std::string_view id) { return noms_dans("soirees", id, {".json"}); }
+
 bool acte_en_attente(Appli& appli, std::string_view id) {
   return consulter(
-      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, "actes", id, {".json", ".blocs"}); },
+      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, noms_de_l_acte(id)); },
       false);
 }
 
 bool soiree_en_attente(Appli& appli, std::string_view id) {
   return consulter(
-      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, "soirees", id, {".json"}); }, false);
+      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, noms_de_la_soiree(id)); }, false);
 }
 
 std::set<std::string> actes_en_attente(Appli& appli) {

@@ -17,6 +17,11 @@ namespace appli {
 extern const char* const kActeEnAttente;
 extern const char* const kSoireeEnAttente;
 
+// The names of the act's files a change may hold (relative to the data folder): its act file and
+// lanes file, their temporary files, and the same names in the trash. The same for the evening.
+std::set<std::string> noms_de_l_acte(std::string_view id);
+std::set<std::string> noms_de_la_soiree(std::string_view id);
+
 // Whether a waiting change names a file of the act (its act file, lanes file, their temporary
 // files, or its name in the trash), or of the evening. Any thread; the lock of `attentes` is a
 // leaf.

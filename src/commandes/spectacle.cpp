@@ -3,7 +3,11 @@
 #include "commandes/spectacle.h"
 
 #include <array>
+#include <optional>
+#include <set>
+#include <string>
 
+#include "appli/abandon_attente.h"
 #include "appli/appli.h"
 #include "appli/noms_en_attente.h"
 #include "appli/rattrapage.h"
@@ -16,6 +20,7 @@
 #include "commun/texte.h"
 #include "commun/tout_ou_rien.h"
 #include "moteur/reglage_json.h"
+#include "soiree/soiree.h"
 #include "son/dossier_musiques.h"
 #include "son/musique.h"
 #include "spectacle/dossier_actes.h"
@@ -37,19 +42,47 @@ Resultat repondre(std::variant<ActeOuvert, std::string> r) {
 
 Resultat actes(Appel& appel) { return Resultat::ecrit(resumes_actes(lister_actes(appel.appli().dossier_appli))); }
 
+constexpr const char* kActeOuSoiree = "Donnez soit un acte, soit une soirée.";
+constexpr const char* kActeIntrouvable = "Cet acte est introuvable.";
+
+// The members "actes" and "soirees": the ids in byte order.
+void ecrire_ids(json::EcrivainCompact& e, const std::set<std::string>& actes, const std::set<std::string>& soirees) {
+  for (const auto& [cle, ids] : {std::pair("actes", &actes), std::pair("soirees", &soirees)}) {
+    e.cle(cle);
+    e.debut_tableau();
+    for (const std::string& id : *ids) e.texte(id);
+    e.fin_tableau();
+  }
+}
+
 // The ids of the acts and of the evenings whose files a change kept waiting for its folders
 // names: {"actes": [...], "soirees": [...]}, for the lists to mark them.
 Resultat en_attente(Appel& appel) {
   appli::Appli& appli = appel.appli();
   json::EcrivainCompact e;
   e.debut_objet();
-  for (const auto& [cle, ids] : {std::pair("actes", appli::actes_en_attente(appli)),
-                                 std::pair("soirees", appli::soirees_en_attente(appli))}) {
-    e.cle(cle);
-    e.debut_tableau();
-    for (const std::string& id : ids) e.texte(id);
-    e.fin_tableau();
-  }
+  ecrire_ids(e, appli::actes_en_attente(appli), appli::soirees_en_attente(appli));
+  e.fin_objet();
+  return Resultat::ecrit(std::move(e).rendre());
+}
+
+// The user gives up the changes kept waiting that name the act `acte`, or the evening
+// `soiree` (exactly one of them): their records are set aside, nothing moved.
+// {"changements": <records set aside>, "actes": [...], "soirees": [...]}, the ids they named.
+Resultat abandonner_attente(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::optional<std::string> acte = appel.arguments().texte_optionnel("acte");
+  const std::optional<std::string> soiree = appel.arguments().texte_optionnel("soiree");
+  if (acte.has_value() == soiree.has_value()) return Resultat::refus(kActeOuSoiree);
+  if (acte && !est_un_identifiant(*acte)) return Resultat::refus(kActeIntrouvable);
+  if (soiree && !soiree::est_un_id_de_soiree(*soiree)) return Resultat::refus(soiree::kSoireeIntrouvable);
+  const commun::ChangementsEnAttente::Abandon abandon =
+      appli::abandonner_attente(appli, acte ? appli::noms_de_l_acte(*acte) : appli::noms_de_la_soiree(*soiree));
+  json::EcrivainCompact e;
+  e.debut_objet();
+  e.cle("changements");
+  e.entier(abandon.changements);
+  ecrire_ids(e, abandon.actes, abandon.soirees);
   e.fin_objet();
   return Resultat::ecrit(std::move(e).rendre());
 }
@@ -171,6 +204,7 @@ Resultat ajouter_repere(Appel& appel) {
 constexpr std::array kCommandes = {
     Commande{"actes", Mode::Synchrone, actes},
     Commande{"en_attente", Mode::Synchrone, en_attente},
+    Commande{"abandonner_attente", Mode::Synchrone, abandonner_attente},
     Commande{"creer_acte", Mode::Synchrone, creer_acte},
     Commande{"acte_a_la_corbeille", Mode::Synchrone, acte_a_la_corbeille},
     Commande{"modifier_acte", Mode::Synchrone, modifier},

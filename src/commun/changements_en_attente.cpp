@@ -34,6 +34,32 @@ bool retirer_fin(std::string& nom, std::string_view fin) {
   return true;
 }
 
+// The ids whose files `noms` hold in `dossier` ("actes" or "soirees") and in its trash: each
+// name without ".nouveau", then without ".json" or ".blocs".
+template <class Noms>
+std::set<std::string> ids_dans(const Noms& noms, std::string_view dossier) {
+  std::set<std::string> ids;
+  for (const std::string& chemin : noms) {
+    const std::size_t barre = chemin.rfind('/');
+    const std::string_view parent = std::string_view(chemin).substr(0, barre);
+    if (parent != dossier && parent != std::string(dossier) + "/corbeille") continue;
+    std::string nom = chemin.substr(barre + 1);
+    retirer_fin(nom, ".nouveau");
+    if (retirer_fin(nom, ".json") || retirer_fin(nom, ".blocs")) ids.insert(std::move(nom));
+  }
+  return ids;
+}
+
+// Every source and target of the moves.
+std::vector<std::string> noms_des(const std::vector<Mouvement>& mouvements) {
+  std::vector<std::string> noms;
+  for (const Mouvement& m : mouvements) {
+    noms.push_back(m.de);
+    noms.push_back(m.vers);
+  }
+  return noms;
+}
+
 }  // namespace
 
 ChangementsEnAttente::ChangementsEnAttente(std::filesystem::path dossier) : dossier_(std::move(dossier)) {}
@@ -74,26 +100,34 @@ void ChangementsEnAttente::recompter() {
   dossiers_.clear();
   for (const Attente& a : attentes_) {
     if (!a.mouvements) continue;
-    for (const Mouvement& m : *a.mouvements)
-      for (const std::string* nom : {&m.de, &m.vers}) {
-        noms_.insert(*nom);
-        dossiers_.insert(nom->substr(0, nom->rfind('/')));
-      }
+    for (std::string& nom : noms_des(*a.mouvements)) {
+      dossiers_.insert(nom.substr(0, nom.rfind('/')));
+      noms_.insert(std::move(nom));
+    }
   }
   dossiers_vus_.clear();
 }
 
-std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
-  std::set<std::string> ids;
-  for (const std::string& chemin : noms_) {
-    const std::size_t barre = chemin.rfind('/');
-    const std::string_view parent = std::string_view(chemin).substr(0, barre);
-    if (parent != dossier && parent != std::string(dossier) + "/corbeille") continue;
-    std::string nom = chemin.substr(barre + 1);
-    retirer_fin(nom, ".nouveau");
-    if (retirer_fin(nom, ".json") || retirer_fin(nom, ".blocs")) ids.insert(std::move(nom));
+std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const { return ids_dans(noms_, dossier); }
+
+ChangementsEnAttente::Abandon ChangementsEnAttente::abandonner(const std::set<std::string>& noms) {
+  Abandon abandon;
+  std::vector<Attente> restent;
+  for (Attente& a : attentes_) {
+    const std::vector<std::string> siens = a.mouvements ? noms_des(*a.mouvements) : std::vector<std::string>{};
+    if (std::none_of(siens.begin(), siens.end(), [&](const std::string& n) { return noms.count(n) != 0; })) {
+      restent.push_back(std::move(a));
+      continue;
+    }
+    ecarter_intention(dossier_, a.fichier);
+    ++abandon.changements;
+    abandon.actes.merge(ids_dans(siens, "actes"));
+    abandon.soirees.merge(ids_dans(siens, "soirees"));
   }
-  return ids;
+  if (abandon.changements == 0) return abandon;
+  attentes_ = std::move(restent);
+  recompter();
+  return abandon;
 }
 
 bool ChangementsEnAttente::a_tenter() const {

@@ -38,6 +38,15 @@ class ChangementsEnAttente {
   // without ".nouveau", ".json" or ".blocs": the ids of the acts or evenings they name.
   std::set<std::string> ids_nommes(std::string_view dossier) const;
 
+  // What a give-up set aside: the records, and the ids of the acts and evenings they named.
+  struct Abandon {
+    std::size_t changements = 0;
+    std::set<std::string> actes, soirees;
+  };
+  // Sets aside, nothing of them moved, the records one of whose moves names one of `noms`
+  // (relative to the data folder, as `nomme` takes them): their items are free again.
+  Abandon abandonner(const std::set<std::string>& noms);
+
   // Whether the folders the records need changed since the last try (a disk back, a folder
   // made, a file put there), or changed just before it: a try now may find them there.
   bool a_tenter() const;

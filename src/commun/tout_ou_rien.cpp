@@ -76,8 +76,7 @@ std::vector<std::filesystem::path> en_attente_par_age(const std::filesystem::pat
 }
 
 void ecarter(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
-  const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
-  mettre_de_cote(intention, dossier, debut, "");
+  ecarter_intention(dossier, intention);
   ++r.intentions_ecartees;
 }
 
@@ -101,6 +100,11 @@ std::size_t retirer_intentions_coupees(const std::filesystem::path& dossier) {
 }
 
 }  // namespace
+
+void ecarter_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention) {
+  const std::string debut = intention.filename().string() + ".illisible-" + std::to_string(secondes_unix());
+  mettre_de_cote(intention, dossier, debut, "");
+}
 
 bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 

@@ -115,6 +115,9 @@ std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::
 // A record's moves, read strictly and at a bounded size; nothing when it is not one.
 std::optional<std::vector<Mouvement>> lire_intention_de(const std::filesystem::path& intention);
 
+// Sets a record aside ("<its name>.illisible-<seconds>" beside it), nothing of it moved.
+void ecarter_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention);
+
 // What became of a record looked at.
 enum class SuiteIntention { Finie, Ecartee, EnAttente };
 
