@@ -27,7 +27,8 @@ R consulter(Appli& appli, F lire, R vide) {
   }
 }
 
-std::set<std::string> noms_dans(std::string_view dossier, std::string_view id, std::initializer_list<std::string_view> fins) {
+std::set<std::string> noms_dans(std::string_view dossier, std::string_view id,
+                                std::initializer_list<std::string_view> fins) {
   std::set<std::string> noms;
   for (const std::string_view fin : fins)
     for (const std::string& d : {std::string(dossier), std::string(dossier) + "/corbeille"}) {
@@ -50,8 +51,7 @@ std::set<std::string> noms_de_la_soiree(std::string_view id) { return noms_dans(
 
 bool acte_en_attente(Appli& appli, std::string_view id) {
   return consulter(
-      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, noms_de_l_acte(id)); },
-      false);
+      appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, noms_de_l_acte(id)); }, false);
 }
 
 bool soiree_en_attente(Appli& appli, std::string_view id) {

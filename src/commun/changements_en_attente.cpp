@@ -22,10 +22,10 @@ std::int64_t maintenant_ns() {
   return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-std::shared_ptr<const std::vector<Mouvement>> lu(const std::filesystem::path& fichier) {
-  std::optional<std::vector<Mouvement>> mouvements = lire_intention_de(fichier);
-  if (!mouvements) return nullptr;
-  return std::make_shared<const std::vector<Mouvement>>(std::move(*mouvements));
+std::shared_ptr<const Intention> lu(const std::filesystem::path& fichier) {
+  std::optional<Intention> intention = lire_intention_de(fichier);
+  if (!intention) return nullptr;
+  return std::make_shared<const Intention>(std::move(*intention));
 }
 
 bool retirer_fin(std::string& nom, std::string_view fin) {
@@ -99,8 +99,8 @@ void ChangementsEnAttente::recompter() {
   noms_.clear();
   dossiers_.clear();
   for (const Attente& a : attentes_) {
-    if (!a.mouvements) continue;
-    for (std::string& nom : noms_des(*a.mouvements)) {
+    if (!a.lue) continue;
+    for (std::string& nom : noms_des(a.lue->mouvements)) {
       dossiers_.insert(nom.substr(0, nom.rfind('/')));
       noms_.insert(std::move(nom));
     }
@@ -108,13 +108,15 @@ void ChangementsEnAttente::recompter() {
   dossiers_vus_.clear();
 }
 
-std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const { return ids_dans(noms_, dossier); }
+std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
+  return ids_dans(noms_, dossier);
+}
 
 ChangementsEnAttente::Abandon ChangementsEnAttente::abandonner(const std::set<std::string>& noms) {
   Abandon abandon;
   std::vector<Attente> restent;
   for (Attente& a : attentes_) {
-    const std::vector<std::string> siens = a.mouvements ? noms_des(*a.mouvements) : std::vector<std::string>{};
+    const std::vector<std::string> siens = a.lue ? noms_des(a.lue->mouvements) : std::vector<std::string>{};
     if (std::none_of(siens.begin(), siens.end(), [&](const std::string& n) { return noms.count(n) != 0; })) {
       restent.push_back(std::move(a));
       continue;
@@ -145,7 +147,7 @@ Reprise ChangementsEnAttente::tenter(const std::function<void()>& apres_chaque) 
   for (const std::string& d : dossiers_) vus[d] = etat(dossier_ / d);
   std::vector<Attente> restent;
   for (Attente& a : attentes_)
-    if (finir_intention(dossier_, a.fichier, a.mouvements.get(), r, apres_chaque) == SuiteIntention::EnAttente)
+    if (finir_intention(dossier_, a.fichier, a.lue.get(), r, apres_chaque) == SuiteIntention::EnAttente)
       restent.push_back(std::move(a));
   const bool memes = restent.size() == attentes_.size();
   attentes_ = std::move(restent);

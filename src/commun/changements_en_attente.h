@@ -68,7 +68,7 @@ class ChangementsEnAttente {
   };
   struct Attente {
     std::filesystem::path fichier;
-    std::shared_ptr<const std::vector<Mouvement>> mouvements;  // null: not a record (it is set aside)
+    std::shared_ptr<const Intention> lue;  // null: not a record (it is set aside)
   };
 
   EtatDossier etat(const std::filesystem::path& chemin) const;

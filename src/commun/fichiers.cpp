@@ -132,6 +132,17 @@ EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_
   return std::nullopt;
 }
 
+int ouvrir_dossier(const std::filesystem::path& dossier, std::string_view relatif, Descripteur& d) {
+  d.remplacer(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (std::size_t debut = 0; d.ouvert() && debut < relatif.size();) {
+    const std::size_t fin = std::min(relatif.find('/', debut), relatif.size());
+    const std::string composant(relatif.substr(debut, fin - debut));
+    d.remplacer(::openat(d.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    debut = fin + 1;
+  }
+  return d.ouvert() ? 0 : errno;
+}
+
 EchecFichier synchroniser_dossier(const std::filesystem::path& dossier) {
   if (const int e = synchroniser(dossier)) return message_systeme(e);
   return std::nullopt;

@@ -10,6 +10,8 @@
 
 namespace commun {
 
+class Descripteur;
+
 // The outcome of a file operation: nothing when it succeeded, else the system's message
 // for the failure (as strerror words it).
 using EchecFichier = std::optional<std::string>;
@@ -31,6 +33,11 @@ EchecFichier creer_dossier_prive(const std::filesystem::path& dossier);
 // the write never waits and never writes anywhere else; a link (never followed) or a folder in
 // its place fails the write.
 EchecFichier ecrire_temporaire(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Opens into `d` the folder `relatif` ("/"-separated, empty for `dossier` itself), from `dossier`
+// one component at a time, each link followed: 0, or the errno of the failure with `d` closed
+// (ENOENT: a folder missing or a link to nothing; ENOTDIR: a file on the way).
+int ouvrir_dossier(const std::filesystem::path& dossier, std::string_view relatif, Descripteur& d);
 
 // Flushes a folder's entries (names made, moved or removed) to the disk.
 EchecFichier synchroniser_dossier(const std::filesystem::path& dossier);

@@ -56,13 +56,16 @@ class Empreinte {
 constexpr std::array<std::string_view, 4> kDossiersDesChangements = {"actes", "actes/corbeille", "soirees",
                                                                      "soirees/corbeille"};
 
+bool dossier_des_changements(std::string_view nom) {
+  return std::find(kDossiersDesChangements.begin(), kDossiersDesChangements.end(), nom) !=
+         kDossiersDesChangements.end();
+}
+
 // "<one of those folders>/<a safe name>", compared as written.
 bool chemin_permis(const std::string& texte) {
   const std::size_t barre = texte.rfind('/');
   if (barre == std::string::npos) return false;
-  const std::string_view dossier = std::string_view(texte).substr(0, barre);
-  return std::find(kDossiersDesChangements.begin(), kDossiersDesChangements.end(), dossier) !=
-             kDossiersDesChangements.end() &&
+  return dossier_des_changements(std::string_view(texte).substr(0, barre)) &&
          composant_sur(std::string_view(texte).substr(barre + 1));
 }
 
@@ -75,13 +78,15 @@ bool hexadecimal_minuscule(std::string_view texte) {
   return std::all_of(texte.begin(), texte.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+bool empreinte_valide(const json::Valeur* j) {
+  return j != nullptr && j->est_texte() && j->texte.size() == 2 * kOctetsEmpreinte && hexadecimal_minuscule(j->texte);
+}
+
 // A content the record says a file held: {"taille": n, "empreinte": "<32 hex digits>"}.
 std::optional<Contenu> lire_contenu(const json::Valeur& j) {
   if (!j.est_objet()) return std::nullopt;
   const json::Valeur *taille = j.membre("taille"), *empreinte = j.membre("empreinte");
-  if (taille == nullptr || taille->sorte != json::Valeur::Sorte::Entier || empreinte == nullptr ||
-      !empreinte->est_texte() || empreinte->texte.size() != 2 * kOctetsEmpreinte ||
-      !hexadecimal_minuscule(empreinte->texte))
+  if (taille == nullptr || taille->sorte != json::Valeur::Sorte::Entier || !empreinte_valide(empreinte))
     return std::nullopt;
   return Contenu{true, taille->entier, empreinte->texte};
 }
@@ -99,6 +104,30 @@ bool lire_contenus(const json::Valeur& j, Mouvement& m) {
     if (!m.cible) return false;
   }
   return true;
+}
+
+// Which folder a record says one of its folders was: {"chemin", "relatif", "inode", "systeme"}.
+std::optional<NoteDossier> lire_note(const json::Valeur& j) {
+  if (!j.est_objet()) return std::nullopt;
+  const json::Valeur *chemin = j.membre("chemin"), *relatif = j.membre("relatif"), *inode = j.membre("inode"),
+                     *systeme = j.membre("systeme");
+  if (!empreinte_valide(chemin) || !empreinte_valide(relatif) || inode == nullptr ||
+      inode->sorte != json::Valeur::Sorte::Entier || systeme == nullptr ||
+      systeme->sorte != json::Valeur::Sorte::Entier)
+    return std::nullopt;
+  return NoteDossier{chemin->texte, relatif->texte, inode->entier, systeme->entier};
+}
+
+// The folders a record notes, each one of the four at most once; nothing when what it says is
+// not that.
+std::optional<std::map<std::string, NoteDossier>> lire_notes(const json::Valeur& j) {
+  if (!j.est_objet()) return std::nullopt;
+  std::map<std::string, NoteDossier> notes;
+  for (const json::Membre& m : j.membres) {
+    std::optional<NoteDossier> note = lire_note(m.valeur);
+    if (!dossier_des_changements(m.cle) || !note || !notes.emplace(m.cle, std::move(*note)).second) return std::nullopt;
+  }
+  return notes;
 }
 
 std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
@@ -126,16 +155,9 @@ class Entree {
   Entree(const std::filesystem::path& dossier, const std::string& relatif) {
     const std::size_t barre = relatif.rfind('/');
     nom_ = barre == std::string::npos ? relatif : relatif.substr(barre + 1);
-    dossier_.remplacer(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (std::size_t debut = 0; dossier_.ouvert() && barre != std::string::npos && debut < barre;) {
-      const std::size_t fin = relatif.find('/', debut);
-      const std::string composant = relatif.substr(debut, fin - debut);
-      const int suivant = ::openat(dossier_.fd(), composant.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (suivant < 0) erreur_ = errno;
-      dossier_.remplacer(suivant);
-      debut = fin + 1;
-    }
-    if (!dossier_.ouvert() && erreur_ == 0) erreur_ = errno;
+    erreur_ = ouvrir_dossier(
+        dossier, barre == std::string::npos ? std::string_view() : std::string_view(relatif).substr(0, barre),
+        dossier_);
   }
 
   int erreur() const { return erreur_; }
@@ -265,22 +287,30 @@ void retirer_temporaire(const std::filesystem::path& dossier, const Mouvement& m
 
 }  // namespace
 
-std::string texte_intention(const std::vector<Mouvement>& mouvements) {
+std::string texte_intention(const Intention& intention) {
   nlohmann::json liste = nlohmann::json::array();
   const auto contenu = [](const Contenu& c) {
     return c.present ? nlohmann::json{{"taille", c.taille}, {"empreinte", c.empreinte}} : nlohmann::json();
   };
-  for (const Mouvement& m : mouvements) {
+  for (const Mouvement& m : intention.mouvements) {
     nlohmann::json j = {{"de", m.de}, {"vers", m.vers}, {"remplacer", m.remplacer}, {"lot", m.lot},
                         {"essentiel", m.essentiel}};
     if (m.source) j["source"] = contenu(*m.source);
     if (m.cible) j["cible"] = contenu(*m.cible);
     liste.push_back(std::move(j));
   }
-  return nlohmann::json{{"format", 1}, {"mouvements", std::move(liste)}}.dump(2);
+  nlohmann::json texte = {{"format", 1}, {"mouvements", std::move(liste)}};
+  for (const auto& [nom, note] : intention.dossiers)
+    texte["dossiers"][nom] = {
+        {"chemin", note.chemin}, {"relatif", note.relatif}, {"inode", note.inode}, {"systeme", note.systeme}};
+  return texte.dump(2);
 }
 
-std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
+std::string texte_intention(const std::vector<Mouvement>& mouvements) {
+  return texte_intention(Intention{mouvements, {}});
+}
+
+std::optional<Intention> lire_intention(std::string_view texte) {
   if (texte.size() > kTailleMaximaleIntention) return std::nullopt;
   json::Valeur j;
   try {
@@ -289,27 +319,36 @@ std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte) {
     return std::nullopt;
   }
   if (!j.est_objet()) return std::nullopt;
-  const json::Valeur *format = j.membre("format"), *liste = j.membre("mouvements");
+  const json::Valeur *format = j.membre("format"), *liste = j.membre("mouvements"), *dossiers = j.membre("dossiers");
   if (format == nullptr || !format->est_nombre() || format->nombre() != 1 || liste == nullptr || !liste->est_tableau())
     return std::nullopt;
-  std::vector<Mouvement> mouvements;
+  Intention intention;
   for (const json::Valeur& element : liste->elements) {
     std::optional<Mouvement> m = lire_mouvement(element);
     if (!m) return std::nullopt;
-    mouvements.push_back(std::move(*m));
+    intention.mouvements.push_back(std::move(*m));
   }
-  return mouvements;
+  if (dossiers != nullptr) {
+    std::optional<std::map<std::string, NoteDossier>> notes = lire_notes(*dossiers);
+    if (!notes) return std::nullopt;
+    intention.dossiers = std::move(*notes);
+  }
+  return intention;
 }
 
-AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
-  AccesDossiers acces = AccesDossiers::Atteints;
-  for (const Mouvement& m : mouvements) {
-    const Entree de(dossier, m.de), vers(dossier, m.vers);
-    for (const Entree* e : {&de, &vers})
-      if (e->erreur() != 0 && e->erreur() != ENOENT) return AccesDossiers::Barres;
-    if (de.erreur() == ENOENT || vers.erreur() == ENOENT || (!de.etat() && !vers.etat())) acces = AccesDossiers::Absents;
-  }
-  return acces;
+std::map<std::string, NoteDossier> noter_dossiers(const std::filesystem::path& dossier,
+                                                  const std::vector<Mouvement>& mouvements) {
+  std::map<std::string, NoteDossier> notes;
+  for (const Mouvement& m : mouvements)
+    for (const std::string* nom : {&m.de, &m.vers}) {
+      const std::string parent = nom->substr(0, nom->rfind('/'));
+      if (notes.count(parent)) continue;
+      Descripteur d;
+      if (ouvrir_dossier(dossier, parent, d) != 0) continue;
+      if (std::optional<NoteDossier> note = noter_dossier(dossier, parent, d.fd()))
+        notes.emplace(parent, std::move(*note));
+    }
+  return notes;
 }
 
 Contenu contenu_de(std::string_view octets) {

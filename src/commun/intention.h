@@ -6,17 +6,21 @@
 // already done, and so that no record can lose a file. The four folders may be links (a user
 // who moved them to another disk): they are followed. A record also says what each move's files
 // held when the change was planned, so that one whose files changed since is never carried
-// through over them.
+// through over them, and which folders it worked in (`NoteDossier`), so that one that can no
+// longer finish is told from one whose disk is absent.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "commun/identite_dossier.h"
 
 namespace commun {
 
@@ -58,28 +62,35 @@ struct Mouvement {
 // pieces trashed with their acts is about 600 moves); a longer file is refused unread.
 inline constexpr std::size_t kTailleMaximaleIntention = 1024 * 1024;
 
-// The record's text.
+// A record: its moves, in order, and which folder each folder they use ("actes",
+// "actes/corbeille"…) was when the change was planned; a record of an earlier version notes no
+// folder.
+struct Intention {
+  std::vector<Mouvement> mouvements;
+  std::map<std::string, NoteDossier> dossiers;
+  bool operator==(const Intention&) const = default;
+};
+
+// The record's text: {"format": 1, "mouvements": [...], "dossiers": {...}}, "dossiers" only when
+// it notes a folder.
+std::string texte_intention(const Intention& intention);
 std::string texte_intention(const std::vector<Mouvement>& mouvements);
 
-// The moves of a record, or nothing when the text is not a record (at most
-// `kTailleMaximaleIntention` bytes, nested at most as deep as the JSON reader allows) whose every path is
+// The record, or nothing when the text is not a record (at most `kTailleMaximaleIntention`
+// bytes, nested at most as deep as the JSON reader allows) whose every path is
 // "<folder>/<name>", the folder one of "actes", "actes/corbeille", "soirees",
 // "soirees/corbeille" and the name a safe component (no "." or "..", no separator). A move may
 // say what its files held ("source": an object of "taille" and "empreinte"; "cible", on a
 // replacing move only: such an object, or null for no file); anything else there refuses it.
-std::optional<std::vector<Mouvement>> lire_intention(std::string_view texte);
+// "dossiers", when there, is an object whose keys are among those four folders, each once, and
+// whose values are objects of "chemin" and "relatif" (32 lowercase hexadecimal digits each),
+// "inode" and "systeme" (whole numbers); anything else there refuses the record.
+std::optional<Intention> lire_intention(std::string_view texte);
 
-// Whether the moves can be made now, every folder that is a link followed.
-enum class AccesDossiers {
-  Atteints,  // every folder is there: the moves can be made
-  // Not now: a folder is a link to nothing or missing (its disk absent, say), or a move finds
-  // neither its source nor its target (the folder reached is not the one the change was made
-  // in: the empty mount point of an absent disk). Every folder existed and every source was in
-  // place when the record was written, so the record waits until they are back.
-  Absents,
-  Barres,  // something that is not a folder stands on the way (or the system refuses the way)
-};
-AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
+// Which folder each folder the moves use is now (links followed), for the record written as
+// they are planned; a folder that cannot be reached is not noted.
+std::map<std::string, NoteDossier> noter_dossiers(const std::filesystem::path& dossier,
+                                                  const std::vector<Mouvement>& mouvements);
 
 // What the file at `relatif` (relative to the data folder, its folders' links followed, never the
 // name itself) holds now: a content, one not `present` when there is no such name, nothing when it

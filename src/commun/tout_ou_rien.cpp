@@ -109,19 +109,18 @@ void ecarter_intention(const std::filesystem::path& dossier, const std::filesyst
 bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const std::vector<Mouvement>* mouvements, Reprise& r,
-                               const std::function<void()>& apres_chaque) {
-  const AccesDossiers acces = mouvements ? acces_aux_dossiers(dossier, *mouvements) : AccesDossiers::Barres;
+                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque) {
+  const AccesDossiers acces = lue ? acces_aux_dossiers(dossier, *lue) : AccesDossiers::Barres;
   if (acces == AccesDossiers::Absents) {
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
   }
-  if (acces == AccesDossiers::Barres || !contenus_inchanges(dossier, *mouvements)) {
+  if (acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, lue->mouvements)) {
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
-  if (faire_mouvements(dossier, *mouvements, Passage::Reprise, apres_chaque).interrompu) {
+  if (faire_mouvements(dossier, lue->mouvements, Passage::Reprise, apres_chaque).interrompu) {
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
@@ -207,7 +206,8 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
   for (const std::filesystem::path& d : temporaires) synchroniser_dossier(d);
   noter_contenus();
   const std::filesystem::path intention = chemin_intention(dossier_);
-  if (EchecFichier echec = ecrire_sur(intention, texte_intention(mouvements_))) {
+  const std::string texte = texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_)});
+  if (EchecFichier echec = ecrire_sur(intention, texte)) {
     valide_ = false;  // nothing moved: the temporary files go with this change
     return EchecMouvement{0, std::move(*echec)};
   }
@@ -231,8 +231,8 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque) {
   Reprise r;
   const auto finir = [&](const std::filesystem::path& intention) {
-    const std::optional<std::vector<Mouvement>> mouvements = lire_intention_de(intention);
-    finir_intention(dossier, intention, mouvements ? &*mouvements : nullptr, r, apres_chaque);
+    const std::optional<Intention> lue = lire_intention_de(intention);
+    finir_intention(dossier, intention, lue ? &*lue : nullptr, r, apres_chaque);
   };
   for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir(intention);
   for (const std::filesystem::path& intention : fichiers_de(dossier, est_une_intention)) finir(intention);
@@ -244,7 +244,7 @@ std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::
   return en_attente_par_age(dossier);
 }
 
-std::optional<std::vector<Mouvement>> lire_intention_de(const std::filesystem::path& intention) {
+std::optional<Intention> lire_intention_de(const std::filesystem::path& intention) {
   const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
   if (lu.etat != FichierLu::Etat::Lu) return std::nullopt;
   return lire_intention(lu.octets);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commun/acces_dossiers.h"
 #include "commun/fichiers.h"
 #include "commun/intention.h"
 
@@ -99,8 +100,10 @@ struct Reprise {
 // left in the data folder. A record that cannot be read, names a path outside the folders where
 // changes happen, or finds something other than a folder on the way, is set aside
 // ("…illisible-<seconds>") and nothing of it is moved; so is one whose files changed since it was
-// written (`contenus_inchanges`). A record whose folders are not there now
-// (a link to nothing, a folder missing, an empty mount point of a disk that is absent) is kept,
+// written (`contenus_inchanges`), and one that can never finish (a move finding neither its
+// source nor its target in folders that are there, `acces_aux_dossiers`). A record whose folders
+// are not there now (a link to nothing, a folder missing, an empty mount point of a disk that is
+// absent) is kept,
 // nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
 // start once they are back; the records kept wait their turn before those of the last run, the
 // oldest first; one whose folders go away while it is carried through stops there and keeps
@@ -112,8 +115,8 @@ Reprise reprendre_changements(const std::filesystem::path& dossier, const std::f
 bool est_en_attente(std::string_view nom);
 // The records kept waiting in the data folder, the oldest first (by the time each was written).
 std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::path& dossier);
-// A record's moves, read strictly and at a bounded size; nothing when it is not one.
-std::optional<std::vector<Mouvement>> lire_intention_de(const std::filesystem::path& intention);
+// A record, read strictly and at a bounded size; nothing when it is not one.
+std::optional<Intention> lire_intention_de(const std::filesystem::path& intention);
 
 // Sets a record aside ("<its name>.illisible-<seconds>" beside it), nothing of it moved.
 void ecarter_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention);
@@ -121,13 +124,13 @@ void ecarter_intention(const std::filesystem::path& dossier, const std::filesyst
 // What became of a record looked at.
 enum class SuiteIntention { Finie, Ecartee, EnAttente };
 
-// One record (read as `mouvements`, null when it could not be): set aside when it is refused,
-// finds something other than a folder on the way, or names files that changed since; kept
-// waiting (as `changement-en-attente-<seconds>.json`, the same name when it already is one) while
-// its folders are not there, or when they go away during its moves; else carried through and
-// removed. Counted in `r`. `apres_chaque` runs after each move made (tests take a folder away there).
+// One record (read as `lue`, null when it could not be): set aside when it is refused, finds
+// something other than a folder on the way, cannot finish (`AccesDossiers::Impossibles`), or
+// names files that changed since; kept waiting (as `changement-en-attente-<seconds>.json`, the
+// same name when it already is one) while its folders are not there, or when they go away during
+// its moves; else carried through (a missing trash made again first) and removed. Counted in
+// `r`. `apres_chaque` runs after each move made (tests take a folder away there).
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const std::vector<Mouvement>* mouvements, Reprise& r,
-                               const std::function<void()>& apres_chaque = {});
+                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque = {});
 
 }  // namespace commun

@@ -135,7 +135,7 @@ std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement
                                                   std::string_view id, std::int64_t secondes, bool essentiel) {
   if (!est_un_identifiant(id)) return echec_rangement_acte("identifiant d'acte invalide");
   const std::filesystem::path corbeille = dossier_actes(dossier) / "corbeille";
-  if (auto echec = commun::creer_dossiers(corbeille)) return *echec;
+  if (auto echec = commun::creer_dossiers(corbeille)) return echec_rangement_acte(*echec);
   const std::string nom = nom_en_corbeille(changement, corbeille, id, secondes < 0 ? 0 : secondes);
   const unsigned lot = changement.nouveau_lot();
   if (auto echec = changement.deplacer(chemin_acte(dossier, id), corbeille / (nom + ".json"), lot, essentiel))

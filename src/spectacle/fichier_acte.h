@@ -52,15 +52,15 @@ std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_vie
 
 // Moves the act file, and the lanes file when there is one, into "corbeille" under the id,
 // or "<id>-<seconds>" (then "-2", "-3"…) when the id is taken there. Never replaces a file.
-// Nothing, or the system's text when the trash cannot be made, or
-// "Impossible de ranger l'acte (<system's text>)" when the act file does not move.
+// Nothing, or "Impossible de ranger l'acte (<system's text>)" when the trash cannot be made or
+// the act file does not move.
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id);
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
                                        std::int64_t secondes);
 // The same moves planned in a change of several files, in a lot of their own: the act file
 // (`essentiel`: its failure stops the change), then the lanes file when there is one (its
 // failure is ignored). The trashed name avoids the targets the change already plans. Nothing,
-// or the refusals of `ranger_acte` for a trash that cannot be made or an act file missing.
+// or the failure of `ranger_acte` for a trash that cannot be made or an act file missing.
 std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
                                                   std::string_view id, std::int64_t secondes, bool essentiel);
 // "Impossible de ranger l'acte (<system's text>)".

@@ -39,7 +39,45 @@ class ToutOuRien : public ::testing::Test {
 TEST_F(ToutOuRien, UneIntentionLueALEnversRedonneSesMouvements) {
   const std::vector<Mouvement> m = {{"actes/a.json.nouveau", "actes/a.json", true, 1, true},
                                     {"actes/b.json", "actes/corbeille/b.json", false, 2, false}};
-  EXPECT_EQ(commun::lire_intention(commun::texte_intention(m)), m);
+  EXPECT_EQ(commun::lire_intention(commun::texte_intention(m)), (commun::Intention{m, {}}));
+  const commun::Intention notee{
+      m,
+      {{"actes", {std::string(32, 'a'), std::string(32, '0'), 12, 0xFFFFFFFFFFFFFFFFu}},
+       {"actes/corbeille", {std::string(32, 'b'), std::string(32, '1'), 0, 7}}}};
+  EXPECT_EQ(commun::lire_intention(commun::texte_intention(notee)), notee);
+}
+
+// What a record says of its folders is read as strictly as its moves: anything but an object
+// noting each of the four folders at most once, with two digests and two whole numbers, refuses
+// the record.
+TEST_F(ToutOuRien, LesDossiersNotesDUneIntentionSontLusStrictement) {
+  const std::string debut = commun::texte_intention({{"actes/a", "actes/corbeille/a", false, 0, true}});
+  const auto avec = [&](const std::string& dossiers) {
+    return debut.substr(0, debut.rfind('}')) + R"(,"dossiers":)" + dossiers + "}";
+  };
+  const std::string chiffres = "0123456789abcdef0123456789abcdef";
+  const auto note = [&](const std::string& chemin, const std::string& inode, const std::string& systeme) {
+    return R"({"chemin":")" + chemin + R"(","relatif":")" + chiffres + R"(","inode":)" + inode + R"(,"systeme":)" +
+           systeme + "}";
+  };
+  const std::string bonne = note(chiffres, "5", "6");
+  EXPECT_TRUE(commun::lire_intention(avec("{}")));
+  EXPECT_TRUE(commun::lire_intention(avec(R"({"soirees/corbeille":)" + bonne + "}")));
+  for (const std::string& dossiers : {
+           std::string("[]"),
+           std::string("null"),
+           R"({"musiques":)" + bonne + "}",
+           R"({"actes/":)" + bonne + "}",
+           R"({"actes":)" + bonne + R"(,"actes":)" + bonne + "}",
+           std::string(R"({"actes":{}})"),
+           R"({"actes":)" + note("0123456789ABCDEF0123456789abcdef", "5", "6") + "}",
+           R"({"actes":)" + note("0123456789abcdef", "5", "6") + "}",
+           R"({"actes":)" + note(chiffres, "-5", "6") + "}",
+           R"({"actes":)" + note(chiffres, "5", "6.5") + "}",
+           R"({"actes":)" + note(chiffres, "5", "\"6\"") + "}",
+           R"({"actes":{"chemin":")" + chiffres + R"(","inode":5,"systeme":6}})",
+       })
+    EXPECT_FALSE(commun::lire_intention(avec(dossiers))) << dossiers;
 }
 
 TEST_F(ToutOuRien, UneIntentionQuiSortDuDossierOuRemplaceAutreChoseEstRefusee) {
@@ -276,6 +314,54 @@ TEST_F(ToutOuRien, UnDossierDeplaceEstSuiviEtUneIntentionAttendSonDisque) {
   poser_intention(mouvements);
   EXPECT_EQ(commun::reprendre_changements(d_).intentions_ecartees, 1u);
   EXPECT_EQ(contenu(deplace / "m.json"), "acte");
+}
+
+// A record of an earlier version says nothing of its folders: only its files tell a folder that
+// is there. A trash folder missing where its folder holds the record's files is made again and
+// the record carried through; a move whose files are all gone from a folder holding another of
+// the record's files can never finish and the record is set aside, nothing moved; a folder holding
+// none of them may be the empty mount point of an absent disk, and the record waits.
+TEST_F(ToutOuRien, UneIntentionSansDossiersNotesNeLesCroitLaQueParSesFichiers) {
+  struct Cas {
+    const char* nom;
+    std::vector<Mouvement> mouvements;
+    std::vector<std::string> retires;  // by hand, relative to the data folder
+    const char* issue;                 // "finie", "ecartee" or "en attente"
+  };
+  const std::vector<Mouvement> corbeille = {{"actes/m.json", "actes/corbeille/m.json", false, 1, true},
+                                            {"actes/m.blocs", "actes/corbeille/m.blocs", false, 1, false}};
+  const std::vector<Mouvement> edition = {{"actes/m.json.nouveau", "actes/m.json", true, 1, true},
+                                          {"actes/m.blocs.nouveau", "actes/m.blocs", true, 1, true}};
+  const std::vector<Cas> cas = {
+      {"the trash removed", corbeille, {"actes/corbeille"}, "finie"},
+      {"an edit's act file and its new text removed", edition, {"actes/m.json", "actes/m.json.nouveau"}, "ecartee"},
+      {"a trash's files all removed", corbeille, {"actes/m.json", "actes/m.blocs"}, "en attente"},
+      {"an edit's files all removed", edition,
+       {"actes/m.json", "actes/m.json.nouveau", "actes/m.blocs", "actes/m.blocs.nouveau"}, "en attente"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    fs::remove_all(d_);
+    SetUp();
+    for (const char* nom : {"m.json", "m.blocs", "m.json.nouveau", "m.blocs.nouveau"}) poser(d_ / "actes" / nom, nom);
+    for (const std::string& r : c.retires) fs::remove_all(d_ / r);
+    poser_intention(c.mouvements, "changement-en-attente-100.json");
+    const std::string texte = contenu(d_ / "changement-en-attente-100.json");
+    const commun::Reprise r = commun::reprendre_changements(d_);
+    const std::string issue = r.changements_finis ? "finie" : r.intentions_ecartees ? "ecartee" : "en attente";
+    EXPECT_EQ(issue, c.issue);
+    if (issue == "finie") {
+      EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.json"), "m.json");
+      EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "m.blocs"), "m.blocs");
+    }
+    if (issue == "ecartee") {
+      EXPECT_EQ(contenu(d_ / "actes" / "m.blocs"), "m.blocs");
+      EXPECT_EQ(contenu(d_ / "actes" / "m.blocs.nouveau"), "m.blocs.nouveau");
+    }
+    if (issue == "en attente") {
+      EXPECT_EQ(contenu(d_ / "changement-en-attente-100.json"), texte);
+    }
+  }
 }
 
 // Records kept from several starts wait their turn, the oldest first, before the last run's.

@@ -135,9 +135,15 @@ def intentions():
     def mouvement(de, vers, remplacer, lot, essentiel=True):
         return {"de": de, "essentiel": essentiel, "lot": lot, "remplacer": remplacer, "vers": vers}
 
-    def record(*mouvements):
-        return json.dumps({"format": 1, "mouvements": list(mouvements)}, ensure_ascii=False, indent=2,
-                          sort_keys=True)
+    def record(*mouvements, dossiers=None):
+        texte = {"format": 1, "mouvements": list(mouvements)}
+        if dossiers is not None:
+            texte["dossiers"] = dossiers
+        return json.dumps(texte, ensure_ascii=False, indent=2, sort_keys=True)
+
+    def note(graine_chemin, inode):
+        return {"chemin": graine_chemin * 32, "relatif": "0123456789abcdef" * 2, "inode": inode,
+                "systeme": 3472328296227680304}
 
     # The program's own records: an act and its lanes saved, a piece removed with its evening
     # changed, an evening trashed with its acts.
@@ -152,6 +158,16 @@ def intentions():
         mouvement("soirees/soiree-1.json", "soirees/corbeille/soiree-1.json", False, 1),
         mouvement("actes/morceau-1.json", "actes/corbeille/morceau-1.json", False, 2, False),
         mouvement("actes/morceau-2.json", "actes/corbeille/morceau-2.json", False, 3, False)))
+    # The same evening trashed as a record notes its folders, and a record noting a folder that
+    # is none of the four.
+    graine("intention", "soiree-rangee-notee.json", record(
+        mouvement("soirees/soiree-1.json", "soirees/corbeille/soiree-1.json", False, 1),
+        mouvement("actes/morceau-1.json", "actes/corbeille/morceau-1.json", False, 2, False),
+        dossiers={"actes": note("a", 12), "actes/corbeille": note("b", 13), "soirees": note("c", 14),
+                  "soirees/corbeille": note("d", 13)}))
+    graine("intention", "dossier-inconnu.json", record(
+        mouvement("actes/morceau-1.json", "actes/corbeille/morceau-1.json", False, 1),
+        dossiers={"musiques": note("e", 2)}))
     # Hand-made ones: a path out of the folders, an alias of the acts folder, one entry reached
     # twice through the trash links, a replacing move from a link, the document.
     graine("intention", "dehors.json", record(mouvement("actes/morceau-1.json", "../dehors/garde", False, 0)))

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   const std::string dehors_avant = fuzz::instantane(dehors);
   fuzz::ecrire(d / kIntention, texte);
 
-  const auto mouvements = commun::lire_intention(texte);
-  if (mouvements) fuzz::verifier(commun::lire_intention(commun::texte_intention(*mouvements)) == mouvements);
+  const auto intention = commun::lire_intention(texte);
+  if (intention) fuzz::verifier(commun::lire_intention(commun::texte_intention(*intention)) == intention);
   const commun::Reprise r = commun::reprendre_changements(d);
 
   fuzz::verifier(fuzz::instantane(dehors) == dehors_avant);
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     fuzz::verifier(apres == avant);
     return 0;
   }
-  fuzz::verifier(mouvements && r.changements_finis == 1);
+  fuzz::verifier(intention && r.changements_finis == 1);
   std::set<std::string> remplaces, restes;
-  for (const commun::Mouvement& m : *mouvements)
+  for (const commun::Mouvement& m : intention->mouvements)
     if (m.remplacer) remplaces.insert(m.vers);
   for (const auto& [chemin, contenu] : apres) restes.insert(contenu);
   for (const auto& [chemin, contenu] : avant) fuzz::verifier(restes.count(contenu) == 1 || remplaces.count(chemin) == 1);

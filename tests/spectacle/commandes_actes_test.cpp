@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "aide_theatre.h"
 #include "spectacle/dossier_actes.h"
 #include "spectacle/fichier_acte.h"
@@ -86,15 +90,26 @@ TEST_F(SansSon, MettreALaCorbeille) {
   EXPECT_EQ(noms_dans(t.actes() / "corbeille"), (std::vector<std::string>{"perso-1.blocs", "perso-1.json"}));
   EXPECT_EQ(revision(t), 1u);
 
-  // A trash that cannot be made: the system's text, and the revision counted all the same.
+  // A trash that cannot be made (a file in its place, a link to a disk that is absent): a French
+  // sentence around the system's text, never that text alone, and the revision counted all the
+  // same.
   t.poser_fichier("perso-2.json", R"({"id":"perso-2"})");
   fs::rename(t.actes() / "corbeille", t.dossier() / "ailleurs");
-  ::ecrire(t.actes() / "corbeille", "");
-  const essai::Appelee b = t.appeler("acte_a_la_corbeille", {{"id", "perso-2"}});
-  EXPECT_FALSE(b.succes);
-  EXPECT_EQ(b.texte, "Not a directory");
-  EXPECT_EQ(revision(t), 2u);
-  EXPECT_TRUE(fs::exists(t.actes() / "perso-2.json"));
+  const std::vector<std::pair<std::function<void()>, const char*>> corbeilles = {
+      {[&] { ::ecrire(t.actes() / "corbeille", ""); }, "Impossible de ranger l'acte (Not a directory)"},
+      {[&] { fs::create_directory_symlink(t.dossier() / "disque-absent", t.actes() / "corbeille"); },
+       "Impossible de ranger l'acte (No such file or directory)"},
+  };
+  for (const auto& [poser, phrase] : corbeilles) {
+    fs::remove(t.actes() / "corbeille");
+    poser();
+    const std::uint32_t avant = revision(t);
+    const essai::Appelee b = t.appeler("acte_a_la_corbeille", {{"id", "perso-2"}});
+    EXPECT_FALSE(b.succes);
+    EXPECT_EQ(b.texte, phrase);
+    EXPECT_EQ(revision(t), avant + 1);
+    EXPECT_TRUE(fs::exists(t.actes() / "perso-2.json"));
+  }
 }
 
 TEST_F(SansSon, SansSortieSonRienNeSOuvre) {
