@@ -22,6 +22,7 @@ import { fixture } from "./salle.mjs";
 
 const BAL = "soiree-1700000100";
 const FETE = "soiree-1700000200";
+const APRES_MIDI = "soiree-1700000300";
 const MORCEAUX = [["morceau-1700000101", "Un"], ["morceau-1700000102", "Deux"], ["morceau-1700000103", "Trois"]];
 const ENTREE = "perso-1700000301";
 const FINAL = "perso-1700000302";
@@ -74,13 +75,14 @@ function preparer(dossier) {
   writeFileSync(path.join(soirees, `${BAL}.json`), soiree(BAL, "Bal du samedi", ids.slice(0, 2)));
   writeFileSync(path.join(soirees, `${BAL}.json.nouveau`), soiree(BAL, "Bal du samedi", ids));
   writeFileSync(path.join(soirees, `${FETE}.json`), soiree(FETE, "Fête du village", []));
+  writeFileSync(path.join(soirees, `${APRES_MIDI}.json`), soiree(APRES_MIDI, "Après-midi", []));
   const records = [
     // A new piece with its evening: waits for the acts' disk.
     [[`actes/${nouveau}.json.nouveau`, `actes/${nouveau}.json`, true], [`soirees/${BAL}.json.nouveau`, `soirees/${BAL}.json`, true]],
     // An evening to the evenings' trash, and an act with an evening to theirs: wait for ever.
     [[`soirees/${FETE}.json`, `soirees/corbeille/${FETE}-1700000900.json`, false]],
     [[`actes/${FINAL}.json`, `actes/corbeille/${FINAL}-1700000900.json`, false],
-      ["soirees/soiree-1700000300.json", "soirees/corbeille/soiree-1700000300-1700000900.json", false]],
+      [`soirees/${APRES_MIDI}.json`, `soirees/corbeille/${APRES_MIDI}-1700000900.json`, false]],
     // An act to the acts' trash: waits for the second disk.
     [[`actes/${ENTREE}.json`, `actes/corbeille/${ENTREE}-1700000900.json`, false]],
   ];
@@ -172,7 +174,7 @@ test("a waiting evening is shown with its mark, its notice and its pieces named;
   }, "the waiting evening is not shown", 20000);
   assert.ok(avant.avis[0].startsWith(fr(PHRASE_SOIREE)), avant.avis[0]);
   assert.deepEqual(avant.boutonAvis, [ABANDON]);
-  assert.deepEqual(avant.marques, { [BAL]: ["Attend un disque"], [FETE]: ["Attend un disque"] });
+  assert.deepEqual(avant.marques, { [BAL]: ["Attend un disque"], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"] });
   // Their acts cannot be read: each piece is named by its place, never by an empty title.
   assert.deepEqual(avant.titres, ["Morceau 1", "Morceau 2"]);
   assert.deepEqual(avant.puces, ["Musique introuvable", "Musique introuvable"]);
@@ -204,7 +206,7 @@ test("a waiting evening is shown with its mark, its notice and its pieces named;
   assert.deepEqual(apres.titres, ["Un", "Deux", "Trois"]);
   assert.deepEqual(apres.puces, ["Feltanes prêtes", "Feltanes prêtes", "Feltanes prêtes"]);
   assert.deepEqual(apres.boutonAvis, []);
-  assert.deepEqual(apres.marques, { [BAL]: [], [FETE]: ["Attend un disque"] });
+  assert.deepEqual(apres.marques, { [BAL]: [], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"] });
   assert.deepEqual(lireSoiree(BAL).morceaux.map((m) => m.acte), MORCEAUX.map(([id]) => id));
   assert.equal(await session.executer("return vueCourante();"), "soiree");
   await photographier(session, "attente-soiree-apres.png");
