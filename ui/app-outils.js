@@ -107,10 +107,11 @@ document.addEventListener('input', (e) => {
 });
 
 // Messages: `ok`, `info` (4.5 s) or `erreur` (10 s). Inside an open window, what is not a
-// success goes to that window's message zone.
+// success goes to that window's message zone. `suite`, when given ({ texte, action }), is a
+// button after the words that offers what to do about them; such a message stays 10 s.
 let minuterieMessage = null;
 
-function message(texte, sorte = 'info') {
+function message(texte, sorte = 'info', suite = null) {
   const t = typo(texte);
   const nomIcone = sorte === 'ok' ? 'coche' : sorte === 'erreur' ? 'alerte' : null;
   const role = sorte === 'erreur' ? 'alert' : 'status';
@@ -118,17 +119,32 @@ function message(texte, sorte = 'info') {
   if (zone) {
     zone.className = 'boite-message' + (sorte === 'erreur' ? ' erreur' : '');
     zone.setAttribute('role', role);
-    remplacer(zone, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }));
+    zone.suite = suite;
+    remplacer(zone, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }), boutonSuite(suite));
     return;
   }
   const bande = document.getElementById('message');
   bande.className = 'message' + (sorte === 'ok' || sorte === 'erreur' ? ' ' + sorte : '');
   bande.setAttribute('role', role);
-  remplacer(bande, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }),
+  remplacer(bande, nomIcone ? icone(nomIcone) : null, el('span', { classe: 'texte-message', texteBrut: t }), boutonSuite(suite),
     el('button', { type: 'button', classe: 'fermer-message', 'aria-label': 'Fermer ce message', onclick: cacherMessage }, icone('fermer')));
   bande.hidden = false;
   clearTimeout(minuterieMessage);
-  minuterieMessage = setTimeout(cacherMessage, sorte === 'erreur' ? 10000 : 4500);
+  minuterieMessage = setTimeout(cacherMessage, sorte === 'erreur' || suite ? 10000 : 4500);
+}
+
+// The button that follows a message's words: the message goes, then its action runs.
+function boutonSuite(suite) {
+  if (!suite) return null;
+  return bouton(suite.texte, {
+    classe: 'bouton petit suite-message',
+    onclick: () => {
+      const zone = zoneFenetre();
+      if (zone) viderZone(zone);
+      else cacherMessage();
+      suite.action();
+    },
+  });
 }
 
 function cacherMessage() {
@@ -216,6 +232,7 @@ async function cliquerBoutonFenetre(b, desc, boite) {
 }
 
 function viderZone(zone) {
+  zone.suite = null;
   zone.className = 'boite-message';
   zone.setAttribute('role', 'status');
   zone.replaceChildren();
@@ -225,7 +242,8 @@ function fermerFenetre(rendreFocus = true) {
   const { boite, quandFermee, origine } = etatFenetre;
   if (!boite) return;
   const zone = zoneFenetre();
-  const erreur = zone && zone.classList.contains('erreur') ? zone.textContent : null;
+  const erreur = zone && zone.classList.contains('erreur') ? texteZone(zone) : null;
+  const suite = erreur ? zone.suite : null;
   const couche = document.getElementById('fenetre');
   couche.hidden = true;
   couche.replaceChildren();
@@ -234,13 +252,20 @@ function fermerFenetre(rendreFocus = true) {
     try { quandFermee(); } catch (e) { console.error(e); }
   }
   if (rendreFocus && origine && origine.isConnected && !fenetreOuverte()) origine.focus();
-  if (erreur && !fenetreOuverte()) message(erreur, 'erreur');
+  if (erreur && !fenetreOuverte()) message(erreur, 'erreur', suite);
+}
+
+// The words of a window's message zone, without those of the button that may follow them.
+function texteZone(zone) {
+  const mots = zone.querySelector(':scope > .texte-message');
+  return mots ? mots.textContent : zone.textContent;
 }
 
 // A tenacious window asks before closing on Escape.
 function demanderFermeture() {
   const zone = zoneFenetre();
   if (!zone) return;
+  zone.suite = null;
   zone.className = 'boite-message';
   zone.setAttribute('role', 'status');
   const continuer = bouton('Continuer', { classe: 'bouton petit', onclick: () => viderZone(zone) });

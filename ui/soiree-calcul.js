@@ -1,5 +1,5 @@
 // Pure calculations of the evening page: the tolerant reading of an evening, of its pieces
-// and of the evening in play from the status snapshot, the words of a piece's state, the
+// and of the evening in play from the status snapshot, a piece's name, the words of its state, the
 // clock, length and count texts, the playable pieces, and where a dragged row or dropped
 // music goes. No page element and no bridge: everything comes in as arguments and every
 // operation returns new values, so that a shell of another version never makes it fail.
@@ -86,6 +86,16 @@ const SoireeCalcul = (() => {
     let t = position + ' / ' + compte;
     if (typeof titre === 'string' && titre !== '') t += ' · ' + titre;
     return t;
+  }
+
+  // How the page names a piece: its title; else, when its act gives none, its music's file
+  // name; else (its act cannot be read at all, its folder on a disk that is absent) its place
+  // in the evening, from the index `rang`.
+  function nomMorceau(m, rang) {
+    const v = objet(m);
+    if (texte(v.titre)) return v.titre;
+    if (texte(v.musique)) return v.musique;
+    return 'Morceau ' + (fini(rang) && rang >= 0 ? Math.floor(rang) + 1 : 1);
   }
 
   function rangSous(y, milieux) {
@@ -192,7 +202,7 @@ const SoireeCalcul = (() => {
   return {
     MORCEAU, ETATS,
     estUnMorceau, chrono, dureeTexte, piedTexte, texteEtat, puceEtat, jouable, premierJouable, suivantJouable,
-    texteRang, rangSous, deplacer, memeOrdre, apresDe, nomDuJour, retouches, texteRetouches, texteCopie,
+    texteRang, nomMorceau, rangSous, deplacer, memeOrdre, apresDe, nomDuJour, retouches, texteRetouches, texteCopie,
     enCours, morceau, soiree, dureeTotale, nonVides, cleEnCours,
   };
 })();

@@ -56,7 +56,7 @@
         prendreSiMontree(id, await invoke('soiree_ajouter', { id, musiques: noms, apres }));
         return true;
       } catch (e) {
-        message(texteEchec(e), 'erreur');
+        F.refuser(e, id);
         if (montree(id)) await relire();
         return false;
       }

@@ -23,7 +23,7 @@
         feltanes: !!(jeu && jeu.feltanes),
         rang: e.rang,
         total: e.total || s.morceaux.length,
-        titre: e.titre || (m ? m.titre : ''),
+        titre: e.titre || (m ? F.titreDe(m) : ''),
         suivant: e.suivant,
         position: jeu && typeof jeu.position === 'number' ? jeu.position : 0,
         duree: (jeu && typeof jeu.duree === 'number' && jeu.duree) || (m ? m.duree : 0) || 0,
@@ -40,8 +40,8 @@
       feltanes: false,
       rang: Math.max(0, k),
       total: morceaux.length,
-      titre: k >= 0 ? morceaux[k].titre : '',
-      suivant: apres >= 0 ? morceaux[apres].titre : null,
+      titre: k >= 0 ? C.nomMorceau(morceaux[k], k) : '',
+      suivant: apres >= 0 ? C.nomMorceau(morceaux[apres], apres) : null,
       position: 0,
       duree: k >= 0 ? morceaux[k].duree : 0,
       jouable: k >= 0,
@@ -118,7 +118,7 @@
       const r = await invoke('soiree_jouer', { id: s.id, rang, lecture: true });
       if (r && typeof r.avis === 'string' && r.avis) message(r.avis);
     } catch (e) {
-      message(texteEchec(e), 'erreur');
+      F.refuser(e, s.id);
     } finally {
       etat.enVol.lecture = false;
       rafraichirLecteur();

@@ -76,7 +76,7 @@
         prendreSiMontree(id, r);
         return true;
       } catch (e) {
-        message(texteEchec(e), 'erreur');
+        F.refuser(e, id);
         etat.panneauCle = '';
         await relire();
         return false;
@@ -111,7 +111,7 @@
           if (tenu && typeof lacherActePourSoiree === 'function') await lacherActePourSoiree();
           await enFile(() => invoke('soiree_a_la_corbeille', { id: s.id }));
         } catch (e) {
-          message(texteEchec(e), 'erreur');
+          F.refuser(e, s.id);
           return true;
         }
         if (etat.choisie === s.id) etat.choisie = null;

@@ -31,12 +31,18 @@
     const copie = etat.copie && etat.copie.total > 0 ? C.texteCopie(etat.copie.fait, etat.copie.total) : null;
     const avis = s && s.avis ? s.avis : null;
     const ancienne = !!s && !s.modifiable;
-    const cle = JSON.stringify([copie, avis, ancienne]);
+    // A notice saying that a waiting change holds the evening offers to give that change up.
+    const ids = avis ? F.idsAttente(s.id) : null;
+    const cle = JSON.stringify([copie, avis, ancienne, ids]);
     if (v.statutCle === cle) return;
     v.statutCle = cle;
     const lignes = [];
     if (copie) lignes.push(el('span', { classe: 'soiree-copie' }, icone('copie'), el('span', { texte: copie })));
-    if (avis) lignes.push(el('span', { classe: 'avertissement', texte: avis }));
+    if (avis) {
+      const sortie = boutonAbandon(avis, ids);
+      const mots = el('span', { classe: 'avertissement', texte: avis });
+      lignes.push(sortie ? el('div', { classe: 'soiree-avis' }, mots, sortie) : mots);
+    }
     if (ancienne) lignes.push(el('span', { classe: 'avertissement', texte: TEXTES.plusRecente }));
     remplacer(v.statut, lignes);
     v.statut.hidden = !lignes.length;
@@ -92,7 +98,7 @@
     l.vu = vu;
     const change = (...cles) => !avant || cles.some((k) => avant[k] !== vu[k]);
     const jouable = C.jouable(m);
-    const titre = titreDe(m);
+    const titre = C.nomMorceau(m, i);
     if (change('etat')) l.ligne.classList.toggle('injouable', !jouable);
     if (change('rang', 'titre', 'musique', 'duree', 'etat', 'avancement')) {
       let etiquette = (i + 1) + '. ' + titre;
@@ -102,7 +108,7 @@
     }
     if (change('modifiable')) l.poignee.classList.toggle('inerte', !s.modifiable);
     if (change('rang')) poserTexte(l.numero, String(i + 1));
-    if (change('titre', 'musique')) poserTexte(l.nom, titre);
+    if (change('rang', 'titre', 'musique')) poserTexte(l.nom, titre);
     if (change('duree')) poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
     if (change('etat', 'avancement', 'erreur')) peindrePuce(l.puce, m);
     if (!vu.retouche) l.retouche.remove();
@@ -111,8 +117,8 @@
       l.retouche.disabled = !jouable;
       if (l.retouche.parentNode !== l.ligne) l.ligne.insertBefore(l.retouche, l.plus);
     }
-    if (change('titre')) {
-      const plusDeChoix = typo('Plus de choix pour « ' + m.titre + ' »');
+    if (change('rang', 'titre', 'musique')) {
+      const plusDeChoix = typo('Plus de choix pour « ' + titre + ' »');
       l.plus.title = plusDeChoix;
       l.plus.setAttribute('aria-label', plusDeChoix);
     }
@@ -258,19 +264,20 @@
   function refaireUn(m) {
     const s = etat.ouverte;
     if (!s || !s.modifiable) return;
-    const envoyer = () => F.envoyerSynchro(s.id, [m.acte], true, 'Orvanel prépare à nouveau « ' + m.titre + ' ».');
+    const envoyer = () => F.envoyerSynchro(s.id, [m.acte], true, 'Orvanel prépare à nouveau « ' + titreDe(m) + ' ».');
     if (m.etat !== 'retouche') {
       envoyer();
       return;
     }
-    fenetre('Refaire la Synchro', el('p', { texte: 'Vous avez retouché les feltanes de « ' + m.titre + ' ». Les remplacer par une nouvelle Synchro ?' }),
+    fenetre('Refaire la Synchro', el('p', { texte: 'Vous avez retouché les feltanes de « ' + titreDe(m) + ' ». Les remplacer par une nouvelle Synchro ?' }),
       [{ texte: 'Annuler' }, { texte: 'Remplacer', principal: true, action: envoyer }]);
   }
 
   function retirer(m) {
     const s = etat.ouverte;
     if (!s || !s.modifiable) return;
-    fenetre('Retirer « ' + m.titre + ' » de la soirée ?', el('p', { texte: 'Son acte va dans la corbeille des actes : rien n’est perdu.' }), [
+    const titre = titreDe(m);
+    fenetre('Retirer « ' + titre + ' » de la soirée ?', el('p', { texte: 'Son acte va dans la corbeille des actes : rien n’est perdu.' }), [
       { texte: 'Annuler' },
       {
         texte: 'Retirer',
@@ -282,9 +289,9 @@
             if (tenu && typeof lacherActePourSoiree === 'function') await lacherActePourSoiree();
             const r = await invoke('soiree_retirer', { id: s.id, acte: m.acte });
             prendreSiMontree(s.id, r);
-            message('« ' + m.titre + ' » n’est plus dans la soirée.', 'ok');
+            message('« ' + titre + ' » n’est plus dans la soirée.', 'ok');
           } catch (e) {
-            message(texteEchec(e), 'erreur');
+            F.refuser(e, s.id, [m.acte]);
           }
           return true;
         }),
@@ -303,7 +310,7 @@
     });
     const e = etat.enCours;
     if (e && !e.finie && etat.salle && etat.salle.joue) {
-      fenetre('Retoucher « ' + m.titre + ' » ?', el('p', { texte: 'La soirée va s’arrêter : on ne retouche qu’un morceau ouvert.' }),
+      fenetre('Retoucher « ' + titreDe(m) + ' » ?', el('p', { texte: 'La soirée va s’arrêter : on ne retouche qu’un morceau ouvert.' }),
         [{ texte: 'Annuler' }, { texte: 'Arrêter et retoucher', principal: true, action: remettre }]);
       return;
     }

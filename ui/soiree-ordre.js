@@ -32,7 +32,7 @@
       const r = await invoke('modifier_soiree', { soiree: { id, ordre } });
       if (!etat.ordreVoulu && montree(id)) prendre(r);
     } catch (e) {
-      message(texteEchec(e), 'erreur');
+      F.refuser(e, id);
       if (!etat.ordreVoulu) await relire();
     }
   }
@@ -170,7 +170,7 @@
       if (changerOrdre(C.deplacer(s.morceaux.map((m) => m.acte), k, haut ? k - 1 : k + 2))) {
         focaliser(acte);
         const place = etat.ouverte.morceaux.findIndex((m) => m.acte === acte) + 1;
-        message('« ' + s.morceaux[place - 1].titre + ' » : ' + (place === 1 ? '1re' : place + 'e') + ' place sur ' + s.morceaux.length + '.');
+        message('« ' + C.nomMorceau(s.morceaux[place - 1], place - 1) + ' » : ' + (place === 1 ? '1re' : place + 'e') + ' place sur ' + s.morceaux.length + '.');
       }
     } else if (e.key === 'Enter' && !e.altKey && !e.ctrlKey) {
       e.preventDefault();

@@ -86,7 +86,7 @@
         prendreSiMontree(id, r);
         message(succes, 'ok');
       } catch (e) {
-        message(texteEchec(e), 'erreur');
+        F.refuser(e, id, actes);
       }
     });
   }

@@ -69,6 +69,7 @@ const Soiree = (() => {
     connue: null,
     liste: [],
     enAttente: new Set(),  // ids of the evenings that wait for a disk (a change cut by a crash)
+    actesEnAttente: new Set(),  // and of the acts
     ouverte: null,
     choisie: null,
     defilements: new Map(),
@@ -92,7 +93,8 @@ const Soiree = (() => {
   const montree = (id) => !!etat.ouverte && etat.ouverte.id === id;
   const modifiable = () => !!etat.ouverte && etat.ouverte.modifiable;
   const surLaPage = () => vueCourante() === 'soiree';
-  const titreDe = (m) => m.titre || m.musique;
+  // How the page names a shown piece (its title, else its music, else its place).
+  const titreDe = (m) => C.nomMorceau(m, etat.ouverte ? etat.ouverte.morceaux.findIndex((x) => x.acte === m.acte) : -1);
 
   // The bridge's error for a command the shell does not have.
   function inconnue(e) {
@@ -131,11 +133,27 @@ const Soiree = (() => {
     }
   }
 
+  // A refusal of the shell about the evening `id` or its pieces, with the way out when a waiting
+  // change holds that evening or the act the refusal names: `actes`, the pieces the command was
+  // about (by default those of the evening, when shown, that wait).
+  function refuser(e, id, actes) {
+    const t = texteEchec(e);
+    message(t, 'erreur', suiteAbandon(t, idsAttente(id, actes)));
+  }
+
+  // The items of the evening `id` that a waiting change may hold, for the way out.
+  function idsAttente(id, actes) {
+    const pieces = montree(id) ? etat.ouverte.morceaux.map((m) => m.acte).filter((a) => etat.actesEnAttente.has(a)) : [];
+    return { soiree: id, actes: actes || pieces };
+  }
+
   function relireBientot() {
     relireTempo.demander();
   }
 
+  // The list, with the evenings and acts that wait for a disk read first (see `chargerActes`).
   async function chargerListe() {
+    const attentes = await lireAttentes();
     let reponse;
     try {
       reponse = await invoke('soirees');
@@ -151,7 +169,8 @@ const Soiree = (() => {
     etat.liste = (Array.isArray(reponse) ? reponse : [])
       .filter((x) => x && typeof x === 'object' && typeof x.id === 'string')
       .map((x) => ({ id: x.id, nom: typeof x.nom === 'string' ? x.nom : '', morceaux: x.morceaux, duree: x.duree }));
-    etat.enAttente = await lireEnAttente('soirees');
+    etat.enAttente = idsEnAttente(attentes, 'soirees');
+    etat.actesEnAttente = idsEnAttente(attentes, 'actes');
     const ids = etat.liste.map((x) => x.id);
     const candidats = [etat.choisie, etat.enCours && etat.enCours.id, ids[ids.length - 1]];
     const id = candidats.find((x) => x && ids.includes(x));
@@ -229,7 +248,9 @@ const Soiree = (() => {
     if (surLaPage()) chargerListe();
   }
 
-  Object.assign(F, { C, BORD, SEUIL, PAS_GLISSE, PAS_SURVOL, ECART, NOM_MAX, TEXTES, AIDES_ETATS, ERREUR_EN_AIDE, etat, file, v, enFile, montree, modifiable, surLaPage, titreDe, inconnue, prendre, prendreSiMontree, relire, chargerListe, entrer, cacher, rendreTout, surSoiree, surTelecommande });
+  rafraichirSurAttente.soiree = chargerListe;
+
+  Object.assign(F, { C, BORD, SEUIL, PAS_GLISSE, PAS_SURVOL, ECART, NOM_MAX, TEXTES, AIDES_ETATS, ERREUR_EN_AIDE, etat, file, v, enFile, montree, modifiable, surLaPage, titreDe, inconnue, prendre, prendreSiMontree, relire, chargerListe, entrer, cacher, rendreTout, surSoiree, surTelecommande, refuser, idsAttente });
 
   return {
     TEXTES,
@@ -241,6 +262,8 @@ const Soiree = (() => {
     disponible: () => etat.connue !== false,
     estUnMorceau: C.estUnMorceau,
     rendreTout,
+    // The shown evening's id when `acte` is one of its pieces (a piece retouched on the show page).
+    soireeDe: (acte) => (etat.ouverte && etat.ouverte.morceaux.some((m) => m.acte === acte) ? etat.ouverte.id : null),
   };
 })();
 

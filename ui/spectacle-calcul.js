@@ -1,6 +1,8 @@
 // Pure rules of the show page: time texts, the act's length, the song or cue mark of a moment,
 // the change sent for an edited act, the undo stacks, the queue of changes and the texts of
-// the act banner. No page element and no bridge, so the tests can run them apart.
+// the act banner; and, for the show and evening pages, the changes that wait for a disk (their
+// marks, when the pages are out of date, what to give up). No page element and no bridge, so
+// the tests can run them apart.
 
 const HISTORIQUE_MAX = 50;
 
@@ -120,6 +122,15 @@ function creerFile() {
 const EN_ATTENTE = {
   mot: 'Attend un disque',
   phrase: 'Un changement interrompu attend le disque qui en contient le reste : rebranchez-le pour pouvoir modifier ceci.',
+  // The way out offered beside a refusal or a notice of the shell, and its confirmation window.
+  abandon: {
+    bouton: 'Abandonner ce changement…',
+    titre: 'Abandonner le changement interrompu ?',
+    acte: 'Le reste de ce changement ne sera jamais fait et aucun fichier ne sera déplacé : l’acte restera tel qu’il est maintenant.',
+    soiree: 'Le reste de ce changement ne sera jamais fait et aucun fichier ne sera déplacé : la soirée restera telle qu’elle est maintenant.',
+    annuler: 'Annuler',
+    confirmer: 'Abandonner le changement',
+  },
 };
 
 // The ids of `sorte` ("actes" or "soirees") in the shell's answer to `en_attente`; none in an
@@ -127,6 +138,52 @@ const EN_ATTENTE = {
 function idsEnAttente(reponse, sorte) {
   const ids = reponse && typeof reponse === 'object' && Array.isArray(reponse[sorte]) ? reponse[sorte] : [];
   return new Set(ids.filter((id) => typeof id === 'string'));
+}
+
+// The key of an answer to `en_attente`: two answers with the same key hold the same waiting
+// acts and evenings, whatever their order.
+function cleEnAttente(reponse) {
+  const ids = (sorte) => [...idsEnAttente(reponse, sorte)].sort();
+  return JSON.stringify([ids('actes'), ids('soirees')]);
+}
+
+// What the pages last read of the waiting changes. `noter` keeps an answer; `change` keeps it
+// too and says whether it differs from the one kept before (never for the first one): the
+// shown page is then out of date.
+function creerSuiviAttentes() {
+  let cle = null;
+  return {
+    noter(reponse) {
+      cle = cleEnAttente(reponse);
+    },
+    change(reponse) {
+      const nouvelle = cleEnAttente(reponse);
+      const differe = cle !== null && nouvelle !== cle;
+      cle = nouvelle;
+      return differe;
+    },
+  };
+}
+
+// Which item a sentence of the shell says a waiting change holds: "acte", "soiree", or null for
+// any other sentence. The sentence may come as the shell wrote it or as the screen shows it.
+function sorteEnAttente(texte) {
+  const t = typeof texte === 'string' ? texte.replace(/\u2019/g, '\'').replace(/[\u00a0\u202f]/g, ' ') : '';
+  if (t.startsWith('Cet acte attend qu\'')) return 'acte';
+  if (t.startsWith('Cette soirée attend qu\'')) return 'soiree';
+  return null;
+}
+
+// What to give up when the shell says `texte`: the kind of item and the arguments of each
+// `abandonner_attente` to send, taken from the ids the page knows (`actes`, the acts it may be
+// about; `soiree`, the evening); null when the sentence is another one or the page knows no
+// such item.
+function abandonsPour(texte, { actes = [], soiree = null } = {}) {
+  const sorte = sorteEnAttente(texte);
+  const ids = sorte === 'acte' ? [...new Set((actes || []).filter((id) => typeof id === 'string' && id))]
+    : sorte === 'soiree' && typeof soiree === 'string' && soiree ? [soiree] : [];
+  if (!ids.length) return null;
+  return { sorte, cibles: ids.map((id) => (sorte === 'acte' ? { acte: id } : { soiree: id })) };
 }
 
 // "Command … not found": the shell lacks the command (case ignored).

@@ -29,8 +29,23 @@ const spectacleMontre = () => vueCourante() === 'spectacle';
 function texteRefus(e) {
   return estCommandeAbsente(e) ? 'Cette version de Orvanel ne sait pas encore le faire.' : texteEchec(e);
 }
+// A refusal, with the way out when a waiting change holds the chosen act (or the evening of the
+// piece retouched).
 function signaler(e) {
-  message(texteRefus(e), 'erreur');
+  const t = texteRefus(e);
+  message(t, 'erreur', suiteAbandon(t, idsDuChoisi()));
+}
+
+// The act chosen and, for a piece, the evening shown with it on the evening page.
+function idsDuChoisi() {
+  if (!acteChoisi) return {};
+  const soiree = typeof Soiree !== 'undefined' && typeof Soiree.soireeDe === 'function' ? Soiree.soireeDe(acteChoisi.id) : null;
+  return { actes: [acteChoisi.id], soiree };
+}
+
+// The notice of an act just opened, with the way out when a waiting change holds it.
+function montrerAvis(ouvert) {
+  if (ouvert.avis) message(ouvert.avis, 'info', suiteAbandon(ouvert.avis, { actes: [ouvert.id] }));
 }
 
 // The colour of a scene: its first lit lamp, in the document's order.
@@ -53,30 +68,44 @@ function teinter(element, couleur) {
 
 const listeActes = (r) => (Array.isArray(r) ? r.filter((a) => a && typeof a.id === 'string') : []);
 
-// The ids of `sorte` ("actes" or "soirees") that wait for a disk; none when the shell cannot say.
-async function lireEnAttente(sorte) {
-  try {
-    return idsEnAttente(await invoke('en_attente'), sorte);
-  } catch (e) {
-    return new Set();
-  }
-}
-
-// The mark of an item that waits for a disk (EN_ATTENTE).
-function marqueEnAttente() {
-  return el('span', { classe: 'puce accent', title: EN_ATTENTE.phrase, texte: EN_ATTENTE.mot });
-}
-
+// The list, and the acts that wait for a disk read first: a change that ends between the two
+// leaves the page's marks older than its list, never newer, and the watch then reads it again.
 async function chargerActes() {
+  const enAttente = await lireEnAttente('actes');
   try {
     actes = listeActes(await invoke('actes'));
   } catch (e) {
     signaler(e);
   }
-  actesEnAttente = await lireEnAttente('actes');
+  actesEnAttente = enAttente;
   rendreActes();
   if (!acteChoisi) rendreLecture();
 }
+
+// The waiting changes changed (one carried through once its disk came back, or given up): the
+// list and its marks again, and the chosen act as its files now are when a waiting change held
+// it, in the queue of changes and without opening it again (its play goes on). Undo and redo
+// are emptied when the act is no longer the one they were taken from.
+async function suivreAttentes() {
+  const avant = actesEnAttente;
+  await chargerActes();
+  const id = acteChoisi && estALaMain(acteChoisi) ? acteChoisi.id : null;
+  if (!id || !avant.has(id) || actesEnAttente.has(id)) return;
+  await fileActe.enFile(async () => {
+    if (!memeActe(id)) return;
+    let ouvert;
+    try {
+      ouvert = await invoke('modifier_acte', { acte: { id } });
+    } catch (e) {
+      return;  // gone with the change (to the trash): the page shows it as it was until another act is chosen
+    }
+    if (!memeActe(id)) return;
+    if (JSON.stringify(instantane(ouvert)) !== JSON.stringify(instantane(acteChoisi))) viderHistoire();
+    acteChoisi = ouvert;
+    apresChangement();
+  });
+}
+rafraichirSurAttente.spectacle = suivreAttentes;
 
 function boutonActe(a) {
   const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
@@ -146,7 +175,7 @@ async function preparer(id) {
     viderHistoire();
     composition = estALaMain(ouvert) && !(ouvert.reperes || []).length
       && !(ouvert.voies || []).some((v) => (v.blocs || []).length);
-    if (ouvert.avis) message(ouvert.avis);
+    montrerAvis(ouvert);
   } catch (e) {
     signaler(e);
   }
@@ -724,7 +753,7 @@ async function surTelecommandeActe(p) {
     acteChoisi = p.acte;
     viderHistoire();
   }
-  if (p.acte.avis) message(p.acte.avis);
+  montrerAvis(p.acte);
   etatSpectacle = null;
   composition = false;
   rendreActes();
@@ -795,7 +824,7 @@ function peindrePoints(a) {
 
 quandVue.push((nom) => {
   if (nom !== 'spectacle') return;
-  chargerActes();
+  suivreAttentes();
   if (composeALaMain() && friseLa()) Frise.surVue();
 });
 document.getElementById('bandeau-arreter').addEventListener('click', arreter);

@@ -186,3 +186,18 @@ test('names kept from a list, and the key that tells the evening in play has mov
   // An id holding what would be a separator elsewhere cannot pass for another pair.
   assert.notEqual(S.cleEnCours({ id: 'a-b', acte: 'c', finie: false }), S.cleEnCours({ id: 'a', acte: 'b-c', finie: false }));
 });
+
+test('a piece named by its title, else its music, else its place when its act cannot be read', () => {
+  const cas = [
+    [{ titre: 'Valse', musique: 'valse.mp3' }, 0, 'Valse'],
+    // Its act gives no title: the music as the row shows it.
+    [{ titre: '', musique: '03 - Valse.mp3' }, 2, '03 - Valse.mp3'],
+    // Its act cannot be read (its folder on a disk that is absent): neither is known.
+    [{ acte: 'morceau-1', titre: '', musique: '' }, 1, 'Morceau 2'],
+    [S.morceau({ acte: 'morceau-1', etat: 'introuvable' }), 0, 'Morceau 1'],
+    [{ titre: 7, musique: null }, 3.9, 'Morceau 4'],
+    [null, -1, 'Morceau 1'],
+    [undefined, undefined, 'Morceau 1'],
+  ];
+  for (const [m, rang, nom] of cas) assert.equal(S.nomMorceau(m, rang), nom, JSON.stringify([m, rang]));
+});

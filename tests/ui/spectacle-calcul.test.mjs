@@ -139,3 +139,61 @@ test('the acts and evenings that wait for a disk: read from the answer, nothing 
   assert.ok(mot.length <= 20 && !mot.includes("'") && !phrase.includes("'"), 'a short mark, French apostrophes');
   assert.match(phrase, /rebranchez/);
 });
+
+test('the watch of the waiting changes: an answer that differs from the last one read makes the page out of date', () => {
+  const suivi = nom('creerSuiviAttentes')();
+  const pas = [
+    // The first answer is the page's own reading: nothing to refresh.
+    [{ actes: ['perso-1'], soirees: ['soiree-2'] }, false],
+    [{ actes: ['perso-1'], soirees: ['soiree-2'] }, false],
+    // The same ids in another order, or with what is not an id, say the same.
+    [{ soirees: ['soiree-2', 5], actes: ['perso-1'] }, false],
+    // A change carried through once its disk is back.
+    [{ actes: [], soirees: [] }, true],
+    [{ actes: [], soirees: [] }, false],
+    // One cut while the program runs, then another item in place of it.
+    [{ actes: ['perso-3'], soirees: [] }, true],
+    [{ actes: [], soirees: ['soiree-3'] }, true],
+    // An answer that is not one reads as nothing waiting.
+    ['Command en_attente not found', true],
+    [{ actes: [], soirees: [] }, false],
+  ];
+  for (const [reponse, attendu] of pas) assert.equal(suivi.change(reponse), attendu, JSON.stringify(reponse));
+  // A page that read the answer itself (its list loaded) is up to date with it.
+  suivi.noter({ actes: ['perso-9'] });
+  assert.equal(suivi.change({ actes: ['perso-9'] }), false);
+  assert.equal(suivi.change({ actes: [] }), true);
+});
+
+test('the way out of a waiting change: only for the two sentences, as the shell writes them or as the screen shows them', () => {
+  const abandons = nom('abandonsPour');
+  const typo = nom('typo');
+  const acte = "Cet acte attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
+    + 'changement (dossier des actes ou des soirées), puis réessayez.';
+  const soiree = "Cette soirée attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
+    + 'changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.';
+  const ids = { actes: ['perso-1'], soiree: 'soiree-2' };
+  const cas = [
+    [acte, ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
+    [typo(acte), ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
+    [soiree, ids, { sorte: 'soiree', cibles: [{ soiree: 'soiree-2' }] }],
+    [typo(soiree), ids, { sorte: 'soiree', cibles: [{ soiree: 'soiree-2' }] }],
+    // The pieces of an evening that wait, each given up; an id twice, once.
+    [acte, { actes: ['morceau-1', 'morceau-2', 'morceau-1', '', null], soiree: 'soiree-2' },
+      { sorte: 'acte', cibles: [{ acte: 'morceau-1' }, { acte: 'morceau-2' }] }],
+    // The page does not know the item the sentence names: nothing to offer.
+    [acte, { soiree: 'soiree-2' }, null],
+    [soiree, { actes: ['perso-1'] }, null],
+    [soiree, undefined, null],
+    // Any other sentence, or what is not one.
+    ['La soirée joue : elle garde les lampes. Mettez-la en pause ou arrêtez-la d’abord.', ids, null],
+    ['Un acte joue : il garde les lampes.', ids, null],
+    [' ' + acte, ids, null],
+    [null, ids, null],
+  ];
+  for (const [texte, connus, attendu] of cas) assert.deepEqual(abandons(texte, connus), attendu, JSON.stringify([texte, connus]));
+  const { abandon } = nom('EN_ATTENTE');
+  for (const t of Object.values(abandon)) assert.ok(!t.includes("'"), `${t}: French apostrophes`);
+  assert.match(abandon.acte, /l’acte restera tel qu’il est maintenant\.$/);
+  assert.match(abandon.soiree, /la soirée restera telle qu’elle est maintenant\.$/);
+});
