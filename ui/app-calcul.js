@@ -169,21 +169,36 @@ function creerDifferee(delai, action, minuterie = globalThis) {
 // empty working document can never replace the user's file. `bientot` saves 800 ms after
 // the last request; `maintenant` drops a pending save and answers whether the shell kept
 // the document (a refusal goes to `signaler`). The document sent is a copy taken at the
-// moment of the call.
+// moment of the call. `vider` sends the pending save at once and answers once every save
+// sent is answered, those asked while it waits included.
 function creerSauvegarde(lireDocument, appeler, signaler, minuterie = globalThis) {
   let ouverte = false;
+  const envoyees = new Set();
   const differee = creerDifferee(800, () => {
     maintenant();
   }, minuterie);
-  async function maintenant() {
-    differee.annuler();
-    if (!ouverte) return false;
+  async function envoyer() {
     try {
       await appeler(cloner(lireDocument()));
       return true;
     } catch (e) {
       signaler(texteEchec(e));
       return false;
+    }
+  }
+  function maintenant() {
+    differee.annuler();
+    if (!ouverte) return Promise.resolve(false);
+    const envoi = envoyer();
+    envoyees.add(envoi);
+    envoi.finally(() => envoyees.delete(envoi));
+    return envoi;
+  }
+  async function vider() {
+    for (;;) {
+      if (differee.enAttente()) await maintenant();
+      else if (envoyees.size) await Promise.all([...envoyees]);
+      else return;
     }
   }
   return {
@@ -197,6 +212,72 @@ function creerSauvegarde(lireDocument, appeler, signaler, minuterie = globalThis
       if (ouverte) differee.demander();
     },
     maintenant,
+    vider,
+    // A save is asked or out.
+    enAttente() {
+      return differee.enAttente() || envoyees.size > 0;
+    },
+  };
+}
+
+// Waits for `promesse` at most `delai` ms; answers nothing either way, and a failure counts
+// as an answer.
+function attendreAuPlus(promesse, delai, minuterie = globalThis) {
+  return new Promise((fini) => {
+    const limite = minuterie.setTimeout(fini, delai);
+    Promise.resolve(promesse).catch(() => {}).then(() => {
+      minuterie.clearTimeout(limite);
+      fini();
+    });
+  });
+}
+
+// A phone's change of the document as the event "telecommande" tells it, written into `doc`:
+// the master level, the volume, or the scene of an ambiance that `doc` holds (deep copy).
+// Answers the kind written ('general', 'volume' or 'ambiance'), or null when the event changes
+// nothing of the document (another kind, a value that is not a number, an unknown ambiance).
+function poserTelephone(doc, p) {
+  if (!doc || typeof doc !== 'object' || !p || typeof p !== 'object') return null;
+  if ((p.quoi === 'general' || p.quoi === 'volume') && typeof p.valeur === 'number') {
+    doc[p.quoi] = p.valeur;
+    return p.quoi;
+  }
+  if (p.quoi !== 'ambiance') return null;
+  const a = (Array.isArray(doc.ambiances) ? doc.ambiances : []).find((x) => x && x.id === p.id);
+  if (!a) return null;
+  doc.scene = cloner(a.scene) || {};
+  return 'ambiance';
+}
+
+// What phones change in the page's document (read by `lireDocument`), whatever the order of
+// their events and of the document's arrival. A change told before the document has come may
+// be newer than the document the shell is answering, or already in it: it is kept (the last of
+// each kind) and laid over the document once it has come, which is right either way, so that
+// the page's later saves never put an older value back. `recevoir(p)` answers the kind written
+// into the document, or null (nothing to write, or kept for later); `documentArrive()` answers
+// the events kept and laid over it, in the order they came; `oublier` goes back to no document.
+function creerSuiviTelephone(lireDocument) {
+  let recu = false;
+  let gardes = new Map();
+  return {
+    recevoir(p) {
+      if (recu) return poserTelephone(lireDocument(), p);
+      if (p && typeof p === 'object' && ['general', 'volume', 'ambiance'].includes(p.quoi)) {
+        gardes.delete(p.quoi);
+        gardes.set(p.quoi, p);
+      }
+      return null;
+    },
+    documentArrive() {
+      recu = true;
+      const poses = [...gardes.values()].filter((p) => poserTelephone(lireDocument(), p) !== null);
+      gardes = new Map();
+      return poses;
+    },
+    oublier() {
+      recu = false;
+      gardes = new Map();
+    },
   };
 }
 

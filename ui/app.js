@@ -7,8 +7,8 @@
 // (show); reglagesApercu, ouvrirReglages (settings); rythmeApercu (rhythm); vue3dApercu,
 // choixVue3d (3-D view); rendreAmbiances (ambiances); ajouterLampe (declaring lamps);
 // sectionMoteurs, avecRotationsSures, marquerRotations (motors); surCouleurs (track
-// editor). A page adds its title row to TITRES as { titre, sousTitre: () => texte } and
-// its page-change hook to quandVue.
+// editor). A page adds its title row to TITRES as { titre, sousTitre: () => texte }, its
+// page-change hook to quandVue, and what it must send before the program ends to quandFin.
 
 // ---- The bridge: every page calls the shell through these two functions only.
 
@@ -78,13 +78,28 @@ function reglage(id) {
   return r;
 }
 
-// The document has come from the shell, though the start may not be over: a phone's change
-// told from then on is taken into it (the shell wrote it itself, no page being there yet), so
-// that the page's saves never put the older value back.
-let documentRecu = false;
+// What phones change in the document (master level, volume, ambiance), told by the event
+// "telecommande": written into `D`, or, told before the document has come, laid over it once it
+// has (see `creerSuiviTelephone`), so that the page's saves never put an older value back.
+const telephone = creerSuiviTelephone(() => D);
 
 // Nothing is saved before a successful start (see `creerSauvegarde`).
 const sauvegarde = creerSauvegarde(() => D, (donnees) => invoke('enregistrer', { donnees }), (e) => message(e, 'erreur'));
+
+// What the pages still hold to send before the program ends: each function added here sends it
+// and answers a promise settled once the shell has answered it (the show page's act changes and
+// track editor, the evening page's changes). The document's own save is the frame's.
+const quandFin = [];
+
+// Sends every change not yet sent (the document's delayed save, the pages' pending changes) and
+// answers once all is answered, those that came meanwhile included (a phone's change told while
+// it waits). The close button calls it before `quitter`; the shell calls it before any other end
+// (its menu, the session's end), waiting a bounded time.
+async function viderEcritures() {
+  do {
+    await Promise.all([sauvegarde.vider(), ...quandFin.map((f) => Promise.resolve().then(f).catch((e) => console.error(e)))]);
+  } while (sauvegarde.enAttente());
+}
 
 function documentPret() {
   return sauvegarde.ouverte();
@@ -342,27 +357,37 @@ function surTelecommande(charge) {
   if (p.quoi === 'essai-arrete') {
     if (typeof quandEssaiArrete === 'function') quandEssaiArrete();
     message('L’essai de la lampe est arrêté : le téléphone a repris les feltanes.');
-  } else if (p.quoi === 'ambiance' && documentRecu) {
-    const a = (Array.isArray(D.ambiances) ? D.ambiances : []).find((x) => x && x.id === p.id);
-    if (!a) return;
-    D.scene = cloner(a.scene) || {};
-    enCours = a.id;
-    if (!documentPret()) return;
+  } else if (p.quoi === 'appaire') {
+    message(texteAppaire(p.nom, p.adresse), 'ok');
+  } else if (telephone.recevoir(p)) {
+    montrerTelephone(p);
+  }
+}
+
+// A phone's change now in `D`: shown and saved. Before the page has started, the start draws
+// it and its first save writes it (the shell writes it meanwhile, no page saving yet). The show
+// page moves its own volume slider.
+let telephoneAEnregistrer = false;
+function montrerTelephone(p) {
+  if (p.quoi === 'ambiance') enCours = p.id;
+  if (!documentPret()) {
+    telephoneAEnregistrer = true;
+    return;
+  }
+  if (p.quoi === 'ambiance') {
     boutonNoir(false);
-    enregistrerBientot();
     rendreCartes();
     rendrePanneau();
     if (typeof rendreAmbiances === 'function') rendreAmbiances();
-  } else if (p.quoi === 'general' && documentRecu && typeof p.valeur === 'number') {
-    D.general = p.valeur;
-    if (!documentPret()) return;
+  } else if (p.quoi === 'general') {
     poserCurseur(document.getElementById('general'), p.valeur);
     document.getElementById('general-valeur').textContent = typo(p.valeur + ' %');
-    enregistrerBientot();
-  } else if (p.quoi === 'appaire') {
-    message(texteAppaire(p.nom, p.adresse), 'ok');
   }
+  enregistrerBientot();
 }
+
+// How long the close waits for the changes not yet sent.
+const ATTENTE_ECRITURES_MAX = 3000;
 
 function surFermetureDemandee() {
   if (fenetreTenace()) {
@@ -374,10 +399,14 @@ function surFermetureDemandee() {
     {
       texte: 'Fermer et éteindre',
       principal: true,
-      action: () => invoke('quitter').then(() => true, (e) => {
-        message(e, 'erreur');
-        return false;
-      }),
+      // What is not yet sent goes first; a write that never answers does not hold the close.
+      action: async () => {
+        await attendreAuPlus(viderEcritures(), ATTENTE_ECRITURES_MAX);
+        return invoke('quitter').then(() => true, (e) => {
+          message(e, 'erreur');
+          return false;
+        });
+      },
     },
   ]);
 }
@@ -392,10 +421,10 @@ async function demarrer() {
     const donnees = await invoke('donnees');
     if (!donnees || typeof donnees !== 'object' || Array.isArray(donnees)) throw 'le document reçu n’est pas lisible.';
     D = donnees;
-    documentRecu = true;
+    for (const p of telephone.documentArrive()) montrerTelephone(p);
     await chargerFiches();
   } catch (e) {
-    documentRecu = false;
+    telephone.oublier();
     D = {};
     message('Démarrage impossible : ' + texteEchec(e), 'erreur');
     return;
@@ -409,6 +438,7 @@ async function demarrer() {
   remplirCurseur(document.getElementById('strobe-vitesse'));
   boutonNoir(true);
   rendreTout();
+  if (telephoneAEnregistrer) enregistrerBientot();
   setInterval(apercu, 100);
   apercu();
 }

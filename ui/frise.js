@@ -299,6 +299,9 @@ const Frise = (() => {
 
   return {
     rendre, rafraichir, apercu: (...a) => F.apercu(...a), touche: (...a) => F.touche(...a), fermer, surVue, surCouleurs, majSynchro,
+    // Sends the change in hand (a burst of arrows, a held slider of the panel) through the show
+    // page's queue, the editor staying open.
+    garder: () => F.garderTravail(),
     // For the tests in the real window: the tracks as drawn and the scale.
     etat: () => ({ echelle: etat.echelle, noms: etat.largeurNoms, position: F.position(), selection: [...etat.selection], pistes: etat.pistes.map((p) => ({ cle: p.cle, modifiable: p.modifiable, blocs: p.blocs.map((b) => ({ cle: b.cle, debut: b.debut, duree: b.duree })) })) }),
   };

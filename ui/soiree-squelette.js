@@ -1,6 +1,6 @@
 // The evening page's skeleton, built once when every part of the page is loaded: the list,
 // the centre with the player and the pieces, the lights panel and the drop veil; then the
-// page listens to the view changes, the keys and the shell's events.
+// page listens to the view changes, the end of the program, the keys and the shell's events.
 // Shared state it reads or changes: etat.defilements, etat.ouverte.
 
 (() => {
@@ -68,6 +68,8 @@
     if (nom === 'soiree') entrer();
     else F.finSurvol();
   });
+  // Before the program ends: every change of an evening queued (a name, the order, pieces).
+  quandFin.push(() => F.file.vide());
   document.addEventListener('keydown', F.toucheEspace);
   listen('soiree', surSoiree).catch((e) => console.warn(e));
   listen('telecommande', surTelecommande).catch((e) => console.warn(e));

@@ -736,11 +736,10 @@ function reprendreActeOuvert(etat) {
 
 async function surTelecommandeActe(p) {
   if (!p || typeof p !== 'object') return;
+  // The frame writes the volume into the document and saves it.
   if (p.quoi === 'volume' && typeof p.valeur === 'number') {
-    if (documentRecu) D.volume = p.valeur;
     if (vuesSpectacle.volume) poserCurseur(vuesSpectacle.volume, p.valeur);
     if (vuesSpectacle.volumeTexte) poserTexte(vuesSpectacle.volumeTexte, p.valeur + ' %');
-    enregistrerBientot();
     return;
   }
   if (p.quoi !== 'acte' || !p.acte || typeof p.acte !== 'object') return;
@@ -821,6 +820,12 @@ function peindrePoints(a) {
     point.style.boxShadow = force > 0.05 ? '0 0 ' + (6 + 18 * force) + 'px ' + couleur : 'none';
   }
 }
+
+// Before the program ends: the track editor's change in hand, then every act change queued.
+quandFin.push(() => {
+  if (friseLa() && typeof Frise.garder === 'function') Frise.garder();
+  return fileActe.vide();
+});
 
 quandVue.push((nom) => {
   if (nom !== 'spectacle') return;

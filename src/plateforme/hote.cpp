@@ -36,6 +36,10 @@ namespace {
 // The event that asks the page to confirm a close request.
 constexpr std::string_view fermeture_demandee = "fermeture-demandee";
 
+// How long the end waits for the page to send what it had not yet sent: a hung page never
+// holds the exit longer.
+constexpr std::chrono::milliseconds attente_page_max{2000};
+
 // The core is called from GTK's signal handlers, through which no exception may pass: one that
 // escapes is written on the standard error output and goes no further.
 template <class F>
@@ -95,6 +99,7 @@ class HoteGtk final : public appli::Hote {
   void emettre_interne(std::string_view evenement, const nlohmann::json& charge);
   void emettre_ici(const std::string& script);
   void terminer(int code);
+  void finir_boucle();
 
   // Calls `f(hote)` on the event-loop thread, if the host still runs then; at once when called
   // there, unless `ensuite`: then from a later turn of the loop.
@@ -111,9 +116,13 @@ class HoteGtk final : public appli::Hote {
   std::unique_ptr<Coquille> coquille_;
   std::unique_ptr<Pont> pont_;
   std::filesystem::path dossier_;  // the data folder, made private before the web view exists
-  std::optional<int> code_;
+  std::optional<int> code_;      // the end was asked, with this exit code
+  bool boucle_finie_ = false;    // the event loop was told to end
   FinsDePage fins_page_;         // the ends of the page's process that still count
   bool page_abandonnee_ = false;  // the page kept dying: a text stands in its place for good
+  bool processus_page_perdu_ = false;  // the page's process ended and no new load has started
+  bool pont_ouvert_ = false;     // the core answers the page's commands (its setup is done)
+  bool vue_fermee_ = false;      // a WebDriver session closed the view: its page runs no more
   bool primaire_ = false;  // this process is the instance that runs the window
   // The window's scale factor, kept by the event loop for any thread (GTK 3's are whole).
   std::atomic<double> echelle_{1.0};
@@ -218,7 +227,10 @@ void HoteGtk::construire() {
           .depot = [this](std::vector<std::filesystem::path> chemins, double x, double y) {
             sans_exception("the drop", [&] { coeur_.fichiers_deposes(std::move(chemins), x, y); });
           },
-          .fermeture_automatisation = [this] { terminer(0); },
+          .fermeture_automatisation = [this] {
+            vue_fermee_ = true;
+            terminer(0);
+          },
       });
   fenetre_ = std::make_unique<Fenetre>(
       application_, contexte_.fenetre, *vue_,
@@ -261,11 +273,14 @@ void HoteGtk::preparer() {
   // The page is still loading: it will say when it is there to save the document.
   sans_exception("the page's absence", [this] { coeur_.page_absente(); });
   pont_->ouvrir();
+  pont_ouvert_ = true;
 }
 
 // A close request is held back and put to the page. A page that never asked to hear of it (it
 // did not load, or failed before it subscribed) cannot answer: then the close ends the program.
+// Once the end is under way, a close request changes nothing.
 void HoteGtk::demande_de_fermeture() {
+  if (code_) return;
   if (coquille_ && coquille_->abonne(fermeture_demandee))
     emettre_ici(*script_evenement(fermeture_demandee, "null"));
   else
@@ -276,6 +291,7 @@ void HoteGtk::demande_de_fermeture() {
 // page is loaded again and starts over from the document, as a reload does; what it held and
 // had not yet sent is lost. A page that keeps dying gives way to a plain text.
 void HoteGtk::page_perdue() {
+  processus_page_perdu_ = true;
   if (code_ || page_abandonnee_) return;
   // What a phone changed and the page had not yet saved is kept, and so is what comes next.
   sans_exception("the page's absence", [this] { coeur_.page_absente(); });
@@ -295,7 +311,9 @@ void HoteGtk::page_perdue() {
 }
 
 void HoteGtk::recharger_page() {
-  if (!code_ && !page_abandonnee_) vue_->charger(adresse_page(contexte_.fenetre));
+  if (code_ || page_abandonnee_) return;
+  processus_page_perdu_ = false;
+  vue_->charger(adresse_page(contexte_.fenetre));
 }
 
 void HoteGtk::redimensionnee(int largeur, int hauteur) {
@@ -309,13 +327,14 @@ void HoteGtk::glissement(Glissement quoi, std::optional<std::pair<double, double
   emettre_interne(evenement_glissement, charge);
 }
 
-// The host's own events go only to a page that listens to them.
+// The host's own events go only to a page that listens to them. Events still reach the page
+// while it sends what it holds before the end: a phone's change told then is in what it sends.
 void HoteGtk::emettre_interne(std::string_view evenement, const nlohmann::json& charge) {
-  if (coquille_ && !code_ && !page_abandonnee_) coquille_->envoyer_a_la_page(evenement, charge);
+  if (coquille_ && !boucle_finie_ && !page_abandonnee_) coquille_->envoyer_a_la_page(evenement, charge);
 }
 
 void HoteGtk::emettre_ici(const std::string& script) {
-  if (vue_ && !code_ && !page_abandonnee_) vue_->executer(script);
+  if (vue_ && !boucle_finie_ && !page_abandonnee_) vue_->executer(script);
 }
 
 bool HoteGtk::emettre(std::string_view evenement, std::string charge_json) {
@@ -331,11 +350,24 @@ void HoteGtk::quitter(int code) {
   sur_la_boucle([code](HoteGtk& h) { h.terminer(code); });
 }
 
-// The one way out: the first request sets the exit code, the event loop ends, and `executer`
-// runs the core's exit event.
+// The one way out: the first request sets the exit code; the page, when there is one, sends
+// what it had not yet sent (a bounded wait), then the event loop ends and `executer` runs the
+// core's exit event, which writes what a phone changed that no page saved.
 void HoteGtk::terminer(int code) {
   if (code_) return;
   code_ = code;
+  if (!pont_ouvert_ || page_abandonnee_ || processus_page_perdu_ || vue_fermee_) {
+    finir_boucle();
+    return;
+  }
+  vue_->appeler_au_plus(corps_vider_page, attente_page_max, [v = vivant_] {
+    if (v->hote != nullptr) v->hote->finir_boucle();
+  });
+}
+
+void HoteGtk::finir_boucle() {
+  if (boucle_finie_) return;
+  boucle_finie_ = true;
   g_application_quit(G_APPLICATION(application_));
 }
 

@@ -25,6 +25,12 @@ inline constexpr std::string_view fonction_reception = "window.__coquille";
 
 std::string_view script_coquille();
 
+// The body of the function the host runs in the page before the program ends: it calls the
+// screen's `viderEcritures()`, whose promise settles once every change the screen had not yet
+// sent is answered; a page without it (still loading, or not the screen) answers at once.
+inline constexpr std::string_view corps_vider_page =
+    "return typeof viderEcritures === 'function' ? viderEcritures() : null;";
+
 // The script that hands one event to the page: `window.__coquille.recevoir(name, text)`, both
 // given as JSON string literals. Nothing when the payload is not JSON text or a text is not
 // UTF-8.

@@ -115,6 +115,54 @@ void VueWeb::executer(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+// A call of the page awaited at most a while: the answer and the bound each hold it, and the
+// first of them to come calls `fini`.
+struct AppelBorne {
+  std::function<void()> fini;
+  GCancellable* annulation = g_cancellable_new();
+  guint borne = 0;  // the bound's source, 0 once it has fired or gone
+  ~AppelBorne() { g_object_unref(annulation); }
+  void finir() {
+    if (!fini) return;
+    std::function<void()> f = std::move(fini);
+    fini = nullptr;
+    f();
+  }
+};
+using AppelPartage = std::shared_ptr<AppelBorne>;
+
+void sur_reponse_page(GObject* vue, GAsyncResult* resultat, gpointer donnees) {
+  std::unique_ptr<AppelPartage> appel(static_cast<AppelPartage*>(donnees));
+  GError* erreur = nullptr;
+  JSCValue* valeur = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vue), resultat, &erreur);
+  if (valeur != nullptr) g_object_unref(valeur);
+  if (erreur != nullptr) g_error_free(erreur);
+  if ((*appel)->borne != 0) g_source_remove(std::exchange((*appel)->borne, 0));
+  (*appel)->finir();
+}
+
+gboolean sur_borne_page(gpointer donnees) {
+  AppelBorne& appel = **static_cast<AppelPartage*>(donnees);
+  appel.borne = 0;
+  g_cancellable_cancel(appel.annulation);
+  appel.finir();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void VueWeb::appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void()> fini) {
+  auto appel = std::make_shared<AppelBorne>();
+  appel->fini = std::move(fini);
+  appel->borne = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delai.count()), sur_borne_page,
+                                    new AppelPartage(appel), [](gpointer p) { delete static_cast<AppelPartage*>(p); });
+  webkit_web_view_call_async_javascript_function(vue_, corps.data(), static_cast<gssize>(corps.size()), nullptr,
+                                                 nullptr, nullptr, appel->annulation, sur_reponse_page,
+                                                 new AppelPartage(appel));
+}
+
 // The view only ever shows the program's own pages: a link, a script, a dropped file or a
 // form that would lead anywhere else is refused, and no second window is ever opened.
 gboolean VueWeb::decider(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -150,8 +198,11 @@ gboolean VueWeb::decider(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+// The old document runs on until the new one replaces it (a poll, a subscription): the page is
+// new again once the new document is committed.
 void VueWeb::chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer moi) {
-  if (evenement == WEBKIT_LOAD_STARTED) static_cast<VueWeb*>(moi)->rappels_.page_neuve();
+  if (evenement == WEBKIT_LOAD_STARTED || evenement == WEBKIT_LOAD_COMMITTED)
+    static_cast<VueWeb*>(moi)->rappels_.page_neuve();
 }
 
 void VueWeb::processus_termine(WebKitWebView*, WebKitWebProcessTerminationReason raison, gpointer moi) {

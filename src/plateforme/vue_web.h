@@ -4,10 +4,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,8 @@ enum class Glissement { entree, survol, sortie, depot };
 
 // What the view tells its owner. Event-loop thread.
 struct RappelsVue {
-  // A new document started loading, or the page's process ended: the page is new.
+  // A new document started loading, or replaced the old one (which ran until then), or the
+  // page's process ended: the page is new.
   std::function<void()> page_neuve;
   // The page's process ended without the program asking (a crash, a kill, the memory limit):
   // the view shows nothing until it loads a page again.
@@ -49,6 +52,10 @@ class VueWeb {
   void charger(const std::string& adresse);
   // Runs a script built by the host (never from outside text) in the page.
   void executer(const std::string& script);
+  // Runs `corps`, the body of a function built by the host, in the page, and calls `fini` once,
+  // on the event-loop thread: when what it answers has settled (a promise is awaited), when it
+  // fails (no such function, no page process), or after `delai`, whichever comes first.
+  void appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void()> fini);
 
  private:
   static gboolean decider(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);

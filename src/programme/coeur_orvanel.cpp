@@ -66,9 +66,10 @@ class CoeurOrvanel final : public Coeur {
 
   // The single place where the run's end stops what runs: first the road to the host (the
   // evening threads, never stopped, may still send an event while the window goes away), then
-  // the box output (its last dark frames), then the listening thread, whose answer to `Quitter`
-  // is awaited at most 1 s (a sound server that hangs never holds the exit). Runs once,
-  // whatever the way the run ends.
+  // the box output (its last dark frames), then what a phone changed that no page saved is
+  // written (and, no page being there any more, every later change at once), then the listening
+  // thread, whose answer to `Quitter` is awaited at most 1 s (a sound server that hangs never
+  // holds the exit). Runs once, whatever the way the run ends.
   void traiter_fin() override {
     if (fin_traitee_.exchange(true)) return;
     application_->fermer_emissions();
@@ -76,6 +77,7 @@ class CoeurOrvanel final : public Coeur {
     if (!appli) return;
     appli->fin_demandee = true;
     if (appli->sortie_boitier) appli->sortie_boitier->arreter();
+    donnees::noter_page_absente(*appli);
     auto [envoi, attente] = commun::reponse_unique<std::monostate>();
     if (appli->envoi_ecoute.envoyer(son::Quitter{std::move(envoi)})) {
       std::monostate fin;

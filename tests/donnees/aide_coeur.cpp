@@ -2,8 +2,10 @@
 #include "aide_coeur.h"
 
 #include <stdexcept>
+#include <utility>
 
-CoeurEssai::CoeurEssai(const std::filesystem::path& dossier) : coeur_(appli::creer_coeur()) {
+CoeurEssai::CoeurEssai(const std::filesystem::path& dossier, appli::ServicesPlateforme services)
+    : coeur_(appli::creer_coeur(std::move(services))) {
   if (auto erreur = coeur_->preparer(*this, dossier)) throw std::runtime_error(*erreur);
 }
 

@@ -18,14 +18,17 @@ struct Reponse {
 
 class CoeurEssai : public appli::Hote {
  public:
-  // Runs the setup routine with that data folder.
-  explicit CoeurEssai(const std::filesystem::path& dossier);
+  // Runs the setup routine with that data folder and those platform services (none: the core
+  // goes without them).
+  explicit CoeurEssai(const std::filesystem::path& dossier, appli::ServicesPlateforme services = {});
   bool emettre(std::string_view, std::string) override { return true; }
   void quitter(int) override {}
 
   // One synchronous command; its arguments as JSON text.
   Reponse appeler(std::string_view nom, std::string_view arguments = "{}");
   Reponse appeler_json(std::string_view nom, const nlohmann::json& arguments) { return appeler(nom, arguments.dump()); }
+  // The end of the run, as the host calls it once its event loop has ended.
+  void finir() { coeur_->traiter_fin(); }
 
  private:
   std::unique_ptr<appli::Coeur> coeur_;

@@ -1,17 +1,19 @@
 // The show page and its track editor in the real window, on a room of fourteen lamps (more
 // tracks than the window shows) and an act whose file tells a length its music does not have:
 // the act's button shows the length played, "Pause" carries the pause drawing, the editor's
-// toolbar fits the common laptop widths, a drag scrolls the tracks near each of their edges, and
+// toolbar fits the common laptop widths, a drag scrolls the tracks near each of their edges,
 // every composing gesture of the block panel and the keyboard makes the lamps follow the act
-// before its change goes out.
+// before its change goes out, and a move not yet kept when the program is closed is kept.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { touches } from "./clavier.mjs";
-import { allerA, cliquer, cliquerBouton, fr, ouvrirEcran, photographier, tailleFenetre, xBouton } from "./ecran.mjs";
+import {
+  FENETRE, allerA, attendreFenetre, cliquer, cliquerBouton, fr, ouvrirEcran, photographier, tailleFenetre, trouver, xBouton,
+} from "./ecran.mjs";
 import { commande, jusqua } from "./programme.mjs";
 import { demarrerPulsePret, dossierDonnees, essaiAvec } from "./salle.mjs";
 
@@ -269,4 +271,23 @@ test("after each change, zoom and resize, the blocks, the background and the pla
   await tailleFenetre(programme, 1280, 760);
   assert.deepEqual(etroit.ecarts, [], "at 1100 px");
   assert.equal(etroit.dessines, etroit.blocs, "the whole music is shown: every block is drawn");
+});
+
+test("a block moved with the arrows and not yet kept when «Fermer et éteindre» ends the program is in the act's file", async () => {
+  await page("if (!composition) await basculerComposition(); await arreter();");
+  const bloc = '.piste[data-piste="l1"] .bloc';
+  await cliquerAuCentre(bloc);
+  await jusqua(async () => (await session.executer("return Frise.etat().selection.length;")) === 1, "the block was not chosen");
+  // The act's lanes are in a file of their own beside it.
+  const fichier = path.join(dossierDonnees(programme), "actes", "valse.blocs");
+  const debut = () => JSON.parse(readFileSync(fichier, "utf8")).voies.find((v) => v.id === "v-l1").blocs[0].debut;
+  const avant = debut();
+  commande("wmctrl", ["-i", "-c", await programme.fenetre()]);
+  await attendreFenetre(session, "Fermer Orvanel ?");
+  // An arrow's move as the editor takes it (the arrow key calls it): kept 400 ms after the last one.
+  await session.executer("FriseCommun.decaler(0.5); return true;");
+  const fermer = await trouver(session, xBouton("Fermer et éteindre", FENETRE));
+  await session.cliquer(fermer).catch(() => {});
+  assert.equal(await programme.code(), 0);
+  assert.equal(debut(), avant + 0.5);
 });

@@ -16,38 +16,15 @@ import { after, before, describe, test } from "node:test";
 import {
   allerA, attendreDonnees, attendreFenetre, attendreFermee, cliquer, cliquerBouton, fr, photographier, texte,
 } from "./ecran.mjs";
-import { Programme, commande, construction, dossierEssai, jusqua, lancerDirect, pixel } from "./programme.mjs";
+import {
+  DELAI_PAGE, Programme, commande, construction, dossierEssai, jusqua, lancerDirect, nouveauProcessusWeb, pageRevenue, pixel,
+  tuerProcessusWeb,
+} from "./programme.mjs";
 import { CHOIX_BOITIER_USB, aux, dossierDonnees, essaiAvec, fixture, ouvrirPageAvecSon } from "./salle.mjs";
 import { appairer, attendreServeur, telephone } from "./telephone.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
-// A sanitizer build loads its page slowly on a busy machine, and more so a page started again.
-const DELAI_PAGE = 120000;
-
-// Kills the program's web process; gives its pid.
-function tuerProcessusWeb(programme) {
-  const web = programme.processusWeb();
-  assert.ok(web, "the program has no web process");
-  process.kill(Number(web), "SIGKILL");
-  return web;
-}
-
-// Waits until the program runs a web process other than `ancien`; gives its pid.
-function nouveauProcessusWeb(programme, ancien) {
-  return jusqua(() => {
-    const web = programme.processusWeb();
-    return web && web !== ancien ? web : null;
-  }, "the program started no new web process", DELAI_PAGE);
-}
-
-// A new WebDriver session on the program (the old one ended with its page), once the page
-// started again says `pret`.
-async function pageRevenue(programme, pret = "return documentPret();") {
-  const session = await jusqua(() => programme.rejoindre(), "no WebDriver session on the program again", DELAI_PAGE, 500);
-  await jusqua(() => session.executer(pret), "the page did not start again", DELAI_PAGE);
-  return session;
-}
 
 // The lamp of the yard lit by the act's red, at whatever master level.
 const rougeAuJardin = (c) => c[JARDIN - 1] > 60 && c[JARDIN] === 0 && c[JARDIN + 1] === 0;

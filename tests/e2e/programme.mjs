@@ -94,6 +94,8 @@ export class Programme {
     }
     const pilote = await Pilote.demarrer(env, avant);
     const etat = path.join(essai.racine, "programme");
+    // A start on the temporary home of an earlier one never reads that one's pid or exit status.
+    for (const f of ["pid", "code"]) rmSync(`${etat}.${f}`, { force: true });
     let session;
     try {
       session = await pilote.session(path.join(ici, "enveloppe.sh"), [lance, etat]);
@@ -161,11 +163,18 @@ export class Programme {
     });
   }
 
-  // The pid of the program's web process (WebKit's, a child of the program), or null.
+  // The pid of the program's web process (WebKit's, a child of the program), or null (also
+  // once the program has ended).
   processusWeb() {
     const pid = this.pid();
-    const enfants = readdirSync(`/proc/${pid}/task`).flatMap((t) =>
-      lire(`/proc/${pid}/task/${t}/children`).split(" ").filter(Boolean));
+    let taches;
+    try {
+      taches = readdirSync(`/proc/${pid}/task`);
+    } catch (e) {
+      if (e.code === "ENOENT") return null;
+      throw e;
+    }
+    const enfants = taches.flatMap((t) => lire(`/proc/${pid}/task/${t}/children`).split(" ").filter(Boolean));
     return enfants.find((e) => /WebKitWebProcess/.test(lire(`/proc/${e}/cmdline`))) ?? null;
   }
 
@@ -192,6 +201,33 @@ export class Programme {
       this.essai.effacer();
     }
   }
+}
+
+// A sanitizer build loads its page slowly on a busy machine, and more so a page started again.
+export const DELAI_PAGE = 120000;
+
+// Kills the program's web process; gives its pid.
+export function tuerProcessusWeb(programme) {
+  const web = programme.processusWeb();
+  if (!web) throw new Error("the program has no web process");
+  process.kill(Number(web), "SIGKILL");
+  return web;
+}
+
+// Waits until the program runs a web process other than `ancien`; gives its pid.
+export function nouveauProcessusWeb(programme, ancien) {
+  return jusqua(() => {
+    const web = programme.processusWeb();
+    return web && web !== ancien ? web : null;
+  }, "the program started no new web process", DELAI_PAGE);
+}
+
+// A new WebDriver session on the program (the old one ended with its page), once the page
+// started again says `pret`.
+export async function pageRevenue(programme, pret = "return documentPret();") {
+  const session = await jusqua(() => programme.rejoindre(), "no WebDriver session on the program again", DELAI_PAGE, 500);
+  await jusqua(() => session.executer(pret), "the page did not start again", DELAI_PAGE);
+  return session;
 }
 
 // The program started directly (no WebDriver), as a user or a second launch would; `double`,

@@ -243,3 +243,186 @@ test('poserTexte writes only a text that differs, after typography', () => {
   poser(element, 'Boîtier' + NBSP + ': l’adresse');
   assert.deepEqual(ecrits, ['Rallumer', 'Boîtier' + NBSP + ': l’adresse']);
 });
+
+// A promise settled by hand, to hold a save's answer back.
+function enSuspens() {
+  let ok;
+  let ko;
+  const promesse = new Promise((a, b) => {
+    ok = a;
+    ko = b;
+  });
+  return { promesse, ok, ko };
+}
+
+// A save whose shell answers are held until the test gives them.
+function sauvegardeRetenue() {
+  const h = horloge();
+  const envois = [];
+  const D = { general: 0 };
+  const sauvegarde = nom('creerSauvegarde')(() => D, (d) => {
+    const r = enSuspens();
+    envois.push({ d, r });
+    return r.promesse;
+  }, () => {}, h);
+  sauvegarde.ouvrir();
+  let fini = false;
+  return {
+    D, envois, sauvegarde,
+    vider: () => sauvegarde.vider().then(() => { fini = true; }),
+    fini: () => fini,
+    envoyes: () => envois.map((e) => e.d.general),
+  };
+}
+
+test('vider sends the delayed save at once and waits for it, and for a change told meanwhile', async () => {
+  const s = sauvegardeRetenue();
+  s.D.general = 40;
+  s.sauvegarde.bientot();
+  const vidage = s.vider();
+  await patienter();
+  assert.deepEqual(s.envoyes(), [40], 'sent without waiting for the delay');
+  // A phone's change told while that save is out.
+  s.D.general = 43;
+  s.sauvegarde.bientot();
+  s.envois[0].r.ok(null);
+  await patienter();
+  assert.deepEqual(s.envoyes(), [40, 43]);
+  assert.equal(s.fini(), false);
+  s.envois[1].r.ok(null);
+  await vidage;
+  assert.equal(s.sauvegarde.enAttente(), false);
+});
+
+test('vider waits for every save already out', async () => {
+  const s = sauvegardeRetenue();
+  s.D.general = 41;
+  s.sauvegarde.maintenant();
+  s.D.general = 42;
+  s.sauvegarde.maintenant();
+  const vidage = s.vider();
+  s.envois[1].r.ok(null);
+  await patienter();
+  assert.equal(s.fini(), false, 'answered while the first save is still out');
+  s.envois[0].r.ok(null);
+  await vidage;
+  assert.deepEqual(s.envoyes(), [41, 42]);
+  const rien = sauvegardeRetenue();
+  await rien.vider();
+  assert.deepEqual(rien.envoyes(), []);
+});
+
+test('vider of a refused save, and of the save before a start, never hangs', async () => {
+  const h = horloge();
+  const signales = [];
+  const refusee = nom('creerSauvegarde')(() => ({}), () => Promise.reject('Refusé.'), (t) => signales.push(t), h);
+  refusee.ouvrir();
+  refusee.bientot();
+  await refusee.vider();
+  assert.deepEqual(signales, ['Refusé.']);
+  const envois = [];
+  const fermee = nom('creerSauvegarde')(() => ({}), (d) => envois.push(d), () => {}, h);
+  fermee.bientot();
+  await fermee.vider();
+  assert.equal(envois.length, 0);
+});
+
+test('attendreAuPlus answers at the bound, or as soon as the promise settles either way', async () => {
+  const h = horloge();
+  const attendre = nom('attendreAuPlus');
+  let fini = false;
+  const jamais = attendre(new Promise(() => {}), 3000, h).then(() => { fini = true; });
+  h.avancer(2999);
+  await patienter();
+  assert.equal(fini, false);
+  h.avancer(1);
+  await jamais;
+  for (const issue of [Promise.resolve(1), Promise.reject(new Error('non'))]) {
+    await attendre(issue, 3000, h);
+  }
+});
+
+// The page's document as `donnees` answered it, with one ambiance.
+const DOCUMENT = () => ({
+  general: 20,
+  volume: 70,
+  scene: { a: { allumee: false } },
+  ambiances: [{ id: 'soir', nom: 'Soir', scene: { a: { allumee: true, couleur: [0, 0, 255, 0] } } }],
+});
+
+test('poserTelephone writes the master level, the volume and a known ambiance only', () => {
+  const poser = nom('poserTelephone');
+  const cas = [
+    [{ quoi: 'general', valeur: 34 }, 'general', (d) => d.general === 34],
+    [{ quoi: 'volume', valeur: 0 }, 'volume', (d) => d.volume === 0],
+    [{ quoi: 'ambiance', id: 'soir' }, 'ambiance', (d) => d.scene.a.couleur[2] === 255],
+    [{ quoi: 'ambiance', id: 'perdue' }, null, (d) => d.scene.a.allumee === false],
+    [{ quoi: 'general', valeur: '34' }, null, (d) => d.general === 20],
+    [{ quoi: 'appaire', nom: 'Salle' }, null, (d) => d.general === 20],
+    [null, null, (d) => d.general === 20],
+  ];
+  for (const [p, quoi, garde] of cas) {
+    const d = DOCUMENT();
+    assert.equal(poser(d, p), quoi, JSON.stringify(p));
+    assert.ok(garde(d), JSON.stringify(p));
+  }
+  const d = DOCUMENT();
+  poser(d, { quoi: 'ambiance', id: 'soir' });
+  d.scene.a.couleur[0] = 9;
+  assert.equal(d.ambiances[0].scene.a.couleur[0], 0, 'the scene is a copy of the ambiance');
+});
+
+// Each order of a phone's events and of the page's document: whatever it is, the page's
+// document ends with the last value each phone change told.
+test('a phone change reaches the page document whatever the order with the document', () => {
+  const cas = [
+    {
+      nom: 'told before the document, which predates it',
+      avant: [{ quoi: 'general', valeur: 30 }], reponse: { general: 20 }, apres: [], attendu: { general: 30 }, poses: ['general'],
+    },
+    {
+      nom: 'told before the document, which already holds it',
+      avant: [{ quoi: 'general', valeur: 30 }], reponse: { general: 30 }, apres: [], attendu: { general: 30 }, poses: ['general'],
+    },
+    {
+      nom: 'several told before, the last one of each kind wins',
+      avant: [{ quoi: 'volume', valeur: 10 }, { quoi: 'general', valeur: 30 }, { quoi: 'volume', valeur: 12 },
+        { quoi: 'ambiance', id: 'soir' }],
+      reponse: {}, apres: [], attendu: { general: 30, volume: 12, bleu: 255 }, poses: ['general', 'volume', 'ambiance'],
+    },
+    {
+      nom: 'told after the document',
+      avant: [], reponse: { general: 30 }, apres: [{ quoi: 'general', valeur: 45 }], attendu: { general: 45 }, poses: [],
+    },
+    {
+      nom: 'before and after',
+      avant: [{ quoi: 'general', valeur: 30 }], reponse: { general: 20 }, apres: [{ quoi: 'volume', valeur: 5 }],
+      attendu: { general: 30, volume: 5 }, poses: ['general'],
+    },
+  ];
+  for (const c of cas) {
+    let D = {};
+    const suivi = nom('creerSuiviTelephone')(() => D);
+    for (const p of c.avant) assert.equal(suivi.recevoir(p), null, `${c.nom}: nothing written before the document`);
+    assert.deepEqual(D, {}, c.nom);
+    D = { ...DOCUMENT(), ...c.reponse };
+    assert.deepEqual(suivi.documentArrive().map((p) => p.quoi), c.poses, c.nom);
+    for (const p of c.apres) assert.equal(suivi.recevoir(p), p.quoi, c.nom);
+    const attendu = { ...DOCUMENT(), ...c.reponse, ...c.attendu };
+    assert.equal(D.general, attendu.general, c.nom);
+    assert.equal(D.volume, attendu.volume, c.nom);
+    if (c.attendu.bleu) assert.equal(D.scene.a.couleur[2], c.attendu.bleu, c.nom);
+  }
+});
+
+test('after a failed start nothing is written; a document replaced whole is the one written', () => {
+  let D = {};
+  const suivi = nom('creerSuiviTelephone')(() => D);
+  suivi.recevoir({ quoi: 'general', valeur: 30 });
+  suivi.oublier();
+  D = DOCUMENT();
+  assert.deepEqual(suivi.documentArrive(), [], 'nothing kept from before the failed start');
+  D = { ...DOCUMENT(), general: 5 };
+  assert.equal(suivi.recevoir({ quoi: 'general', valeur: 31 }), 'general');
+  assert.equal(D.general, 31, 'written into the document the page holds now');
+});
