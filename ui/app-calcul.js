@@ -256,11 +256,21 @@ function poserTelephone(doc, p) {
 // the page's later saves never put an older value back. `recevoir(p)` answers the kind written
 // into the document, or null (nothing to write, or kept for later); `documentArrive()` answers
 // the events kept and laid over it, in the order they came; `oublier` goes back to no document.
+// `vus()` is what the page took from phones, sent with each save: the last master level, volume
+// and ambiance id told to it (the shell lays over a save a phone's change the page was not yet
+// told of).
 function creerSuiviTelephone(lireDocument) {
   let recu = false;
   let gardes = new Map();
+  let vus = {};
+  function noterVu(p) {
+    if (!p || typeof p !== 'object') return;
+    if ((p.quoi === 'general' || p.quoi === 'volume') && typeof p.valeur === 'number') vus[p.quoi] = p.valeur;
+    else if (p.quoi === 'ambiance' && typeof p.id === 'string') vus.ambiance = p.id;
+  }
   return {
     recevoir(p) {
+      noterVu(p);
       if (recu) return poserTelephone(lireDocument(), p);
       if (p && typeof p === 'object' && ['general', 'volume', 'ambiance'].includes(p.quoi)) {
         gardes.delete(p.quoi);
@@ -277,6 +287,10 @@ function creerSuiviTelephone(lireDocument) {
     oublier() {
       recu = false;
       gardes = new Map();
+      vus = {};
+    },
+    vus() {
+      return { ...vus };
     },
   };
 }

@@ -84,7 +84,8 @@ function reglage(id) {
 const telephone = creerSuiviTelephone(() => D);
 
 // Nothing is saved before a successful start (see `creerSauvegarde`).
-const sauvegarde = creerSauvegarde(() => D, (donnees) => invoke('enregistrer', { donnees }), (e) => message(e, 'erreur'));
+const sauvegarde = creerSauvegarde(() => D, (donnees) => invoke('enregistrer', { donnees, telephone: telephone.vus() }),
+  (e) => message(e, 'erreur'));
 
 // What the pages still hold to send before the program ends: each function added here sends it
 // and answers a promise settled once the shell has answered it (the show page's act changes and

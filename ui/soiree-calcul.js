@@ -95,7 +95,19 @@ const SoireeCalcul = (() => {
     const v = objet(m);
     if (texte(v.titre)) return v.titre;
     if (texte(v.musique)) return v.musique;
+    if (texte(v.musiqueConnue)) return v.musiqueConnue;
     return 'Morceau ' + (fini(rang) && rang >= 0 ? Math.floor(rang) + 1 : 1);
+  }
+
+  // The musics of the pieces the page was shown while their acts could be read, kept by act id
+  // in `connues` (a Map): a piece whose act cannot be read now (its disk absent) gets the music
+  // it had as `musiqueConnue`, so that the page still names it by its music.
+  function retenirMusiques(morceaux, connues) {
+    for (const m of Array.isArray(morceaux) ? morceaux : []) {
+      if (!m || typeof m !== 'object' || !texte(m.acte)) continue;
+      if (texte(m.musique)) connues.set(m.acte, m.musique);
+      else if (connues.has(m.acte)) m.musiqueConnue = connues.get(m.acte);
+    }
   }
 
   function rangSous(y, milieux) {
@@ -202,7 +214,7 @@ const SoireeCalcul = (() => {
   return {
     MORCEAU, ETATS,
     estUnMorceau, chrono, dureeTexte, piedTexte, texteEtat, puceEtat, jouable, premierJouable, suivantJouable,
-    texteRang, nomMorceau, rangSous, deplacer, memeOrdre, apresDe, nomDuJour, retouches, texteRetouches, texteCopie,
+    texteRang, nomMorceau, retenirMusiques, rangSous, deplacer, memeOrdre, apresDe, nomDuJour, retouches, texteRetouches, texteCopie,
     enCours, morceau, soiree, dureeTotale, nonVides, cleEnCours,
   };
 })();

@@ -76,9 +76,9 @@
   // A row is kept from one drawing to the next for as long as its piece is shown: what it
   // shows depends only on these values, so a row whose values did not change is left alone.
   const peutRetoucher = () => typeof ouvrirPourRetouche === 'function';
-  const VALEURS_LIGNE = ['rang', 'titre', 'musique', 'duree', 'etat', 'avancement', 'erreur', 'modifiable', 'retouche'];
+  const VALEURS_LIGNE = ['rang', 'titre', 'musique', 'musiqueConnue', 'duree', 'etat', 'avancement', 'erreur', 'modifiable', 'retouche'];
   const valeursLigne = (m, i, s) => ({
-    rang: i, titre: m.titre, musique: m.musique, duree: m.duree, etat: m.etat, avancement: m.avancement, erreur: m.erreur,
+    rang: i, titre: m.titre, musique: m.musique, musiqueConnue: m.musiqueConnue, duree: m.duree, etat: m.etat, avancement: m.avancement, erreur: m.erreur,
     modifiable: s.modifiable, retouche: peutRetoucher(),
   });
   const memesValeurs = (a, b) => !!a && VALEURS_LIGNE.every((k) => a[k] === b[k]);
@@ -100,7 +100,7 @@
     const jouable = C.jouable(m);
     const titre = C.nomMorceau(m, i);
     if (change('etat')) l.ligne.classList.toggle('injouable', !jouable);
-    if (change('rang', 'titre', 'musique', 'duree', 'etat', 'avancement')) {
+    if (change('rang', 'titre', 'musique', 'musiqueConnue', 'duree', 'etat', 'avancement')) {
       let etiquette = (i + 1) + '. ' + titre;
       if (m.duree) etiquette += ', ' + C.chrono(m.duree);
       etiquette += ', ' + C.texteEtat(m.etat, m.avancement);
@@ -108,7 +108,7 @@
     }
     if (change('modifiable')) l.poignee.classList.toggle('inerte', !s.modifiable);
     if (change('rang')) poserTexte(l.numero, String(i + 1));
-    if (change('rang', 'titre', 'musique')) poserTexte(l.nom, titre);
+    if (change('rang', 'titre', 'musique', 'musiqueConnue')) poserTexte(l.nom, titre);
     if (change('duree')) poserTexte(l.duree, m.duree ? C.chrono(m.duree) : '');
     if (change('etat', 'avancement', 'erreur')) peindrePuce(l.puce, m);
     if (!vu.retouche) l.retouche.remove();
@@ -117,7 +117,7 @@
       l.retouche.disabled = !jouable;
       if (l.retouche.parentNode !== l.ligne) l.ligne.insertBefore(l.retouche, l.plus);
     }
-    if (change('rang', 'titre', 'musique')) {
+    if (change('rang', 'titre', 'musique', 'musiqueConnue')) {
       const plusDeChoix = typo('Plus de choix pour « ' + titre + ' »');
       l.plus.title = plusDeChoix;
       l.plus.setAttribute('aria-label', plusDeChoix);

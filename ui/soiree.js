@@ -70,6 +70,7 @@ const Soiree = (() => {
     liste: [],
     enAttente: new Set(),  // ids of the evenings that wait for a disk (a change cut by a crash)
     actesEnAttente: new Set(),  // and of the acts
+    musiques: new Map(),  // the music of each piece act seen readable, by act id
     ouverte: null,
     choisie: null,
     defilements: new Map(),
@@ -107,6 +108,7 @@ const Soiree = (() => {
   function prendre(reponse) {
     const s = C.soiree(reponse);
     if (!s.id) return;
+    C.retenirMusiques(s.morceaux, etat.musiques);
     etat.ouverte = s;
     etat.choisie = s.id;
     const entree = { id: s.id, nom: s.nom, morceaux: s.morceaux.length, duree: C.dureeTotale(s.morceaux) };

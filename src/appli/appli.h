@@ -18,6 +18,7 @@
 #include "commun/changements_en_attente.h"
 #include "commun/protege.h"
 #include "donnees/donnees.h"
+#include "donnees/telephone_non_vu.h"
 #include "lampes/bibliotheque_fiches.h"
 #include "moteur/moteur_partage.h"
 #include "son/depot.h"
@@ -124,6 +125,9 @@ struct Appli {
   // The document held differs from "donnees.json" by a phone's change that no save has written
   // yet. Changed only while the document's lock is held.
   std::atomic<bool> document_a_ecrire{false};
+  // What phones changed in the document held that the page has not yet shown it saw: laid
+  // over the page's saves until it has. Only while the document's lock is held.
+  donnees::ChangementsTelephone telephone_non_vu;
 
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.

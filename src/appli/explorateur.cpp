@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "commun/heritage.h"
+#include "commun/message_systeme.h"
 
 extern char** environ;
 
@@ -60,7 +61,7 @@ std::optional<std::string> lancer_explorateur(const std::filesystem::path& dossi
   pid_t pid = 0;
   const int erreur =
       posix_spawnp(&pid, programme.c_str(), heritage.actions(), heritage.attributs(), argv, environ);
-  if (erreur != 0) return std::system_category().message(erreur);
+  if (erreur != 0) return commun::message_systeme(erreur);
   auto fin = std::make_shared<std::promise<int>>();
   std::future<int> etat = fin->get_future();
   try {

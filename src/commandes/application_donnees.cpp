@@ -41,8 +41,9 @@ void appliquer_donnees(appli::Appli& appli, Donnees nouvelles) {
   }
   if (nouvelles.allures != document->allures) appli.moteur_salle->verrouiller()->remplacer_allures(nouvelles.allures);
   *document = std::move(nouvelles);
-  // What is held is now what the save or the restore wrote.
-  appli.document_a_ecrire.store(false);
+  // What is held is now what the save or the restore wrote, but for a phone's change made since
+  // the save was laid over what the page sent: held, and left to write.
+  appli.document_a_ecrire.store(poser_non_vus(appli.telephone_non_vu, *document));
   // Lamps may have been declared: the evening preparation looks again at once.
   appli.file_preparation.reveiller();
 }

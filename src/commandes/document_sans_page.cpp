@@ -6,10 +6,11 @@
 
 namespace donnees {
 
-void changer_document_du_telephone(appli::Appli& appli, const std::function<void(Donnees&)>& changer) {
+void changer_document_du_telephone(appli::Appli& appli,
+                                   const std::function<void(Donnees&, ChangementsTelephone&)>& changer) {
   {
     auto document = appli.donnees_courantes.verrouiller();
-    changer(*document);
+    changer(*document, appli.telephone_non_vu);
     appli.document_a_ecrire.store(true);
   }
   // Read after the mark: a page that goes meanwhile finds the mark when it is noted absent.

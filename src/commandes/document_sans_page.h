@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "donnees/donnees.h"
+#include "donnees/telephone_non_vu.h"
 
 namespace appli {
 struct Appli;
@@ -15,9 +16,11 @@ struct Appli;
 
 namespace donnees {
 
-// A phone's change of the document held: made under the document's lock and marked as not yet
-// written; written at once when no page is there to save it. Any thread.
-void changer_document_du_telephone(appli::Appli& appli, const std::function<void(Donnees&)>& changer);
+// A phone's change of the document held: made under the document's lock, noted as not yet seen
+// by the page (`changer` writes it into both) and marked as not yet written; written at once when
+// no page is there to save it. Any thread.
+void changer_document_du_telephone(appli::Appli& appli,
+                                   const std::function<void(Donnees&, ChangementsTelephone&)>& changer);
 
 // No page is there to save the document any more: what a phone changed that the page had not
 // yet saved is written now, and every later change at once, until a page polls again.

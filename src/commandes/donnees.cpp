@@ -16,11 +16,29 @@ namespace donnees {
 
 namespace {
 
-// The document held in memory, as one value (not the file on disk).
+// The document held in memory, as one value (not the file on disk). The page that reads it
+// has every phone's change made so far.
 appli::Resultat repondre_donnees(appli::Appel& appel) {
   appli::Appli& appli = appel.appli();
   auto document = appli.donnees_courantes.verrouiller();
+  appli.telephone_non_vu = {};
   return donnees_en_valeur(*document);
+}
+
+// What the page took from phones ("telephone": {"general", "volume", "ambiance"}, each optional).
+VusParLaPage lire_vus(const json::Valeur& v) {
+  if (!v.est_objet()) throw json::Erreur("un objet est attendu");
+  VusParLaPage vus;
+  for (auto [cle, champ] : {std::pair{"general", &VusParLaPage::general}, std::pair{"volume", &VusParLaPage::volume}})
+    if (const json::Valeur* n = v.membre(cle); n != nullptr && !n->est_nul()) {
+      if (!n->est_nombre()) throw json::Erreur(std::string(cle) + " : un nombre est attendu");
+      vus.*champ = static_cast<float>(n->nombre());
+    }
+  if (const json::Valeur* a = v.membre("ambiance"); a != nullptr && !a->est_nul()) {
+    if (!a->est_texte()) throw json::Erreur("ambiance : un texte est attendu");
+    vus.ambiance = a->texte;
+  }
+  return vus;
 }
 
 appli::Resultat repondre_enregistrer(appli::Appel& appel) {
@@ -29,7 +47,7 @@ appli::Resultat repondre_enregistrer(appli::Appel& appel) {
   Donnees d = appel.arguments().record("donnees", [](const json::Valeur& v) {
     return lire_donnees_valeur(json::comme_arbre(v));
   });
-  return enregistrer(appli, std::move(d));
+  return enregistrer(appli, std::move(d), appel.arguments().record_optionnel("telephone", lire_vus));
 }
 
 appli::Resultat repondre_sauvegardes(appli::Appel& appel) {

@@ -58,11 +58,19 @@ std::optional<std::string> ecrire_document(appli::Appli& appli, Donnees& d) {
   return std::nullopt;
 }
 
-appli::Resultat enregistrer(appli::Appli& appli, Donnees d) {
+appli::Resultat enregistrer(appli::Appli& appli, Donnees d, const std::optional<VusParLaPage>& vus) {
   FichesGardees gardees = garder_fiches_du_document(std::move(d.profils));
   if (gardees.refus) return appli::Resultat::refus(std::move(*gardees.refus));
   d.profils = std::move(gardees.fiches);
   auto ecriture = appli.ecriture_donnees.verrouiller();
+  {
+    auto document = appli.donnees_courantes.verrouiller();
+    if (vus)
+      oublier_vus(appli.telephone_non_vu, *vus);
+    else
+      appli.telephone_non_vu = {};
+    poser_non_vus(appli.telephone_non_vu, d);
+  }
   if (auto refus = ecrire_document(appli, d)) return appli::Resultat::refus(std::move(*refus));
   appliquer_donnees(appli, std::move(d));
   return {};

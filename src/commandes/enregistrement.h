@@ -7,6 +7,7 @@
 
 #include "appli/commande.h"
 #include "donnees/donnees.h"
+#include "donnees/telephone_non_vu.h"
 
 namespace appli {
 struct Appli;
@@ -17,8 +18,10 @@ namespace donnees {
 // The body of `enregistrer` once its argument has been read. Answers nothing, or refuses with
 // the check's sentence for the first refused lamp type, or "Enregistrement impossible : " and
 // the system's message when the file cannot be written; a refusal changes nothing. Takes
-// `ecriture_donnees` for the write and the document's replacement together.
-appli::Resultat enregistrer(appli::Appli& appli, Donnees d);
+// `ecriture_donnees` for the write and the document's replacement together. `vus`: what the page
+// says it took from phones; a phone's change it did not take is laid over `d` (a page that says
+// nothing has its document written as it is).
+appli::Resultat enregistrer(appli::Appli& appli, Donnees d, const std::optional<VusParLaPage>& vus = std::nullopt);
 
 // Writes `d` as every save does: version 2, the plan pruned, an unreadable "donnees.json" moved
 // aside first. Answers the refusal sentence, or nothing once written. The caller holds

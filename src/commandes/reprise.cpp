@@ -66,6 +66,12 @@ void remettre_la_salle(appli::Appli& appli, const Donnees& d) {
   moteur->restaurer(d.scene, static_cast<double>(d.general) / 100.0, static_cast<double>(d.volume) / 100.0);
 }
 
+// The page is handed the restored document: no phone's change is laid over it.
+void oublier_telephone(appli::Appli& appli) {
+  auto document = appli.donnees_courantes.verrouiller();
+  appli.telephone_non_vu = {};
+}
+
 }  // namespace
 
 appli::Resultat restaurer(appli::Appli& appli, std::string_view nom) {
@@ -86,6 +92,7 @@ appli::Resultat restaurer(appli::Appli& appli, std::string_view nom) {
   }
   // Whatever "donnees.json" held is now kept aside: nothing more to protect.
   appli.donnees_a_proteger.store(false);
+  oublier_telephone(appli);
 
   appliquer_donnees(appli, document);
   remettre_la_salle(appli, document);

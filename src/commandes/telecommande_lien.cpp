@@ -89,7 +89,11 @@ class LienApplication final : public LienTelephone {
     }
     moteur::Scene pour_document = scene;
     lampes::appliquer_ambiance(*a.appli, std::move(scene), fondu);
-    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d) { d.scene = std::move(pour_document); });
+    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
+      c.ambiance = id;
+      c.scene = pour_document;
+      d.scene = std::move(pour_document);
+    });
     *a.appli->ambiance_courante.verrouiller() = id;
     spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
     return std::nullopt;
@@ -102,11 +106,13 @@ class LienApplication final : public LienTelephone {
   }
 
   void telephone_general(double valeur) override {
-    regler_pour_cent(valeur, "general", &moteur::Moteur::regler_maitre, &donnees::Donnees::general);
+    regler_pour_cent(valeur, "general", &moteur::Moteur::regler_maitre, &donnees::Donnees::general,
+                     &donnees::ChangementsTelephone::general);
   }
 
   void telephone_volume(double valeur) override {
-    regler_pour_cent(valeur, "volume", &moteur::Moteur::regler_volume, &donnees::Donnees::volume);
+    regler_pour_cent(valeur, "volume", &moteur::Moteur::regler_volume, &donnees::Donnees::volume,
+                     &donnees::ChangementsTelephone::volume);
   }
 
   Refus telephone_ouvrir(const std::string& id) override {
@@ -207,11 +213,14 @@ class LienApplication final : public LienTelephone {
 
   // The engine takes the value / 100 held to 0..1; the document and the event the whole percent.
   void regler_pour_cent(double valeur, const char* quoi, void (moteur::Moteur::*regler)(double),
-                        float donnees::Donnees::*champ) {
+                        float donnees::Donnees::*champ, std::optional<float> donnees::ChangementsTelephone::*change) {
     const Acces a = acces();
     ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
     const float r = pour_cent_arrondi(valeur);
-    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d) { d.*champ = r; });
+    donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
+      d.*champ = r;
+      c.*change = r;
+    });
     spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
   }
 

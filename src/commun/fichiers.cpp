@@ -16,8 +16,6 @@
 
 namespace commun {
 
-std::string message_systeme(int numero) { return std::generic_category().message(numero); }
-
 namespace {
 
 int ecrire_tout(int fd, std::string_view contenu) {

@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "commun/message_systeme.h"
+
 namespace commun {
 
 class Descripteur;
 
 // The outcome of a file operation: nothing when it succeeded, else the system's message
-// for the failure (as strerror words it).
+// for the failure (`message_systeme`).
 using EchecFichier = std::optional<std::string>;
-
-// The system's message for an errno value, as strerror words it.
-std::string message_systeme(int numero);
 
 // Creates the folder and every missing folder above it, each with mode 0700. A folder that
 // already exists is no failure; something else in its place is.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "commun/heritage.h"
+#include "commun/message_systeme.h"
 
 extern char** environ;
 
@@ -74,7 +75,7 @@ exec "$racine/courante/bin/orvanel" </dev/null
 
 Relance lancer_relance(const MiseEnPlace& m, pid_t attendu) {
   int tube[2];
-  if (pipe2(tube, O_CLOEXEC) != 0) return {-1, std::system_category().message(errno)};
+  if (pipe2(tube, O_CLOEXEC) != 0) return {-1, commun::message_systeme(errno)};
   std::string programme = "/bin/bash", nom = "orvanel-relance", option = "-c", script = kScriptRelance;
   std::string racine = m.racine.string(), nouvelle = m.nouvelle, ancienne = m.ancienne;
   std::string pid = std::to_string(attendu);
@@ -91,7 +92,7 @@ Relance lancer_relance(const MiseEnPlace& m, pid_t attendu) {
   close(tube[0]);
   if (erreur != 0) {
     close(tube[1]);
-    return {-1, std::system_category().message(erreur)};
+    return {-1, commun::message_systeme(erreur)};
   }
   return {tube[1], std::nullopt};
 }

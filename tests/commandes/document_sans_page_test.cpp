@@ -111,6 +111,63 @@ TEST_F(DocumentSansPage, LaSauvegardeDeLaPageSolde) {
   EXPECT_EQ(sur_disque().general, 40.0f);
 }
 
+// A page's save that left before the page was told of a phone's change (the event on its way,
+// the page loading) holds the older value: the phone's change is laid over it, on disk and in
+// memory, until the page says it took it. A page that took it, then changed the value, has its
+// value written; a save that says nothing of phones is written as it is.
+TEST_F(DocumentSansPage, UneSauvegardeEnRetardNeDefaitPasLeTelephone) {
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  const nlohmann::json ancien = donnees::donnees_en_valeur(*salle.appli().donnees_courantes.verrouiller());
+  const auto enregistrer = [&](nlohmann::json document, const nlohmann::json& vus) {
+    nlohmann::json args = {{"donnees", std::move(document)}};
+    if (!vus.is_null()) args["telephone"] = vus;
+    ASSERT_TRUE(salle.appeler("enregistrer", args).succes);
+  };
+  const auto tenu = [&] { return *salle.appli().donnees_courantes.verrouiller(); };
+  const auto bleu = [](const donnees::Donnees& d) { return d.scene.count("r") == 1 && d.scene.at("r").couleur[2] == 255; };
+
+  lien->telephone_general(40);
+  lien->telephone_volume(12);
+  lien->telephone_ambiance("amb-1");
+  // The page's save left before it was told: the phone's values stay, the rest is the page's.
+  nlohmann::json page = ancien;
+  page["fondu"] = 7;
+  enregistrer(page, {{"general", 57}});
+  for (const donnees::Donnees& d : {sur_disque(), tenu()}) {
+    EXPECT_EQ(d.general, 40.0f);
+    EXPECT_EQ(d.volume, 12.0f);
+    EXPECT_TRUE(bleu(d));
+    EXPECT_EQ(d.fondu, 7.0f);
+  }
+  // The page goes now: nothing older is written over them.
+  donnees::noter_page_absente(salle.appli());
+  EXPECT_EQ(sur_disque().general, 40.0f);
+  donnees::noter_page_presente(salle.appli());
+  // The page took the master level and the ambiance, then the user moved the level and changed
+  // the scene: the page's values; the volume it was not told of yet stays the phone's.
+  page["general"] = 25;
+  page["scene"] = nlohmann::json::object();
+  enregistrer(page, {{"general", 40}, {"ambiance", "amb-1"}});
+  EXPECT_EQ(sur_disque().general, 25.0f);
+  EXPECT_TRUE(sur_disque().scene.empty());
+  EXPECT_EQ(sur_disque().volume, 12.0f);
+  // Taken at last: the page's value counts from then on.
+  page["volume"] = 90;
+  enregistrer(page, {{"volume", 12}});
+  EXPECT_EQ(sur_disque().volume, 90.0f);
+  // A page that read the document has every phone's change made before: its save is its own.
+  lien->telephone_general(66);
+  ASSERT_TRUE(salle.appeler("donnees").succes);
+  page["general"] = 10;
+  enregistrer(page, nlohmann::json::object());
+  EXPECT_EQ(sur_disque().general, 10.0f);
+  // A save that says nothing of phones is written as it is.
+  lien->telephone_volume(33);
+  enregistrer(ancien, nullptr);
+  EXPECT_EQ(sur_disque().volume, donnees::lire_donnees(ancien.dump()).volume);
+  EXPECT_EQ(tenu(), sur_disque());
+}
+
 // A "donnees.json" left unread at start is moved aside before the core writes over it, as the
 // page's save does.
 TEST_F(DocumentSansPage, UnFichierIllisibleEstMisDeCoteDAbord) {

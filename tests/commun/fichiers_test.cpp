@@ -56,7 +56,7 @@ TEST_F(Fichiers, EcrireSurQuiEchoueLaisseLeFichier) {
   const auto chemin = dossier_ / "donnees.json";
   poser(chemin, "ancien");
   fs::create_directory(dossier_ / "donnees.json.nouveau");
-  EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), "Is a directory");
+  EXPECT_EQ(commun::ecrire_sur(chemin, "nouveau"), "C'est un dossier");
   EXPECT_EQ(contenu(chemin), "ancien");
 
   // A link planted under the temporary name is not followed.
@@ -67,7 +67,7 @@ TEST_F(Fichiers, EcrireSurQuiEchoueLaisseLeFichier) {
   EXPECT_EQ(contenu(dossier_ / "cible"), "cible");
   EXPECT_EQ(contenu(chemin), "ancien");
 
-  EXPECT_EQ(commun::ecrire_sur(dossier_ / "absent" / "x.json", "x"), "No such file or directory");
+  EXPECT_EQ(commun::ecrire_sur(dossier_ / "absent" / "x.json", "x"), "Aucun fichier ou dossier de ce nom");
 }
 
 TEST_F(Fichiers, CreerDossiersPrives) {
@@ -82,7 +82,7 @@ TEST_F(Fichiers, CreerDossiersPrives) {
     EXPECT_EQ(etat.st_mode & 0777, 0700u) << d;
   }
   poser(dossier_ / "fichier", "x");
-  EXPECT_EQ(commun::creer_dossiers(dossier_ / "fichier" / "d"), "Not a directory");
+  EXPECT_EQ(commun::creer_dossiers(dossier_ / "fichier" / "d"), "Un élément du chemin n'est pas un dossier");
 }
 
 // A folder of ours that another program made open to others is made private; the rights of
@@ -115,13 +115,13 @@ TEST_F(Fichiers, DossierPriveResserre) {
     EXPECT_EQ(etat.st_mode & 0777, 0700u) << d;
   }
   poser(dossier_ / "fichier", "x");
-  EXPECT_EQ(commun::creer_dossier_prive(dossier_ / "fichier"), "Not a directory");
+  EXPECT_EQ(commun::creer_dossier_prive(dossier_ / "fichier"), "Un élément du chemin n'est pas un dossier");
 }
 
 TEST_F(Fichiers, DeplacerNeRemplaceJamais) {
   poser(dossier_ / "a", "A");
   poser(dossier_ / "b", "B");
-  EXPECT_EQ(commun::deplacer_sans_remplacer(dossier_ / "a", dossier_ / "b"), "File exists");
+  EXPECT_EQ(commun::deplacer_sans_remplacer(dossier_ / "a", dossier_ / "b"), "Le fichier existe déjà");
   EXPECT_EQ(contenu(dossier_ / "a"), "A");
   EXPECT_EQ(contenu(dossier_ / "b"), "B");
   EXPECT_EQ(commun::deplacer_sans_remplacer(dossier_ / "a", dossier_ / "c"), std::nullopt);
@@ -146,7 +146,7 @@ TEST_F(Fichiers, MiseDeCoteSousLePremierNomLibre) {
   EXPECT_FALSE(fs::exists(dossier_ / "donnees.json"));
 
   const auto absent = commun::mettre_de_cote(dossier_ / "absent", dossier_, "x", ".json");
-  EXPECT_EQ(absent.echec, "No such file or directory");
+  EXPECT_EQ(absent.echec, "Aucun fichier ou dossier de ce nom");
 }
 
 // A FIFO or a second name of a file elsewhere under the temporary file's name loses the name:
@@ -161,7 +161,7 @@ TEST_F(Fichiers, LeTemporaireNEstQuUnFichierASoi) {
     commun::EchecFichier attendu;
   };
   int lecteur = -1;
-  const commun::EchecFichier lien = "Too many levels of symbolic links";
+  const commun::EchecFichier lien = "Trop de liens symboliques";
   const std::vector<Cas> cas = {
       {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(temporaire.c_str(), 0600), 0); }, std::nullopt},
       {"a FIFO someone reads",
@@ -230,7 +230,7 @@ TEST_F(Fichiers, LireFichierDistingueAbsentEtIllisible) {
   fs::create_directory(dossier_ / "dossier");
   const auto illisible = commun::lire_fichier(dossier_ / "dossier");
   EXPECT_EQ(illisible.etat, commun::FichierLu::Etat::Illisible);
-  EXPECT_EQ(illisible.erreur, "Is a directory");
+  EXPECT_EQ(illisible.erreur, "C'est un dossier");
 }
 
 TEST(CheminsSurs, ComposantsRefuses) {
@@ -255,4 +255,14 @@ TEST(CheminsSurs, ComposantsRefuses) {
       {"a\xC2\x85", false},  // a control character beyond ASCII
   };
   for (const auto& c : cas) EXPECT_EQ(commun::composant_sur(c.nom), c.sur) << c.nom;
+}
+
+// What the system says of a failure reaches the user inside a French sentence: in French too,
+// and a value the program has no words for is named by its number.
+TEST(MessageSysteme, EnFrancais) {
+  EXPECT_EQ(commun::message_systeme(ENOENT), "Aucun fichier ou dossier de ce nom");
+  EXPECT_EQ(commun::message_systeme(ENOSPC), "Plus de place sur le disque");
+  EXPECT_EQ(commun::message_systeme(EROFS), "Le disque est en lecture seule");
+  EXPECT_EQ(commun::message_systeme(EACCES), "Permission refusée");
+  EXPECT_EQ(commun::message_systeme(4095), "Erreur du système n° 4095");
 }

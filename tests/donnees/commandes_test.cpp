@@ -118,7 +118,7 @@ TEST(CommandesDocument, EnregistrerRefuseSansRienChanger) {
   document.erase("profils");
   const Reponse r = coeur.appeler_json("enregistrer", enregistrer_args(document));
   EXPECT_FALSE(r.succes);
-  EXPECT_EQ(r.texte, "Enregistrement impossible : Is a directory");
+  EXPECT_EQ(r.texte, "Enregistrement impossible : C'est un dossier");
   EXPECT_EQ(coeur.appeler("donnees").texte, avant);
   EXPECT_EQ(contenu(d.chemin() / "donnees.json"), contenu(fixture("petit.json")));
 }
@@ -138,7 +138,7 @@ TEST(CommandesDocument, UnFichierIllisiblePasMisDeCoteNEstJamaisRemplace) {
   EXPECT_FALSE(r.succes);
   EXPECT_EQ(r.texte,
             "Enregistrement impossible : le fichier donnees.json, illisible au démarrage, n'a pas pu être mis de côté "
-            "(File name too long).");
+            "(Nom de fichier trop long).");
   EXPECT_EQ(contenu(dossier / "donnees.json"), "\xC3\x28 pas de l'UTF-8");
   // Once the user has taken the file away, saving goes on.
   std::filesystem::rename(dossier / "donnees.json", d.chemin() / "repris.json");

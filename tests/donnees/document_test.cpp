@@ -198,11 +198,11 @@ TEST(DocumentEcriture, EchecRendLeMessageDuSystemeEtLaisseLeFichier) {
   std::filesystem::create_directory(d.chemin() / "donnees.json.nouveau");
   const auto echec = ecrire_donnees(d.chemin(), donnees_par_defaut());
   ASSERT_TRUE(echec);
-  EXPECT_EQ(*echec, "Is a directory");
+  EXPECT_EQ(*echec, "C'est un dossier");
   EXPECT_EQ(contenu(d.chemin() / "donnees.json"), contenu(fixture("petit.json")));
   // A data folder that cannot be created: nothing is written.
   ecrire(d.chemin() / "fichier", "x");
   const auto sous_fichier = ecrire_donnees(d.chemin() / "fichier" / "dossier", donnees_par_defaut());
   ASSERT_TRUE(sous_fichier);
-  EXPECT_EQ(*sous_fichier, "Not a directory");
+  EXPECT_EQ(*sous_fichier, "Un élément du chemin n'est pas un dossier");
 }

@@ -152,7 +152,7 @@ TEST(ImportMusiques, ArretALaPremiereCopieRatee) {
                                         {d / "1.mp3", d / "2.mp3", d / "3.mp3", d / "4.mp3", d / "5.mp3"}, false);
   ASSERT_NE(son::texte_echec(r), nullptr);
   EXPECT_EQ(*son::texte_echec(r),
-            "Copie des musiques arrêtée après 1 sur 5 (Copie de la musique impossible (Is a directory))");
+            "Copie des musiques arrêtée après 1 sur 5 (Copie de la musique impossible (C'est un dossier))");
   EXPECT_EQ(evenements, 1u);
   EXPECT_EQ(son::lister_musiques(d / "donnees"), std::vector<std::string>{"1.mp3"});
 }

@@ -143,12 +143,12 @@ TEST(CopierMusique, ErreursDuTableau) {
   auto r = son::copier_musique(d.chemin(), d / "notes.txt");
   EXPECT_EQ(*son::texte_echec(r), "Choisissez une musique MP3, WAV, M4A ou FLAC.");
   r = son::copier_musique(d.chemin(), d / "absente.mp3");
-  EXPECT_EQ(*son::texte_echec(r), "Musique illisible (No such file or directory)");
+  EXPECT_EQ(*son::texte_echec(r), "Musique illisible (Aucun fichier ou dossier de ce nom)");
   // The data folder is a file: the music folder cannot be created; the system's text alone.
   ecrire(d / "fichier", "x");
   ecrire(d / "a.mp3", "x");
   r = son::copier_musique(d / "fichier", d / "a.mp3");
-  EXPECT_EQ(*son::texte_echec(r), "Not a directory");
+  EXPECT_EQ(*son::texte_echec(r), "Un élément du chemin n'est pas un dossier");
 }
 
 TEST(CopierMusique, NomsEtNumeros) {

@@ -96,9 +96,9 @@ TEST_F(SansSon, MettreALaCorbeille) {
   t.poser_fichier("perso-2.json", R"({"id":"perso-2"})");
   fs::rename(t.actes() / "corbeille", t.dossier() / "ailleurs");
   const std::vector<std::pair<std::function<void()>, const char*>> corbeilles = {
-      {[&] { ::ecrire(t.actes() / "corbeille", ""); }, "Impossible de ranger l'acte (Not a directory)"},
+      {[&] { ::ecrire(t.actes() / "corbeille", ""); }, "Impossible de ranger l'acte (Un élément du chemin n'est pas un dossier)"},
       {[&] { fs::create_directory_symlink(t.dossier() / "disque-absent", t.actes() / "corbeille"); },
-       "Impossible de ranger l'acte (No such file or directory)"},
+       "Impossible de ranger l'acte (Aucun fichier ou dossier de ce nom)"},
   };
   for (const auto& [poser, phrase] : corbeilles) {
     fs::remove(t.actes() / "corbeille");

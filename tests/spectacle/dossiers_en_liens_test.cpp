@@ -122,10 +122,10 @@ TEST(DossiersEnLiens, UneCorbeilleQuiEstSonPropreDossierEstRefusee) {
 
     const auto range = t.appeler("acte_a_la_corbeille", {{"id", acte}});
     EXPECT_FALSE(range.succes);
-    EXPECT_EQ(range.texte, "Impossible de ranger l'acte (Invalid argument)");
+    EXPECT_EQ(range.texte, "Impossible de ranger l'acte (Argument invalide)");
     const auto rangee = t.appeler("soiree_a_la_corbeille", {{"id", soiree}});
     EXPECT_FALSE(rangee.succes);
-    EXPECT_EQ(rangee.texte, "Impossible de ranger la soirée (Invalid argument)");
+    EXPECT_EQ(rangee.texte, "Impossible de ranger la soirée (Argument invalide)");
 
     EXPECT_EQ(noms_dans(d / "actes"), actes_avant);
     EXPECT_EQ(noms_dans(d / "soirees"), soirees_avant);

@@ -136,13 +136,13 @@ TEST_F(Dossier, CorbeilleSansJamaisRemplacer) {
     EXPECT_EQ(noms_dans(actes() / "corbeille"), dans_la_corbeille);
   }
   EXPECT_EQ(noms_dans(actes()), std::vector<std::string>{"corbeille"});
-  EXPECT_EQ(ranger_acte(d_.chemin(), "perso-3", T), "Impossible de ranger l'acte (No such file or directory)");
+  EXPECT_EQ(ranger_acte(d_.chemin(), "perso-3", T), "Impossible de ranger l'acte (Aucun fichier ou dossier de ce nom)");
   // A file where the trash folder should be: the same sentence around the system's text.
   DossierTemporaire autre;
   fs::create_directories(autre.chemin() / "actes");
   ecrire(autre.chemin() / "actes/corbeille", "");
   ecrire(autre.chemin() / "actes/perso-1.json", "{}");
-  EXPECT_EQ(ranger_acte(autre.chemin(), "perso-1", T), "Impossible de ranger l'acte (Not a directory)");
+  EXPECT_EQ(ranger_acte(autre.chemin(), "perso-1", T), "Impossible de ranger l'acte (Un élément du chemin n'est pas un dossier)");
   EXPECT_TRUE(fs::exists(autre.chemin() / "actes/perso-1.json"));
 }
 

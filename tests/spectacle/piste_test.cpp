@@ -107,9 +107,9 @@ TEST(Piste, LireLesTramesDUnActe) {
     auto r = lire_trames(d.chemin(), id);
     return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : "ok";
   };
-  EXPECT_EQ(sentence("x"), "feltanes de l'acte illisibles (No such file or directory)");
+  EXPECT_EQ(sentence("x"), "feltanes de l'acte illisibles (Aucun fichier ou dossier de ce nom)");
   fs::create_directories(d.chemin() / "actes/x.piste.json");
-  EXPECT_EQ(sentence("x"), "feltanes de l'acte illisibles (Is a directory)");
+  EXPECT_EQ(sentence("x"), "feltanes de l'acte illisibles (C'est un dossier)");
   ecrire(d.chemin() / "actes/y.piste.json", R"({"pas":[[0,1,[[1,2,3]]]]})");
   EXPECT_EQ(sentence("y"), "ok");
   ecrire(d.chemin() / "actes/z.piste.json", R"({"pas":[[0,1,[[1,2,3]]]})");

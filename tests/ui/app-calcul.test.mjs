@@ -412,7 +412,29 @@ test('a phone change reaches the page document whatever the order with the docum
     assert.equal(D.general, attendu.general, c.nom);
     assert.equal(D.volume, attendu.volume, c.nom);
     if (c.attendu.bleu) assert.equal(D.scene.a.couleur[2], c.attendu.bleu, c.nom);
+    // What the page says with its saves that it took from phones: every change told, kept for
+    // later or written at once.
+    const dits = {};
+    for (const p of [...c.avant, ...c.apres]) dits[p.quoi] = p.quoi === 'ambiance' ? p.id : p.valeur;
+    assert.deepEqual(suivi.vus(), dits, c.nom);
   }
+});
+
+test('what the page took from phones: each kind told, even one the page cannot write', () => {
+  const D = DOCUMENT();
+  const suivi = nom('creerSuiviTelephone')(() => D);
+  suivi.documentArrive();
+  assert.deepEqual(suivi.vus(), {});
+  suivi.recevoir({ quoi: 'general', valeur: 12.5 });
+  suivi.recevoir({ quoi: 'ambiance', id: 'inconnue' });
+  suivi.recevoir({ quoi: 'volume', valeur: 'fort' });
+  suivi.recevoir({ quoi: 'appaire', nom: 'tel' });
+  assert.deepEqual(suivi.vus(), { general: 12.5, ambiance: 'inconnue' });
+  const copie = suivi.vus();
+  copie.general = 0;
+  assert.equal(suivi.vus().general, 12.5, 'a copy');
+  suivi.oublier();
+  assert.deepEqual(suivi.vus(), {});
 });
 
 test('after a failed start nothing is written; a document replaced whole is the one written', () => {

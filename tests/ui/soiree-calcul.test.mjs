@@ -201,3 +201,19 @@ test('a piece named by its title, else its music, else its place when its act ca
   ];
   for (const [m, rang, nom] of cas) assert.equal(S.nomMorceau(m, rang), nom, JSON.stringify([m, rang]));
 });
+
+test('a piece whose act could be read earlier keeps being named by its music once it cannot', () => {
+  const connues = new Map();
+  const lus = [S.morceau({ acte: 'm1', titre: '', musique: 'valse.mp3' }), S.morceau({ acte: 'm2', titre: 'Tango', musique: 'tango.flac' })];
+  S.retenirMusiques(lus, connues);
+  assert.deepEqual([...connues], [['m1', 'valse.mp3'], ['m2', 'tango.flac']]);
+  // The acts' disk is gone: the evening read again gives neither title nor music.
+  const perdus = ['m2', 'm1', 'm3'].map((acte) => S.morceau({ acte, etat: 'introuvable' }));
+  S.retenirMusiques(perdus, connues);
+  assert.deepEqual(perdus.map((m, i) => S.nomMorceau(m, i)), ['tango.flac', 'valse.mp3', 'Morceau 3']);
+  // Back: what the act says again wins.
+  const revenus = [S.morceau({ acte: 'm1', titre: 'Valse', musique: 'valse-2.mp3' })];
+  S.retenirMusiques(revenus, connues);
+  assert.equal(S.nomMorceau(revenus[0], 0), 'Valse');
+  assert.equal(connues.get('m1'), 'valse-2.mp3');
+});
