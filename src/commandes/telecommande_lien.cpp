@@ -89,13 +89,15 @@ class LienApplication final : public LienTelephone {
     }
     moteur::Scene pour_document = scene;
     lampes::appliquer_ambiance(*a.appli, std::move(scene), fondu);
+    // Told to the page under the document's lock: two phones' changes reach it in the order
+    // they were made, so the last one it takes is the one the document holds.
     donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
       c.ambiance = id;
       c.scene = pour_document;
       d.scene = std::move(pour_document);
+      spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
     });
     *a.appli->ambiance_courante.verrouiller() = id;
-    spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
     return std::nullopt;
   }
 
@@ -217,11 +219,12 @@ class LienApplication final : public LienTelephone {
     const Acces a = acces();
     ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
     const float r = pour_cent_arrondi(valeur);
+    // Told under the document's lock, as an ambiance is.
     donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
       d.*champ = r;
       c.*change = r;
+      spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
     });
-    spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
   }
 
   // An act id: any evening in play is forgotten, even when the act then cannot be opened.
