@@ -51,7 +51,8 @@ before(async () => {
     const vrai = invoke;
     window.invoke = (nom, args) => {
       const appel = { nom, args: JSON.parse(JSON.stringify(args || {})), debut: performance.now(), fin: null };
-      if (nom !== 'apercu') window.__appels.push(appel);
+      // The preview and the waiting-changes poll run on their own: they are not the user's.
+      if (nom !== 'apercu' && nom !== 'en_attente') window.__appels.push(appel);
       const retenue = window.__retenir && window.__retenir[nom];
       const r = vrai(nom, args);
       const fini = (retenue ? r.then(async (x) => { await retenue; return x; }) : r);

@@ -74,7 +74,8 @@ before(async () => {
     const vrai = invoke;
     window.invoke = (nom, args) => {
       const appel = { nom, args: JSON.parse(JSON.stringify(args || {})), debut: performance.now(), fin: null };
-      if (nom !== 'apercu') window.__appels.push(appel);
+      // The preview and the waiting-changes poll run on their own: they are not the user's.
+      if (nom !== 'apercu' && nom !== 'en_attente') window.__appels.push(appel);
       const r = window.__faux[nom] ? Promise.resolve().then(() => window.__faux[nom](args)) : vrai(nom, args);
       const retenue = window.__retenir[nom];
       const fini = retenue ? r.then(async (x) => { await retenue; return x; }, async (e) => { await retenue; throw e; }) : r;
