@@ -90,9 +90,9 @@ TEST_F(SansSon, MettreALaCorbeille) {
   EXPECT_EQ(noms_dans(t.actes() / "corbeille"), (std::vector<std::string>{"perso-1.blocs", "perso-1.json"}));
   EXPECT_EQ(revision(t), 1u);
 
-  // A trash that cannot be made (a file in its place, a link to a disk that is absent): a French
-  // sentence around the system's text, never that text alone, and the revision counted all the
-  // same.
+  // A trash that cannot be made (a file in its place, a link to a disk that is absent): the
+  // program's own sentence around the French words for the errno, never those words alone, and
+  // the revision counted all the same.
   t.poser_fichier("perso-2.json", R"({"id":"perso-2"})");
   fs::rename(t.actes() / "corbeille", t.dossier() / "ailleurs");
   const std::vector<std::pair<std::function<void()>, const char*>> corbeilles = {
@@ -252,13 +252,13 @@ TEST_F(SansSon, UnChangementEnregistreVaALaRepetitionEtALaSoiree) {
   EXPECT_EQ(r->nom_, "Tango");
   ASSERT_TRUE(r->contenu_);
   EXPECT_EQ(r->contenu_->reperes().size(), 1u);
-  EXPECT_TRUE(titres->empty());  // not an evening piece
+  EXPECT_TRUE(titres->empty());  // not an evening's song
 
   ASSERT_TRUE(t.appeler("modifier_acte", {{"acte", {{"id", "morceau-1"}, {"nom", "Premier"}}}}).succes);
   EXPECT_EQ(*titres, std::vector<std::string>{"morceau-1:Premier"});
   EXPECT_EQ(r->nom_, "Tango");  // the rehearsal plays another act
 
-  // Trashing a piece that is not the current one keeps the evening; the current one lets it go.
+  // Trashing a song that is not the current one keeps the evening; the current one lets it go.
   const std::uint32_t avant = revision(t);
   ASSERT_TRUE(t.appeler("acte_a_la_corbeille", {{"id", "morceau-1"}}).succes);
   EXPECT_TRUE(*t.appli().soiree_en_jeu.verrouiller());

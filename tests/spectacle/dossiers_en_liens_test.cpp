@@ -23,7 +23,7 @@ std::vector<std::string> actes_de(const nlohmann::json& vue) {
   return a;
 }
 
-std::vector<std::string> pieces_du_fichier(const fs::path& d, const std::string& id) {
+std::vector<std::string> morceaux_du_fichier(const fs::path& d, const std::string& id) {
   const auto lue = soiree::lire_fichier_soiree(d, id);
   std::vector<std::string> a;
   if (std::holds_alternative<soiree::Soiree>(lue))
@@ -59,24 +59,24 @@ void jouer_les_commandes(Theatre& t) {
   const std::string id = soiree.valeur()["id"];
   const auto ajout = t.appeler("soiree_ajouter", {{"id", id}, {"musiques", {"a.wav", "b.wav", "a.wav"}}, {"apres", nullptr}});
   ASSERT_TRUE(ajout.succes) << ajout.texte;
-  const std::vector<std::string> pieces = actes_de(ajout.valeur());
-  ASSERT_EQ(pieces.size(), 3u);
-  for (const std::string& p : pieces) EXPECT_TRUE(fichier(actes / (p + ".json"))) << p;
-  EXPECT_EQ(pieces_du_fichier(d, id), pieces);
+  const std::vector<std::string> morceaux = actes_de(ajout.valeur());
+  ASSERT_EQ(morceaux.size(), 3u);
+  for (const std::string& p : morceaux) EXPECT_TRUE(fichier(actes / (p + ".json"))) << p;
+  EXPECT_EQ(morceaux_du_fichier(d, id), morceaux);
 
-  const auto retire = t.appeler("soiree_retirer", {{"id", id}, {"acte", pieces[0]}});
+  const auto retire = t.appeler("soiree_retirer", {{"id", id}, {"acte", morceaux[0]}});
   ASSERT_TRUE(retire.succes) << retire.texte;
-  EXPECT_TRUE(fichier(corbeille / (pieces[0] + ".json")));
-  EXPECT_EQ(pieces_du_fichier(d, id), (std::vector<std::string>{pieces[1], pieces[2]}));
-  const auto piece_rangee = t.appeler("acte_a_la_corbeille", {{"id", pieces[1]}});
-  ASSERT_TRUE(piece_rangee.succes) << piece_rangee.texte;
-  EXPECT_TRUE(fichier(corbeille / (pieces[1] + ".json")));
-  EXPECT_EQ(pieces_du_fichier(d, id), (std::vector<std::string>{pieces[2]}));
+  EXPECT_TRUE(fichier(corbeille / (morceaux[0] + ".json")));
+  EXPECT_EQ(morceaux_du_fichier(d, id), (std::vector<std::string>{morceaux[1], morceaux[2]}));
+  const auto morceau_range = t.appeler("acte_a_la_corbeille", {{"id", morceaux[1]}});
+  ASSERT_TRUE(morceau_range.succes) << morceau_range.texte;
+  EXPECT_TRUE(fichier(corbeille / (morceaux[1] + ".json")));
+  EXPECT_EQ(morceaux_du_fichier(d, id), (std::vector<std::string>{morceaux[2]}));
 
   const auto soiree_rangee = t.appeler("soiree_a_la_corbeille", {{"id", id}});
   ASSERT_TRUE(soiree_rangee.succes) << soiree_rangee.texte;
   EXPECT_TRUE(fichier(d / "soirees" / "corbeille" / (id + ".json")));
-  EXPECT_TRUE(fichier(corbeille / (pieces[2] + ".json")));
+  EXPECT_TRUE(fichier(corbeille / (morceaux[2] + ".json")));
   EXPECT_FALSE(fs::exists(soiree::chemin_soiree(d, id)));
 }
 
@@ -130,10 +130,10 @@ TEST(DossiersEnLiens, UneCorbeilleQuiEstSonPropreDossierEstRefusee) {
     EXPECT_EQ(noms_dans(d / "actes"), actes_avant);
     EXPECT_EQ(noms_dans(d / "soirees"), soirees_avant);
     const nlohmann::json liste = t.appeler("actes").valeur();
-    ASSERT_EQ(liste.size(), 2u);  // the act and the evening's piece
+    ASSERT_EQ(liste.size(), 2u);  // the act and the evening's song
     EXPECT_TRUE(liste[0]["id"] == acte || liste[1]["id"] == acte);
     EXPECT_EQ(t.appeler("soirees").valeur().size(), 1u);
-    EXPECT_EQ(pieces_du_fichier(d, soiree).size(), 1u);
+    EXPECT_EQ(morceaux_du_fichier(d, soiree).size(), 1u);
 
     for (const char* dossier : {"actes", "soirees"}) {
       fs::remove(d / dossier / "corbeille");

@@ -83,7 +83,7 @@ struct Rangee {
   std::function<void(const Salle&)> ensuite;
   // Passe: it goes through; Ecartee: it cannot finish; Attend: only its disk is absent (it is
   // plugged in again once the wait is seen).
-  enum class Issue { Passe, Ecartee, Attend } issue;
+  enum class Fin { Passe, Ecartee, Attend } fin;
   std::vector<std::string> presents, partis;  // relative to the data folder, once it has gone through
   std::vector<Envoi> acceptes;                // changes of its items accepted once it is set aside
   // While it waits: a change of one of its items that can be made without the disk, refused with
@@ -111,7 +111,7 @@ const std::vector<std::string> kSoireeEnPlace = {"actes/morceau-1.json", "actes/
                                                  "soirees/soiree-1.json"};
 
 const std::vector<Rangee>& rangees() {
-  using I = Rangee::Issue;
+  using I = Rangee::Fin;
   static const std::vector<Rangee> liste = {
       {"the acts' trash removed by hand on their disk", true, true, false, ranger("perso-1"),
        [](const Salle& s) {
@@ -129,7 +129,7 @@ const std::vector<Rangee>& rangees() {
        I::Passe, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente,
        abandonner("soiree", essai::kSoiree),
        abandonne(kMorceaux, {essai::kSoiree})},
-      {"a piece's edit whose act files were removed by hand", true, false, false, modifier("morceau-1"),
+      {"a song's edit whose act files were removed by hand", true, false, false, modifier("morceau-1"),
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.disque() / "actes", "morceau-1", {".json", ".blocs", ".json.nouveau", ".blocs.nouveau"});
@@ -137,7 +137,7 @@ const std::vector<Rangee>& rangees() {
        I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
        abandonner("acte", "morceau-1"),
        abandonne({"morceau-1"}, {essai::kSoiree})},
-      {"a piece's trash whose act files were removed by hand", true, false, false, ranger("morceau-1"),
+      {"a song's trash whose act files were removed by hand", true, false, false, ranger("morceau-1"),
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.disque() / "actes", "morceau-1", {".json", ".blocs"});
@@ -168,7 +168,7 @@ const std::vector<Rangee>& rangees() {
   return liste;
 }
 
-// The disk's folders and the links to them, an act of its own and an evening of three pieces.
+// The disk's folders and the links to them, an act of its own and an evening of three songs.
 void poser(const Salle& s, const Rangee& r) {
   fs::create_directories(s.donnees());
   for (const auto& [nom, sur_le_disque] :
@@ -261,9 +261,9 @@ void verifier_abandon(const Salle& s, const Rangee& r, const fs::path& copie) {
   EXPECT_EQ(fichiers(c.donnees()), rebranche) << "the change given up was made once its disk was back";
 }
 
-class AttenteSansIssue : public ::testing::TestWithParam<std::size_t> {};
+class AttenteImpossible : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
+TEST_P(AttenteImpossible, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
   const Rangee& r = rangees()[GetParam()];
   SCOPED_TRACE(r.nom);
   DossierTemporaire dossier, copie;
@@ -281,7 +281,7 @@ TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
   verifier_abandon(s, r, copie.chemin());
 
   r.ensuite(s);
-  if (r.issue == Rangee::Issue::Attend) {
+  if (r.fin == Rangee::Fin::Attend) {
     // Still away: it waits, each refusal names both ways out, nothing is made in the empty folders.
     essai::redemarrer(s.donnees());
     EXPECT_EQ(en_attente(s), 1u);
@@ -289,7 +289,7 @@ TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
     rebrancher(s);
   }
   essai::redemarrer(s.donnees());
-  if (r.issue != Rangee::Issue::Ecartee) {
+  if (r.fin != Rangee::Fin::Ecartee) {
     verifier_passe(s, r);
     return;
   }
@@ -304,12 +304,12 @@ TEST_P(AttenteSansIssue, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
     EXPECT_FALSE(reponses[i].is_object() && reponses[i].contains("refus")) << envois[i].commande << ": " << reponses[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rangees, AttenteSansIssue, ::testing::Range<std::size_t>(0, rangees().size()));
+INSTANTIATE_TEST_SUITE_P(Rangees, AttenteImpossible, ::testing::Range<std::size_t>(0, rangees().size()));
 
 // While the program runs: a change that can no longer finish is set aside at the next command
 // once its folders are seen again, or the user gives it up; either way the revision counts, so
 // that the lists drop their marks.
-TEST(AttenteSansIssue, PendantQueLeProgrammeTourneLaRevisionCompte) {
+TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
   const Rangee& r = rangees()[4];  // an evening's trash whose evening file is removed by hand
   DossierTemporaire dossier, copie;
   const Salle s{dossier.chemin()}, c{copie.chemin()};
