@@ -22,9 +22,9 @@ namespace {
 // 0, its inodes handed out in the order the folders are looked up), and those whose id is the
 // device's number: FAT, exFAT, NTFS (the old driver and ntfs3), ISO 9660, UDF, HFS, HFS+, XFS, F2FS.
 constexpr std::array<std::uint64_t, 11> kSansIdentiteSure = {
-    FUSE_SUPER_MAGIC,  MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC,   0x5346544e /* ntfs */, 0x7366746e /* ntfs3 */,
-    ISOFS_SUPER_MAGIC, UDF_SUPER_MAGIC,   0x4244 /* hfs */,    0x482b /* hfs+ */,     XFS_SUPER_MAGIC,
-    F2FS_SUPER_MAGIC};
+    FUSE_SUPER_MAGIC,       MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, 0x5346544e /* ntfs */,
+    0x7366746e /* ntfs3 */, ISOFS_SUPER_MAGIC, UDF_SUPER_MAGIC,   0x4244 /* hfs */,
+    0x482b /* hfs+ */,      XFS_SUPER_MAGIC,   F2FS_SUPER_MAGIC};
 
 struct Identite {
   std::uint64_t inode = 0, systeme = 0;
@@ -37,9 +37,9 @@ std::optional<Identite> identite(int fd) {
   struct statfs f;
   if (::fstat(fd, &s) != 0 || ::fstatvfs(fd, &v) != 0 || ::fstatfs(fd, &f) != 0) return std::nullopt;
   const auto type = static_cast<std::uint64_t>(f.f_type);
-  const bool sure = v.f_fsid != 0 && std::find(kSansIdentiteSure.begin(), kSansIdentiteSure.end(), type) ==
-                                         kSansIdentiteSure.end();
-  return Identite{static_cast<std::uint64_t>(s.st_ino), static_cast<std::uint64_t>(v.f_fsid), sure};
+  const bool type_sur = std::find(kSansIdentiteSure.begin(), kSansIdentiteSure.end(), type) == kSansIdentiteSure.end();
+  const auto systeme = static_cast<std::uint64_t>(v.f_fsid);
+  return Identite{static_cast<std::uint64_t>(s.st_ino), systeme, systeme != 0 && type_sur};
 }
 
 std::optional<std::filesystem::path> chemin_reel(const std::filesystem::path& chemin) {

@@ -91,7 +91,8 @@ std::map<std::string, std::string> fichiers(const fs::path& dossier) {
 // A disk image of one kind and the mount point it goes to, in this process's mount namespace.
 class Disque {
  public:
-  Disque(const Sorte& sorte, fs::path image, fs::path point) : sorte_(sorte), image_(std::move(image)), point_(std::move(point)) {}
+  Disque(const Sorte& sorte, fs::path image, fs::path point)
+      : sorte_(sorte), image_(std::move(image)), point_(std::move(point)) {}
 
   bool formater(const std::map<std::string, std::string>& actes) {
     {
@@ -101,7 +102,7 @@ class Disque {
     std::vector<std::string> f = sorte_.formater;
     f.push_back(image_.string());
     if (!executer(f) || !monter()) return false;
-    fs::create_directory(point_ / "actes");  // first on every disk: the same place in its order
+    fs::create_directory(point_ / "actes");  // made first on every disk: FUSE gives it the same inode on each
     for (const auto& [nom, texte] : actes) ecrire(point_ / "actes" / nom, texte);
     return demonter();
   }
@@ -180,7 +181,8 @@ void jouer(const Sorte& sorte, const Autre& autre, const fs::path& racine, const
   vu["autre_apres"] = fichiers(point / "actes");
   if (!autre_disque.demonter() || !bon.monter()) echouer();
   const commun::Reprise r = commun::reprendre_changements(d);
-  vu["bon"] = {{"finis", r.changements_finis}, {"ecartes", r.intentions_ecartees}, {"attente", r.changements_en_attente}};
+  vu["bon"] = {
+      {"finis", r.changements_finis}, {"ecartes", r.intentions_ecartees}, {"attente", r.changements_en_attente}};
   vu["bon_apres"] = fichiers(point / "actes");
   vu["restes"] = Json::array();
   for (const std::string& n : noms_dans(d))
@@ -200,12 +202,18 @@ TEST_P(AutreDisque, NePassePasPourLeDisqueAbsent) {
   DossierTemporaire dossier;
   const fs::path note = dossier.chemin() / "vu.json";
   const pid_t enfant = ::fork();
-  if (enfant == 0) jouer(sorte, autre, dossier.chemin(), note);
+  if (enfant == 0) {
+    try {
+      jouer(sorte, autre, dossier.chemin(), note);
+    } catch (...) {
+      ::_exit(98);  // never back into the test framework from a child
+    }
+  }
   int statut = 0;
   ::waitpid(enfant, &statut, 0);
   ASSERT_TRUE(WIFEXITED(statut)) << statut;
   if (WEXITSTATUS(statut) == 7) GTEST_SKIP() << "unshare -m n'est pas permis ici";
-  ASSERT_EQ(WEXITSTATUS(statut), 0) << "6: a disk could not be made or mounted";
+  ASSERT_EQ(WEXITSTATUS(statut), 0) << "6: a disk could not be made or mounted; 98: an exception";
   const Json vu = Json::parse(contenu(note));
   const Json attend = {{"finis", 0}, {"ecartes", 0}, {"attente", 1}};
   EXPECT_EQ(vu["coupe"], Json({{"a.json", "acte neuf"}, {"a.blocs", "voies"}, {"a.blocs.nouveau", "voies neuves"}}));

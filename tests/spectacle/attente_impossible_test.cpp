@@ -372,7 +372,7 @@ TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
     EXPECT_EQ(mis_de_cote(*fin.salle), fin.mis_de_cote);
     EXPECT_EQ(en_attente(*fin.salle), 0u);
   }
-  EXPECT_TRUE(fs::exists(s.disque() / "actes" / "corbeille" / "morceau-1.json")) << "the pieces stayed out of the trash";
+  EXPECT_TRUE(fs::exists(s.disque() / "actes" / "corbeille" / "morceau-1.json")) << "the pieces stayed in the acts";
   EXPECT_TRUE(fs::exists(e.disque() / "actes" / "morceau-1.json")) << "a change set aside moved a piece";
 }
 
