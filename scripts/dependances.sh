@@ -18,6 +18,9 @@ paquets=(
   sox libsox-fmt-mp3 lame flac aubio-tools python3
   libcurl4-openssl-dev libarchive-dev minisign librsvg2-bin desktop-file-utils appstream openssl
   ca-certificates
+  # Disk images of other kinds, mounted by the tests of a disk swapped for another (FAT and NTFS
+  # through FUSE, ext4 on a loop device).
+  fusefat dosfstools ntfs-3g e2fsprogs
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

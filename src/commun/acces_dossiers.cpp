@@ -1,14 +1,17 @@
-// The folders of a record as they stand now, and whether its moves can be made.
+// The folders of a record as they stand now, which of its moves are gone for good, and whether
+// the others can be made.
 #include "commun/acces_dossiers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "commun/descripteur.h"
 #include "commun/fichiers.h"
@@ -17,13 +20,15 @@ namespace commun {
 
 namespace {
 
+constexpr std::string_view kCorbeille = "/corbeille";
+
 std::string dossier_de(const std::string& relatif) { return relatif.substr(0, relatif.rfind('/')); }
 std::string nom_de(const std::string& relatif) { return relatif.substr(relatif.rfind('/') + 1); }
 
 enum class Presence {
   Absente,   // missing, or a link to nothing
   Barree,    // not a folder, or refused by the system
-  Douteuse,  // reached, but maybe the empty stand-in of an absent disk
+  Douteuse,  // reached, but maybe the empty stand-in of an absent disk, or another disk
   Ici,       // reached, and surely the folder
   AFaire,    // a trash folder missing where its folder is there: to be made
 };
@@ -35,8 +40,7 @@ class Dossiers {
  public:
   Dossiers(const std::filesystem::path& donnees, const Intention& intention)
       : donnees_(donnees), intention_(intention) {
-    for (const Mouvement& m : intention.mouvements)
-      for (const std::string* nom : {&m.de, &m.vers}) noms_[dossier_de(*nom)].insert(nom_de(*nom));
+    for (const Mouvement& m : intention.mouvements) dossiers_.insert({dossier_de(m.de), dossier_de(m.vers)});
   }
 
   Presence presence(const std::string& relatif) {
@@ -50,13 +54,12 @@ class Dossiers {
     return vu.presence;
   }
 
-  // Whether the name exists (never followed) in its folder, once that folder is reached.
-  bool existe(const std::string& relatif) {
-    const std::string dossier = dossier_de(relatif);
-    presence(dossier);
-    const Descripteur& fd = vus_.at(dossier).fd;
-    struct stat s;
-    return fd.ouvert() && ::fstatat(fd.fd(), nom_de(relatif).c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
+  // Whether a move's files are gone for good, its folders being there: neither its source nor
+  // its target exists, or, for a replacing move whose new file is gone, its target does not hold
+  // what the record says the move brings (the new file was removed by hand, not moved).
+  bool perdu(const Mouvement& m) {
+    if (existe(m.de)) return false;
+    return m.remplacer && m.source ? !tient(m.vers, m.source) : !existe(m.vers);
   }
 
  private:
@@ -65,19 +68,54 @@ class Dossiers {
     Presence presence = Presence::Absente;
   };
 
-  // The very folder, one the user chose since, or one holding one of the record's files.
-  bool reconnu(const std::string& relatif, int fd) const {
+  // Whether the name exists (never followed) in its folder, once that folder is reached.
+  bool existe(const std::string& relatif) { return etat(relatif).has_value(); }
+
+  std::optional<struct stat> etat(const std::string& relatif) {
+    const std::string dossier = dossier_de(relatif);
+    presence(dossier);
+    const Descripteur& fd = vus_.at(dossier).fd;
+    struct stat s;
+    if (!fd.ouvert() || ::fstatat(fd.fd(), nom_de(relatif).c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return s;
+  }
+
+  // The very folder, one the user chose since, one holding a file the record moves, or a folder
+  // whose trash, or the trash of a folder, that is there on the same file system.
+  bool reconnu(const std::string& relatif, int fd) {
     const auto note = intention_.dossiers.find(relatif);
     if (note != intention_.dossiers.end() &&
         reconnaitre(donnees_, relatif, fd, note->second) != Reconnaissance::Douteux)
       return true;
-    const auto noms = noms_.find(relatif);
-    if (noms == noms_.end()) return false;
-    for (const std::string& nom : noms->second) {
-      struct stat s;
-      if (::fstatat(fd, nom.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    }
+    return tient_un_fichier_du_changement(relatif) || voisin_ici(relatif, fd);
+  }
+
+  // Whether `relatif` holds one of the files the record moves, where it is before or after its
+  // move: a name of the record holding what the move brings (any content when the record does
+  // not say, a record of an earlier version). A file of the same name on another disk is not one.
+  bool tient_un_fichier_du_changement(const std::string& relatif) {
+    for (const Mouvement& m : intention_.mouvements)
+      for (const std::string* nom : {&m.de, &m.vers})
+        if (dossier_de(*nom) == relatif && tient(*nom, m.source)) return true;
     return false;
+  }
+
+  // Whether the name exists and holds `attendu` (its size looked at first).
+  bool tient(const std::string& relatif, const std::optional<Contenu>& attendu) {
+    const std::optional<struct stat> s = etat(relatif);
+    if (!s || !attendu) return s.has_value();
+    if (!S_ISREG(s->st_mode) || static_cast<std::uint64_t>(s->st_size) != attendu->taille) return false;
+    return contenu_actuel(donnees_, relatif) == attendu;
+  }
+
+  // Whether the folder's trash, or the folder of this trash, is a folder of the record that is
+  // there, on the same file system: the same disk (its stand-in has none of the record's files).
+  bool voisin_ici(const std::string& relatif, int fd) {
+    const std::string voisin = relatif.ends_with(kCorbeille) ? relatif.substr(0, relatif.size() - kCorbeille.size())
+                                                             : relatif + std::string(kCorbeille);
+    if (!dossiers_.count(voisin) || presence(voisin) != Presence::Ici) return false;
+    struct stat ici, la;
+    return ::fstat(fd, &ici) == 0 && ::fstat(vus_.at(voisin).fd.fd(), &la) == 0 && ici.st_dev == la.st_dev;
   }
 
   // A folder that cannot be reached: a trash folder whose name is free in a folder that is there
@@ -95,39 +133,78 @@ class Dossiers {
 
   const std::filesystem::path& donnees_;
   const Intention& intention_;
-  std::map<std::string, std::set<std::string>> noms_;  // the record's names, by folder
-  std::map<std::string, Vu> vus_;
+  std::set<std::string> dossiers_;  // the folders the record uses
+  std::map<std::string, Vu> vus_;  // while a folder is looked at, its presence reads `Absente`
 };
+
+bool oter_fin(std::string& nom, std::string_view fin) {
+  if (!nom.ends_with(fin)) return false;
+  nom.erase(nom.size() - fin.size());
+  return true;
+}
+
+// The item whose files a move takes (see the header): "*" for the files written anew in both
+// `actes` and `soirees` when the record writes in both.
+std::string article(const Mouvement& m, bool ecrit_partout) {
+  if (m.remplacer && ecrit_partout) return "*";
+  std::string dossier = dossier_de(m.de), nom = nom_de(m.de);
+  oter_fin(dossier, kCorbeille);
+  oter_fin(nom, ".nouveau");
+  if (!oter_fin(nom, ".json")) oter_fin(nom, ".blocs");
+  return dossier + "/" + nom;
+}
+
+// Whether the record writes files anew both in `actes` and in `soirees`.
+bool ecrit_partout(const std::vector<Mouvement>& mouvements) {
+  const auto ecrit_dans = [&](std::string_view dossier) {
+    return std::any_of(mouvements.begin(), mouvements.end(),
+                       [&](const Mouvement& m) { return m.remplacer && dossier_de(m.vers) == dossier; });
+  };
+  return ecrit_dans("actes") && ecrit_dans("soirees");
+}
+
+// Whether skipping the moves gone for good (`perdus`) leaves every item whole: some move is left,
+// and no item has moves gone for good beside others.
+bool entiers_sans(const std::vector<Mouvement>& mouvements, const std::vector<bool>& perdus) {
+  if (std::all_of(perdus.begin(), perdus.end(), [](bool p) { return p; })) return false;
+  const bool partout = ecrit_partout(mouvements);
+  std::set<std::string> avec_perte, sans_perte;
+  for (std::size_t i = 0; i < mouvements.size(); ++i)
+    (perdus[i] ? avec_perte : sans_perte).insert(article(mouvements[i], partout));
+  return std::none_of(avec_perte.begin(), avec_perte.end(), [&](const std::string& a) { return sans_perte.count(a); });
+}
 
 }  // namespace
 
-AccesDossiers acces_aux_dossiers(const std::filesystem::path& dossier, const Intention& intention) {
+AccesMouvements acces_aux_dossiers(const std::filesystem::path& dossier, const Intention& intention) {
   Dossiers dossiers(dossier, intention);
-  bool absents = false, impossibles = false;
-  std::set<std::string> a_faire;
-  for (const Mouvement& m : intention.mouvements) {
-    const std::string de = dossier_de(m.de), vers = dossier_de(m.vers);
-    const Presence p_de = dossiers.presence(de), p_vers = dossiers.presence(vers);
-    if (p_de == Presence::Barree || p_vers == Presence::Barree) return AccesDossiers::Barres;
-    if (p_de == Presence::Absente || p_vers == Presence::Absente) {
+  bool absents = false;
+  std::vector<bool> perdus(intention.mouvements.size(), false);
+  for (std::size_t i = 0; i < intention.mouvements.size(); ++i) {
+    const Mouvement& m = intention.mouvements[i];
+    const Presence p_de = dossiers.presence(dossier_de(m.de)), p_vers = dossiers.presence(dossier_de(m.vers));
+    if (p_de == Presence::Barree || p_vers == Presence::Barree) return {AccesDossiers::Barres, {}};
+    if (!est_ici(p_de) || !est_ici(p_vers))
       absents = true;
-      continue;
-    }
-    for (const auto& [d, p] : {std::pair(de, p_de), std::pair(vers, p_vers)})
-      if (p == Presence::AFaire) a_faire.insert(d);
-    if (dossiers.existe(m.de) || dossiers.existe(m.vers)) continue;
-    if (est_ici(p_de) && est_ici(p_vers))
-      impossibles = true;
     else
-      absents = true;
+      perdus[i] = dossiers.perdu(m);
   }
-  if (impossibles) return AccesDossiers::Impossibles;
-  if (absents) return AccesDossiers::Absents;
+  if (absents) return {AccesDossiers::Absents, {}};
+  if (!entiers_sans(intention.mouvements, perdus)) return {AccesDossiers::Impossibles, {}};
+  AccesMouvements acces{AccesDossiers::Atteints, {}};
+  std::set<std::string> a_faire;  // the trash folders to make again
+  for (std::size_t i = 0; i < intention.mouvements.size(); ++i) {
+    if (perdus[i]) continue;
+    const Mouvement& m = intention.mouvements[i];
+    acces.a_faire.push_back(m);
+    for (const std::string& d : {dossier_de(m.de), dossier_de(m.vers)})
+      if (dossiers.presence(d) == Presence::AFaire) a_faire.insert(d);
+  }
   for (const std::string& d : a_faire) {
-    if (creer_dossiers(dossier / d)) return AccesDossiers::Absents;
+    if (creer_dossiers(dossier / d)) return {AccesDossiers::Absents, {}};
     synchroniser_dossier((dossier / d).parent_path());
   }
-  return AccesDossiers::Atteints;
+  return acces;
 }
 
 }  // namespace commun

@@ -1,9 +1,13 @@
 // A folder's real path and identity, noted and recognised.
 #include "commun/identite_dossier.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -14,15 +18,28 @@ namespace commun {
 
 namespace {
 
+// The file system types (`statfs`' f_type) whose identity another disk may show: FUSE (its id is
+// 0, its inodes handed out in the order the folders are looked up), and those whose id is the
+// device's number: FAT, exFAT, NTFS (the old driver and ntfs3), ISO 9660, UDF, HFS, HFS+, XFS, F2FS.
+constexpr std::array<std::uint64_t, 11> kSansIdentiteSure = {
+    FUSE_SUPER_MAGIC,       MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, 0x5346544e /* ntfs */,
+    0x7366746e /* ntfs3 */, ISOFS_SUPER_MAGIC, UDF_SUPER_MAGIC,   0x4244 /* hfs */,
+    0x482b /* hfs+ */,      XFS_SUPER_MAGIC,   F2FS_SUPER_MAGIC};
+
 struct Identite {
   std::uint64_t inode = 0, systeme = 0;
+  bool sure = false;  // no other disk can show it
 };
 
 std::optional<Identite> identite(int fd) {
   struct stat s;
   struct statvfs v;
-  if (::fstat(fd, &s) != 0 || ::fstatvfs(fd, &v) != 0) return std::nullopt;
-  return Identite{static_cast<std::uint64_t>(s.st_ino), static_cast<std::uint64_t>(v.f_fsid)};
+  struct statfs f;
+  if (::fstat(fd, &s) != 0 || ::fstatvfs(fd, &v) != 0 || ::fstatfs(fd, &f) != 0) return std::nullopt;
+  const auto type = static_cast<std::uint64_t>(f.f_type);
+  const bool type_sur = std::find(kSansIdentiteSure.begin(), kSansIdentiteSure.end(), type) == kSansIdentiteSure.end();
+  const auto systeme = static_cast<std::uint64_t>(v.f_fsid);
+  return Identite{static_cast<std::uint64_t>(s.st_ino), systeme, systeme != 0 && type_sur};
 }
 
 std::optional<std::filesystem::path> chemin_reel(const std::filesystem::path& chemin) {
@@ -53,7 +70,7 @@ std::optional<NoteDossier> noter_dossier(const std::filesystem::path& donnees, c
 Reconnaissance reconnaitre(const std::filesystem::path& donnees, const std::string& relatif, int fd,
                            const NoteDossier& note) {
   const std::optional<Identite> id = identite(fd);
-  if (id && id->inode == note.inode && id->systeme == note.systeme) return Reconnaissance::Meme;
+  if (id && id->sure && id->inode == note.inode && id->systeme == note.systeme) return Reconnaissance::Meme;
   const auto c = chemins(donnees, relatif);
   if (id && c && c->first != note.chemin && c->second != note.relatif) return Reconnaissance::Choisi;
   return Reconnaissance::Douteux;

@@ -3,7 +3,11 @@
 // since, and a folder that only stands at the same place (the empty mount point of a disk that
 // is absent). A folder is known by its real path, from the root and from the data folder's
 // real path (kept as digests: a path may hold bytes that are no text), and by its identity: its
-// inode and its file system's id, which a disk keeps when it is plugged in again.
+// inode and its file system's id, which a disk keeps when it is plugged in again. Some file
+// systems give no identity that tells two disks apart: FUSE mounts (NTFS, exFAT, FAT…) report the
+// id 0 and hand out inodes in a fixed order, and FAT, exFAT, NTFS, ISO 9660, UDF, HFS, HFS+, XFS
+// and F2FS take the id from the device the disk is plugged into (two sticks plugged in turn share
+// it). There the identity alone never recognises a folder.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -26,10 +30,10 @@ std::optional<NoteDossier> noter_dossier(const std::filesystem::path& donnees, c
 
 // What the folder `relatif` open as `fd` is to the one `note` tells.
 enum class Reconnaissance {
-  Meme,     // the same identity: the very folder
-  Choisi,   // another identity reached through another real path: the folder the user chose since
-  Douteux,  // another identity at the same real path (or one that cannot be told): maybe a mount
-            // point whose disk is absent
+  Meme,     // the same identity, on a file system whose identity no other disk shows: the very folder
+  Choisi,   // not `Meme`, reached through another real path: the folder the user chose since
+  Douteux,  // not `Meme`, at the same real path (or one that cannot be told): maybe the mount point
+            // of an absent disk, or another disk mounted there
 };
 Reconnaissance reconnaitre(const std::filesystem::path& donnees, const std::string& relatif, int fd,
                            const NoteDossier& note);

@@ -110,17 +110,17 @@ bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebut
 
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
                                const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque) {
-  const AccesDossiers acces = lue ? acces_aux_dossiers(dossier, *lue) : AccesDossiers::Barres;
-  if (acces == AccesDossiers::Absents) {
+  const AccesMouvements acces = lue ? acces_aux_dossiers(dossier, *lue) : AccesMouvements{};
+  if (acces.acces == AccesDossiers::Absents) {
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
   }
-  if (acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, lue->mouvements)) {
+  if (acces.acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, acces.a_faire)) {
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
-  if (faire_mouvements(dossier, lue->mouvements, Passage::Reprise, apres_chaque).interrompu) {
+  if (faire_mouvements(dossier, acces.a_faire, Passage::Reprise, apres_chaque).interrompu) {
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;

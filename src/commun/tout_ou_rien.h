@@ -100,11 +100,13 @@ struct Reprise {
 // left in the data folder. A record that cannot be read, names a path outside the folders where
 // changes happen, or finds something other than a folder on the way, is set aside
 // ("…illisible-<seconds>") and nothing of it is moved; so is one whose files changed since it was
-// written (`contenus_inchanges`), and one that can never finish (a move finding neither its
-// source nor its target in folders that are there, `acces_aux_dossiers`). A record whose folders
-// are not there now (a link to nothing, a folder missing, an empty mount point of a disk that is
-// absent) is kept, nothing of it moved, as "changement-en-attente-<seconds>.json", and carried
-// through at a later start once they are back (a missing trash made again first); the records
+// written (`contenus_inchanges`), and one that can never finish whole (`acces_aux_dossiers`:
+// its moves whose files are gone from folders that are there are all of them, or would leave an
+// act or an evening inconsistent). A record whose folders are not there now (a link to nothing, a
+// folder missing, an empty mount point of a disk that is absent, another disk there) is kept,
+// nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
+// start once they are back (a missing trash made again first, the moves whose files are gone
+// for good skipped); the records
 // kept wait their turn before those of the last run, the oldest first; one whose folders go away
 // while it is carried through stops there and keeps waiting with what was done. Nothing else is
 // removed: a temporary file of an act or an evening that no record names stays.
@@ -127,7 +129,8 @@ enum class SuiteIntention { Finie, Ecartee, EnAttente };
 // something other than a folder on the way, cannot finish (`AccesDossiers::Impossibles`), or
 // names files that changed since; kept waiting (as `changement-en-attente-<seconds>.json`, the
 // same name when it already is one) while its folders are not there, or when they go away during
-// its moves; else carried through (a missing trash made again first) and removed. Counted in
+// its moves; else carried through (a missing trash made again first, the moves whose files are
+// gone for good skipped) and removed. Counted in
 // `r`. `apres_chaque` runs after each move made (tests take a folder away there).
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
                                const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque = {});

@@ -3,10 +3,12 @@
 // names removed, the acts' or evenings' link pointed at a new empty folder after the disk was
 // lost for good), or the disk is simply still absent behind its empty mount point. After a start
 // nothing stays locked that can be finished or cannot be: a missing trash is made again and the
-// change goes through; a change whose files are gone from a folder that is there is set aside,
-// nothing moved, and its acts and evenings accept changes again; only the absent disk keeps it
-// waiting (refused with the sentence that names both ways out) until the disk is back. And at
-// any time while it waits the user can give it up: nothing moves and its items are free.
+// change goes through; the moves whose files are gone from folders that are there are skipped and
+// the rest goes through where every act and evening stays whole (an evening trashed still takes
+// its pieces to the acts' trash, a piece trashed still leaves its evening), else the change is
+// set aside, nothing moved, and its acts and evenings accept changes again; only the absent disk
+// keeps it waiting (refused with the sentence that names both ways out) until the disk is back.
+// And at any time while it waits the user can give it up: nothing moves and its items are free.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -142,25 +144,26 @@ const std::vector<Rangee>& rangees() {
          rebrancher(s);
          retirer_fichiers(s.disque() / "actes", "morceau-1", {".json", ".blocs"});
        },
-       I::Ecartee, {}, {}, {kRenommerSoiree, modifier("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
-       abandonner("soiree", essai::kSoiree),
-       abandonne({"morceau-1"}, {essai::kSoiree})},
+       I::Passe, {"soirees/soiree-1.json", "actes/morceau-2.json"},
+       {"soirees/soiree-1.json.nouveau", "actes/corbeille/morceau-1.json"}, {}, kRenommerSoiree,
+       appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree), abandonne({"morceau-1"}, {essai::kSoiree})},
       {"an evening's trash whose evening file was removed by hand", true, false, false, kRangerSoiree,
        [](const Salle& s) {
          rebrancher(s);
          retirer_fichiers(s.donnees() / "soirees", essai::kSoiree, {".json"});
        },
-       I::Ecartee, {}, {}, {modifier("morceau-1"), ranger("morceau-2")}, kRenommerSoiree, appli::kSoireeEnAttente,
-       abandonner("acte", "morceau-3"),
+       I::Passe, {"actes/corbeille/morceau-1.json", "actes/corbeille/morceau-2.json", "actes/corbeille/morceau-3.json"},
+       kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("acte", "morceau-3"),
        abandonne(kMorceaux, {essai::kSoiree})},
       {"the acts' link pointed at a new empty folder", true, false, false, kRangerSoiree,
-       [](const Salle& s) { nouveau_dossier(s, "actes"); }, I::Ecartee, {}, {}, {kRenommerSoiree, kRangerSoiree},
-       kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
+       [](const Salle& s) { nouveau_dossier(s, "actes"); }, I::Passe, {"soirees/corbeille/soiree-1.json"},
+       {"soirees/soiree-1.json"}, {}, kRenommerSoiree, appli::kSoireeEnAttente, abandonner("soiree", essai::kSoiree),
        abandonne(kMorceaux, {essai::kSoiree})},
       {"the evenings' link pointed at a new empty folder", false, true, false, kRangerSoiree,
-       [](const Salle& s) { nouveau_dossier(s, "soirees"); }, I::Ecartee, {}, {},
-       {modifier("morceau-1"), ranger("morceau-2")}, modifier("morceau-1"), appli::kActeEnAttente,
-       abandonner("acte", "morceau-2"), abandonne(kMorceaux, {essai::kSoiree})},
+       [](const Salle& s) { nouveau_dossier(s, "soirees"); }, I::Passe,
+       {"actes/corbeille/morceau-1.json", "actes/corbeille/morceau-2.json", "actes/corbeille/morceau-3.json"},
+       {"actes/morceau-1.json", "actes/morceau-2.json", "actes/morceau-3.json"}, {}, modifier("morceau-1"),
+       appli::kActeEnAttente, abandonner("acte", "morceau-2"), abandonne(kMorceaux, {essai::kSoiree})},
       {"the empty mount point of the acts' absent disk", true, false, true, kRangerSoiree, [](const Salle&) {},
        I::Attend, kSoireeRangee, kSoireeEnPlace, {}, kRenommerSoiree, appli::kSoireeEnAttente,
        abandonner("soiree", essai::kSoiree), abandonne(kMorceaux, {essai::kSoiree})},
@@ -306,13 +309,14 @@ TEST_P(AttenteImpossible, NeBloquePasCeQuiPeutFinirOuNeLePeutPas) {
 
 INSTANTIATE_TEST_SUITE_P(Rangees, AttenteImpossible, ::testing::Range<std::size_t>(0, rangees().size()));
 
-// While the program runs: a change that can no longer finish is set aside at the next command
-// once its folders are seen again, or the user gives it up; either way the revision counts, so
-// that the lists drop their marks.
+// While the program runs: a change that waited is carried through without what is gone for good,
+// or set aside when that would leave an act inconsistent, at the next command once its folders
+// are seen again, or the user gives it up; each way the revision counts, so that the lists drop
+// their marks.
 TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
-  const Rangee& r = rangees()[4];  // an evening's trash whose evening file is removed by hand
-  DossierTemporaire dossier, copie;
-  const Salle s{dossier.chemin()}, c{copie.chemin()};
+  const Rangee& r = rangees()[4];  // an evening's trash
+  DossierTemporaire dossier, copie, autre_copie;
+  const Salle s{dossier.chemin()}, c{copie.chemin()}, e{autre_copie.chemin()};
   poser(s, r);
   const int coupure = essai::dans_un_enfant([&] {
     Programme p(s.donnees());
@@ -321,26 +325,41 @@ TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
   });
   ASSERT_TRUE(WIFSIGNALED(coupure)) << "the change was not cut";
   debrancher(s, false);
-  fs::copy(s.racine, c.racine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  const std::vector<std::pair<const Salle*, std::function<Json(Programme&)>>> fins = {
-      {&s,
+  for (const Salle* copiee : {&c, &e})
+    fs::copy(s.racine, copiee->racine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  struct Fin {
+    const char* nom;
+    const Salle* salle;
+    std::function<Json(Programme&)> finir;
+    std::size_t mis_de_cote;
+  };
+  const std::vector<Fin> fins = {
+      {"carried through without its evening file, removed by hand", &s,
        [&](Programme& p) {
          rebrancher(s);
          fs::remove(s.donnees() / "soirees" / (essai::kSoiree + ".json"));
          return en_json(p.repondre(kEnAttente));
-       }},
-      {&c, [&](Programme& p) { return en_json(p.repondre(r.abandon)); }},
+       },
+       0},
+      {"set aside: a piece's act file removed by hand, not its lanes", &e,
+       [&](Programme& p) {
+         rebrancher(e);
+         fs::remove(e.disque() / "actes" / "morceau-2.json");
+         return en_json(p.repondre(kEnAttente));
+       },
+       1},
+      {"given up", &c, [&](Programme& p) { return en_json(p.repondre(r.abandon)); }, 1},
   };
-  for (const auto& [salle, finir] : fins) {
-    SCOPED_TRACE(salle == &s ? "set aside" : "given up");
-    const fs::path note = salle->racine / "vu.json";
+  for (const Fin& fin : fins) {
+    SCOPED_TRACE(fin.nom);
+    const fs::path note = fin.salle->racine / "vu.json";
     const int statut = essai::dans_un_enfant([&] {
-      Programme p(salle->donnees());
+      Programme p(fin.salle->donnees());
       const auto revision = [&] { return p.appli().compteur_revision.load(); };
       Json vu;
       vu["avant"] = en_json(p.repondre(kEnAttente));
       const auto depart = revision();
-      vu["fin"] = finir(p);
+      vu["fin"] = fin.finir(p);
       vu["monte"] = revision() > depart;
       vu["apres"] = en_json(p.repondre(kEnAttente));
       std::ofstream(note) << vu.dump();
@@ -350,8 +369,11 @@ TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
     EXPECT_EQ(vu["avant"], Json({{"actes", kMorceaux}, {"soirees", {essai::kSoiree}}}));
     EXPECT_EQ(vu["monte"], true) << "the revision did not count";
     EXPECT_EQ(vu["apres"], kRienNAttend);
-    EXPECT_EQ(mis_de_cote(*salle), 1u);
+    EXPECT_EQ(mis_de_cote(*fin.salle), fin.mis_de_cote);
+    EXPECT_EQ(en_attente(*fin.salle), 0u);
   }
+  EXPECT_TRUE(fs::exists(s.disque() / "actes" / "corbeille" / "morceau-1.json")) << "the pieces stayed in the acts";
+  EXPECT_TRUE(fs::exists(e.disque() / "actes" / "morceau-1.json")) << "a change set aside moved a piece";
 }
 
 // The give-up names exactly one act or one evening, by an id that can name its files; when
