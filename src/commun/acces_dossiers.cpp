@@ -163,10 +163,35 @@ bool ecrit_partout(const std::vector<Mouvement>& mouvements) {
   return ecrit_dans("actes") && ecrit_dans("soirees");
 }
 
+// Whether the move takes a file of the acts folder or of its trash.
+bool touche_les_actes(const Mouvement& m) {
+  const auto dans_actes = [](const std::string& relatif) {
+    const std::string d = dossier_de(relatif);
+    return d == "actes" || d == "actes" + std::string(kCorbeille);
+  };
+  return dans_actes(m.de) || dans_actes(m.vers);
+}
+
+// Whether an evening's new text is gone for good while the record still has acts to move: the
+// acts it trashes or writes are its pieces, which the evening would name wrongly without its
+// new text (a piece in the trash still named). Acts gone while the evening's text is there
+// are not: the evening is written without them.
+bool soiree_perdue_avant_ses_morceaux(const std::vector<Mouvement>& mouvements, const std::vector<bool>& perdus) {
+  bool soiree_perdue = false, actes_restent = false;
+  for (std::size_t i = 0; i < mouvements.size(); ++i) {
+    const Mouvement& m = mouvements[i];
+    if (perdus[i] && m.remplacer && dossier_de(m.vers) == "soirees") soiree_perdue = true;
+    if (!perdus[i] && touche_les_actes(m)) actes_restent = true;
+  }
+  return soiree_perdue && actes_restent;
+}
+
 // Whether skipping the moves gone for good (`perdus`) leaves every item whole: some move is left,
-// and no item has moves gone for good beside others.
+// no item has moves gone for good beside others, and no evening loses its new text while its
+// pieces still move.
 bool entiers_sans(const std::vector<Mouvement>& mouvements, const std::vector<bool>& perdus) {
   if (std::all_of(perdus.begin(), perdus.end(), [](bool p) { return p; })) return false;
+  if (soiree_perdue_avant_ses_morceaux(mouvements, perdus)) return false;
   const bool partout = ecrit_partout(mouvements);
   std::set<std::string> avec_perte, sans_perte;
   for (std::size_t i = 0; i < mouvements.size(); ++i)

@@ -20,8 +20,9 @@
 // evening trashed whose file was removed still takes its pieces to the acts' trash, and a piece
 // removed whose act files were removed still leaves its evening. An item some of whose moves are
 // gone for good and others not would be left inconsistent (an act's new text without its new
-// lanes, new pieces without their evening): the record can never finish. Nor can one whose every
-// move is gone for good.
+// lanes, new pieces without their evening): the record can never finish. So can't one whose
+// evening's new text is gone for good while acts (its pieces) are still to move: a piece
+// trashed would stay named by its evening. Nor can one whose every move is gone for good.
 #pragma once
 #include <filesystem>
 #include <vector>

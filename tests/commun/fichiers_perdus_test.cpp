@@ -98,6 +98,8 @@ const std::vector<Rangee>& rangees() {
        {"soirees/s.json", "soirees/s.json.nouveau"}, false, {}},
       {"pieces added one of whose new acts was removed by hand", ajouter_morceaux, "intention",
        {"actes/n2.json.nouveau"}, false, {}},
+      {"a piece removed whose evening's new text was removed by hand", retirer_morceau, "intention",
+       {"soirees/s.json.nouveau"}, false, {}},
   };
   return liste;
 }
