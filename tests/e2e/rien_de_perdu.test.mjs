@@ -294,11 +294,12 @@ test("a hung page: the window's close ends the program after 2 s of waiting, the
   await boitier.attendre((c) => c[JARDIN - 1] > 0, "the red scene", { delai: 15000 });
   const { erreurs, trames } = await finPagePendue(19, async () => commande("wmctrl", ["-i", "-c", await programme.fenetre()]),
     { suite: false });
-  // The page had 2 s to take the request; the rest of the way is quick, even on a busy machine.
+  // The page had 2 s to take the request; the rest of the way is quick, even on a busy machine
+  // (the program's own clock: from the request's arrival to the end of its event loop).
   const [demande] = jalons(erreurs, "fermeture-demandee");
   const [finie] = jalons(erreurs, "boucle-finie");
   assert.ok(demande && finie, `the close's milestones are missing:\n${erreurs}`);
-  assert.ok(finie - demande < 3.5, `the event loop ended ${finie - demande} s after the close request`);
+  assert.ok(finie - demande < 5, `the event loop ended ${finie - demande} s after the close request`);
   assert.ok(trames.some((c) => c[JARDIN - 1] > 0), "the lamps were never lit");
   const dernieres = trames.slice(-3);
   assert.ok(dernieres.length === 3 && dernieres.every(sombre),

@@ -486,6 +486,18 @@ std::vector<Trame> trames_de(essai::BoitierPty& boitier) {
   return trames;
 }
 
+// The box's frames once three have come after the last lit one (the pty's reader may still be
+// reading what the ended child wrote), or after 10 s.
+std::vector<Trame> trames_apres_la_fin(essai::BoitierPty& boitier) {
+  const auto limite = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    std::vector<Trame> trames = trames_de(boitier);
+    const auto derniere_allumee = std::find_if(trames.rbegin(), trames.rend(), allumee);
+    if (derniere_allumee - trames.rbegin() >= 3 || std::chrono::steady_clock::now() >= limite) return trames;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 }  // namespace
 
 // Every child at once, each on its own pty: once its box is lit, it gets the signal it lives
@@ -526,11 +538,9 @@ TEST(SecoursFatal, ToutSignalDeFinLaisseLeNoir) {
       ADD_FAILURE() << e.cas.nom << ": the child did not end within 60 s";
     }
   }
-  // What the pty still carries is read.
-  std::this_thread::sleep_for(100ms);
   for (EnfantDuDehors& e : enfants) {
     SCOPED_TRACE(e.cas.nom);
     EXPECT_TRUE(WIFSIGNALED(e.statut) && WTERMSIG(e.statut) == e.cas.signal) << decrire(e.statut);
-    verifier_trames(e.cas.nom, trames_de(*e.boitier), std::nullopt);
+    verifier_trames(e.cas.nom, trames_apres_la_fin(*e.boitier), std::nullopt);
   }
 }
