@@ -11,7 +11,9 @@ import assert from "node:assert/strict";
 import { closeSync, openSync, readSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { FENETRE, attendreEcran, attendreFenetre, lireDonnees, texte, trouver, xBouton } from "./ecran.mjs";
+import {
+  FENETRE, attendreEcran, attendreFenetre, attendreFermee, cliquerBouton, lireDonnees, texte, trouver, xBouton,
+} from "./ecran.mjs";
 import { commande, jusqua, nouveauProcessusWeb, pageRevenue, tuerProcessusWeb } from "./programme.mjs";
 import { CHOIX_BOITIER_USB, aux, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 import { appairer, attendreServeur, telephone, telephoneVite } from "./telephone.mjs";
@@ -292,12 +294,21 @@ test("a hung page: the window's close ends the program after 2 s of waiting, the
   const rouge = { allumee: true, couleur: [255, 0, 0, 0], force: 100 };
   await session.invokeReussi("appliquer", { scene: { jardin: rouge, cour: rouge }, fondu: 0 });
   await boitier.attendre((c) => c[JARDIN - 1] > 0, "the red scene", { delai: 15000 });
+  // While the page answers, its question waits for the user past that bound: 3 s of the
+  // program's output clock (90 frames at the box), the lamps lit all along.
+  commande("wmctrl", ["-i", "-c", await programme.fenetre()]);
+  await attendreFenetre(session, "Fermer Orvanel ?");
+  const question = boitier.derniere().numero;
+  await jusqua(() => boitier.derniere().numero >= question + 90, "the box receives no more frames", 30000);
+  assert.ok(boitier.trames.slice(question).every((t) => t.canaux[JARDIN - 1] > 0), "the lamps went out during the question");
+  await cliquerBouton(session, "Annuler");
+  await attendreFermee(session);
   const { erreurs, trames } = await finPagePendue(19, async () => commande("wmctrl", ["-i", "-c", await programme.fenetre()]),
     { suite: false });
   // The page had 2 s to take the request; the rest of the way is quick, even on a busy machine
   // (the program's own clock: from the request's arrival to the end of its event loop).
-  const [demande] = jalons(erreurs, "fermeture-demandee");
-  const [finie] = jalons(erreurs, "boucle-finie");
+  const demande = jalons(erreurs, "fermeture-demandee").at(-1);
+  const finie = jalons(erreurs, "boucle-finie").at(-1);
   assert.ok(demande && finie, `the close's milestones are missing:\n${erreurs}`);
   assert.ok(finie - demande < 5, `the event loop ended ${finie - demande} s after the close request`);
   assert.ok(trames.some((c) => c[JARDIN - 1] > 0), "the lamps were never lit");
