@@ -294,8 +294,8 @@ void HoteGtk::demande_de_fermeture() {
     return;
   }
   vue_->appeler_au_plus(*script_evenement(fermeture_demandee, "null"), attente_page_max,
-                        [v = vivant_](IssueAppel issue) {
-                          if (issue != IssueAppel::reponse && v->hote != nullptr) v->hote->page_sans_reponse();
+                        [v = vivant_](FinAppel fin) {
+                          if (fin != FinAppel::reponse && v->hote != nullptr) v->hote->page_sans_reponse();
                         });
 }
 
@@ -380,7 +380,7 @@ void HoteGtk::terminer(int code) {
     finir_boucle();
     return;
   }
-  vue_->appeler_au_plus(corps_vider_page, attente_page_max, [v = vivant_](IssueAppel) {
+  vue_->appeler_au_plus(corps_vider_page, attente_page_max, [v = vivant_](FinAppel) {
     if (v->hote != nullptr) v->hote->finir_boucle();
   });
 }

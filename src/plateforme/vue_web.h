@@ -21,7 +21,7 @@ namespace plateforme {
 enum class Glissement { entree, survol, sortie, depot };
 
 // How a call of the page awaited at most a while ended.
-enum class IssueAppel {
+enum class FinAppel {
   reponse,  // the page answered (what it answered has settled)
   echec,    // the call failed: no such function, no page process, a new document
   delai,    // the page did not answer in time
@@ -63,7 +63,7 @@ class VueWeb {
   // on the event-loop thread, with how it ended: when what it answers has settled (a promise is
   // awaited), when it fails (no such function, no page process), or after `delai`, whichever
   // comes first.
-  void appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void(IssueAppel)> fini);
+  void appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void(FinAppel)> fini);
 
  private:
   static gboolean decider(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
