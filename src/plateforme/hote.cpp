@@ -28,6 +28,7 @@
 #include "plateforme/relance_page.h"
 #include "plateforme/schema.h"
 #include "plateforme/script_coquille.h"
+#include "plateforme/secours_fatal.h"
 #include "plateforme/vue_web.h"
 
 namespace plateforme {
@@ -36,8 +37,8 @@ namespace {
 // The event that asks the page to confirm a close request.
 constexpr std::string_view fermeture_demandee = "fermeture-demandee";
 
-// How long the end waits for the page to send what it had not yet sent: a hung page never
-// holds the exit longer.
+// How long the end waits for the page to send what it had not yet sent, and a close request
+// for the page to take its question: a hung page never holds the exit longer.
 constexpr std::chrono::milliseconds attente_page_max{2000};
 
 // The core is called from GTK's signal handlers, through which no exception may pass: one that
@@ -92,6 +93,7 @@ class HoteGtk final : public appli::Hote {
   void construire();
   void preparer();
   void demande_de_fermeture();
+  void page_sans_reponse();
   void page_perdue();
   void recharger_page();
   void redimensionnee(int largeur, int hauteur);
@@ -123,6 +125,7 @@ class HoteGtk final : public appli::Hote {
   bool processus_page_perdu_ = false;  // the page's process ended and no new load has started
   bool pont_ouvert_ = false;     // the core answers the page's commands (its setup is done)
   bool vue_fermee_ = false;      // a WebDriver session closed the view: its page runs no more
+  bool page_muette_ = false;     // the page did not take a close request in time: it is hung
   bool primaire_ = false;  // this process is the instance that runs the window
   // The window's scale factor, kept by the event loop for any thread (GTK 3's are whole).
   std::atomic<double> echelle_{1.0};
@@ -166,6 +169,8 @@ int HoteGtk::executer(int argc, char** argv) {
   const int statut = g_application_run(G_APPLICATION(application_), argc, argv);
   fini_ = true;
   for (guint s : signaux) g_source_remove(s);
+  // Until the exit event has put the lamps out, these signals end the process dark.
+  reprendre_signaux_de_fin();
 
   // A second launch built nothing here: the first instance was brought forward and `statut`
   // is what it answered.
@@ -276,15 +281,30 @@ void HoteGtk::preparer() {
   pont_ouvert_ = true;
 }
 
-// A close request is held back and put to the page. A page that never asked to hear of it (it
-// did not load, or failed before it subscribed) cannot answer: then the close ends the program.
-// Once the end is under way, a close request changes nothing.
+// A close request is held back and put to the page, which must take it within the bound (its
+// handler opens the question and returns); then the question waits for the user however long
+// it takes. A page that never asked to hear of it (it did not load, or failed before it
+// subscribed), or that does not take it in time (hung, or gone meanwhile), cannot ask: then the
+// close ends the program. Once the end is under way, a close request changes nothing.
 void HoteGtk::demande_de_fermeture() {
   if (code_) return;
-  if (coquille_ && coquille_->abonne(fermeture_demandee))
-    emettre_ici(*script_evenement(fermeture_demandee, "null"));
-  else
+  commun::noter_jalon("fermeture-demandee");
+  if (!coquille_ || !coquille_->abonne(fermeture_demandee)) {
     terminer(0);
+    return;
+  }
+  vue_->appeler_au_plus(*script_evenement(fermeture_demandee, "null"), attente_page_max,
+                        [v = vivant_](FinAppel fin) {
+                          if (fin != FinAppel::reponse && v->hote != nullptr) v->hote->page_sans_reponse();
+                        });
+}
+
+// The page did not take a close request: the program ends without waiting for it again (what
+// a phone changed that no page saved is still written by the exit event).
+void HoteGtk::page_sans_reponse() {
+  std::fprintf(stderr, "the page did not take the close request: the program ends\n");
+  page_muette_ = true;
+  terminer(0);
 }
 
 // The page's process ended without the program asking. The core's state is untouched: the
@@ -356,17 +376,18 @@ void HoteGtk::quitter(int code) {
 void HoteGtk::terminer(int code) {
   if (code_) return;
   code_ = code;
-  if (!pont_ouvert_ || page_abandonnee_ || processus_page_perdu_ || vue_fermee_) {
+  if (!pont_ouvert_ || page_abandonnee_ || processus_page_perdu_ || vue_fermee_ || page_muette_) {
     finir_boucle();
     return;
   }
-  vue_->appeler_au_plus(corps_vider_page, attente_page_max, [v = vivant_] {
+  vue_->appeler_au_plus(corps_vider_page, attente_page_max, [v = vivant_](FinAppel) {
     if (v->hote != nullptr) v->hote->finir_boucle();
   });
 }
 
 void HoteGtk::finir_boucle() {
   if (boucle_finie_) return;
+  commun::noter_jalon("boucle-finie");
   boucle_finie_ = true;
   g_application_quit(G_APPLICATION(application_));
 }

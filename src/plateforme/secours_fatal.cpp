@@ -1,5 +1,5 @@
-// The fatal signals' handler: dark frames first (from the output thread, or its own), then
-// the end by the same signal.
+// The handler of the signals that end the process: dark frames first (from the output thread,
+// or its own), then the end by the same signal.
 #include "plateforme/secours_fatal.h"
 
 #include <arpa/inet.h>
@@ -21,7 +21,14 @@ namespace {
 
 using Etat = sortie::Secours::Etat;
 
+// Raised by a fault or an abort: the process ends whoever else handles them.
 constexpr std::array<int, 6> signaux_fatals = {SIGTRAP, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Ends that come from outside or from a limit, handled while nobody else does; with them, the
+// real-time signals SIGRTMIN to SIGRTMAX (not constants). SIGUSR1 is WebKit's (see the header).
+constexpr std::array<int, 11> signaux_de_fin = {SIGQUIT, SIGSYS,    SIGXCPU, SIGXFSZ, SIGALRM,  SIGUSR2,
+                                                SIGPWR,  SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT};
+// The event loop's own while it runs.
+constexpr std::array<int, 3> signaux_de_la_boucle = {SIGTERM, SIGINT, SIGHUP};
 
 // How long the handler waits for the output thread: to take the request (it reads it before
 // each cycle, every 33 ms), then to send its three frames 33 ms apart.
@@ -41,9 +48,11 @@ sortie::Secours secours_processus;
 // The thread whose handler darkens the box (0: none yet), and whether it has done so.
 std::atomic<int> fil_en_secours{0};
 std::atomic<bool> secours_fini{false};
-// The actions found at installation, one per signal of `signaux_fatals`; written once, before
-// any other thread runs.
-std::array<struct sigaction, signaux_fatals.size()> actions_avant{};
+// The actions found at installation, by signal number; written once, before any other thread
+// runs.
+std::array<struct sigaction, NSIG> actions_avant{};
+// Whether the handler was installed: only then is it put back on the event loop's signals.
+bool secours_installe = false;
 // The main thread's alternate stack, so that a stack overflow there still reaches the handler.
 alignas(16) std::array<std::byte, 64 * 1024> pile_secours;
 
@@ -138,12 +147,6 @@ void eteindre_en_urgence(sortie::Secours& secours, int moi) {
   if (const sortie::IssueSecours* issue = secours.issue()) envoyer_le_noir(*issue);
 }
 
-std::size_t rang(int signal) {
-  for (std::size_t i = 0; i < signaux_fatals.size(); ++i)
-    if (signaux_fatals[i] == signal) return i;
-  return 0;
-}
-
 bool est_une_fonction(const struct sigaction& action) {
   if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
   return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
@@ -152,7 +155,7 @@ bool est_une_fonction(const struct sigaction& action) {
 // The handler found at installation gets the signal (a sanitizer reports it there); then, or
 // without one, the default action ends the process by that signal.
 void finir_par_le_signal(int signal, siginfo_t* info, void* contexte) {
-  const struct sigaction& avant = actions_avant[rang(signal)];
+  const struct sigaction& avant = actions_avant[static_cast<std::size_t>(signal)];
   if (est_une_fonction(avant)) {
     (void)sigaction(signal, &avant, nullptr);
     if (avant.sa_flags & SA_SIGINFO)
@@ -197,21 +200,73 @@ void poser_pile_secours() {
   (void)sigaltstack(&pile, nullptr);
 }
 
+template <class F>
+void pour_chaque_signal_de_fin(F f) {
+  for (int s : signaux_de_fin) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+  for (int s : signaux_de_la_boucle) f(s);
+}
+
+bool est_ignore(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+bool est_par_defaut(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
+// The handler, with every signal it handles waiting while it runs in a thread: a fault inside
+// it then ends the process by the default action.
+struct sigaction action_de_secours() {
+  struct sigaction action{};
+  action.sa_sigaction = sur_signal_fatal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int s : signaux_fatals) sigaddset(&action.sa_mask, s);
+  pour_chaque_signal_de_fin([&](int s) { sigaddset(&action.sa_mask, s); });
+  return action;
+}
+
+void ignorer_sigpipe() {
+  struct sigaction avant{};
+  if (sigaction(SIGPIPE, nullptr, &avant) != 0 || !est_par_defaut(avant)) return;
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  (void)sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 }  // namespace
 
 void installer_secours_fatal() {
   poser_pile_secours();
-  struct sigaction action{};
-  action.sa_sigaction = sur_signal_fatal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  // While one of them is handled, the others wait in that thread: a fault inside the handler
-  // then ends the process by the default action.
-  sigemptyset(&action.sa_mask);
-  for (int s : signaux_fatals) sigaddset(&action.sa_mask, s);
-  for (std::size_t i = 0; i < signaux_fatals.size(); ++i) {
-    if (sigaction(signaux_fatals[i], nullptr, &actions_avant[i]) != 0) continue;
-    if (!(actions_avant[i].sa_flags & SA_SIGINFO) && actions_avant[i].sa_handler == SIG_IGN) continue;
-    (void)sigaction(signaux_fatals[i], &action, nullptr);
+  const struct sigaction action = action_de_secours();
+  for (int s : signaux_fatals) {
+    struct sigaction& avant = actions_avant[static_cast<std::size_t>(s)];
+    if (sigaction(s, nullptr, &avant) != 0 || est_ignore(avant)) continue;
+    (void)sigaction(s, &action, nullptr);
+  }
+  pour_chaque_signal_de_fin([&](int s) {
+    struct sigaction& avant = actions_avant[static_cast<std::size_t>(s)];
+    if (sigaction(s, nullptr, &avant) != 0 || !est_par_defaut(avant)) return;
+    (void)sigaction(s, &action, nullptr);
+  });
+  ignorer_sigpipe();
+  secours_installe = true;
+}
+
+void reprendre_signaux_de_fin() {
+  if (!secours_installe) return;
+  const struct sigaction action = action_de_secours();
+  for (int s : signaux_de_la_boucle) {
+    struct sigaction maintenant{};
+    if (sigaction(s, nullptr, &maintenant) != 0 || !est_par_defaut(maintenant)) continue;
+    const struct sigaction& avant = actions_avant[static_cast<std::size_t>(s)];
+    // Found ignored at installation (a launcher's choice): ignored again.
+    if (est_ignore(avant))
+      (void)sigaction(s, &avant, nullptr);
+    else if (est_par_defaut(avant))
+      (void)sigaction(s, &action, nullptr);
   }
 }
 

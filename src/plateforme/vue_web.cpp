@@ -120,15 +120,15 @@ namespace {
 // A call of the page awaited at most a while: the answer and the bound each hold it, and the
 // first of them to come calls `fini`.
 struct AppelBorne {
-  std::function<void()> fini;
+  std::function<void(FinAppel)> fini;
   GCancellable* annulation = g_cancellable_new();
   guint borne = 0;  // the bound's source, 0 once it has fired or gone
   ~AppelBorne() { g_object_unref(annulation); }
-  void finir() {
+  void finir(FinAppel fin) {
     if (!fini) return;
-    std::function<void()> f = std::move(fini);
+    std::function<void(FinAppel)> f = std::move(fini);
     fini = nullptr;
-    f();
+    f(fin);
   }
 };
 using AppelPartage = std::shared_ptr<AppelBorne>;
@@ -138,22 +138,24 @@ void sur_reponse_page(GObject* vue, GAsyncResult* resultat, gpointer donnees) {
   GError* erreur = nullptr;
   JSCValue* valeur = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vue), resultat, &erreur);
   if (valeur != nullptr) g_object_unref(valeur);
+  const FinAppel fin = erreur == nullptr ? FinAppel::reponse : FinAppel::echec;
   if (erreur != nullptr) g_error_free(erreur);
   if ((*appel)->borne != 0) g_source_remove(std::exchange((*appel)->borne, 0));
-  (*appel)->finir();
+  (*appel)->finir(fin);
 }
 
 gboolean sur_borne_page(gpointer donnees) {
   AppelBorne& appel = **static_cast<AppelPartage*>(donnees);
   appel.borne = 0;
   g_cancellable_cancel(appel.annulation);
-  appel.finir();
+  appel.finir(FinAppel::delai);
   return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
-void VueWeb::appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void()> fini) {
+void VueWeb::appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai,
+                             std::function<void(FinAppel)> fini) {
   auto appel = std::make_shared<AppelBorne>();
   appel->fini = std::move(fini);
   appel->borne = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delai.count()), sur_borne_page,

@@ -20,6 +20,13 @@ namespace plateforme {
 // A file drag from outside the program, as the page hears of it.
 enum class Glissement { entree, survol, sortie, depot };
 
+// How a call of the page awaited at most a while ended.
+enum class FinAppel {
+  reponse,  // the page answered (what it answered has settled)
+  echec,    // the call failed: no such function, no page process, a new document
+  delai,    // the page did not answer in time
+};
+
 // What the view tells its owner. Event-loop thread.
 struct RappelsVue {
   // A new document started loading, or replaced the old one (which ran until then), or the
@@ -53,9 +60,10 @@ class VueWeb {
   // Runs a script built by the host (never from outside text) in the page.
   void executer(const std::string& script);
   // Runs `corps`, the body of a function built by the host, in the page, and calls `fini` once,
-  // on the event-loop thread: when what it answers has settled (a promise is awaited), when it
-  // fails (no such function, no page process), or after `delai`, whichever comes first.
-  void appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void()> fini);
+  // on the event-loop thread, with how it ended: when what it answers has settled (a promise is
+  // awaited), when it fails (no such function, no page process), or after `delai`, whichever
+  // comes first.
+  void appeler_au_plus(std::string_view corps, std::chrono::milliseconds delai, std::function<void(FinAppel)> fini);
 
  private:
   static gboolean decider(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);

@@ -2,27 +2,33 @@
 // data folder that each start takes over from the last. A phone's master level or volume, or
 // the page's own master slider, set just before the program ends (the window's close answered
 // «Fermer et éteindre», or SIGTERM) is in "donnees.json" after the exit and on the page of the
-// next start; a page that hangs holds the end for a bounded time only, and what a phone changed
-// then is written by the program itself. Phone orders sent across a reload of the page (its
+// next start; a page that hangs holds the end for a bounded time only (SIGTERM, or the window's
+// close, which it cannot answer), the lamps go dark, and what a phone changed then is written by
+// the program itself. Phone orders sent across a reload of the page (its
 // process killed, or a new load), the last of each landing at its own moment around the new
 // page's document, are all on the new page and on disk once it saves.
 import assert from "node:assert/strict";
 import { closeSync, openSync, readSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { FENETRE, attendreEcran, attendreFenetre, lireDonnees, texte, trouver, xBouton } from "./ecran.mjs";
-import { Programme, commande, jusqua, nouveauProcessusWeb, pageRevenue, tuerProcessusWeb } from "./programme.mjs";
-import { essaiAvec, fixture } from "./salle.mjs";
+import {
+  FENETRE, attendreEcran, attendreFenetre, attendreFermee, cliquerBouton, lireDonnees, texte, trouver, xBouton,
+} from "./ecran.mjs";
+import { commande, jusqua, nouveauProcessusWeb, pageRevenue, tuerProcessusWeb } from "./programme.mjs";
+import { CHOIX_BOITIER_USB, aux, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 import { appairer, attendreServeur, telephone, telephoneVite } from "./telephone.mjs";
 
 let essai;
 let programme;
+let boitier;
 let jeton;
 
-// The program on the test's data folder, its page started and its phone server answering. The
-// program writes its milestones (the new page's start, its document) on its error output.
+// The program on the test's data folder, its page started and its phone server answering, a
+// USB box on a pty plugged in. The program writes its milestones (the new page's start, its
+// document, the end's steps) on its error output.
 async function demarrer() {
-  programme = await Programme.ouvrir({ ORVANEL_JALONS: "1" }, { essai });
+  boitier?.arreter();
+  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
   await attendreEcran(programme.session);
   await attendreServeur();
   return programme.session;
@@ -61,7 +67,8 @@ function ordre(quoi, valeur) {
 }
 
 before(async () => {
-  essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json") });
+  essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
+  essai.env.ORVANEL_JALONS = "1";
   essai.effacerVraiment = essai.effacer;
   essai.effacer = () => {};
   const session = await demarrer();
@@ -69,6 +76,7 @@ before(async () => {
 });
 
 after(async () => {
+  boitier?.arreter();
   if (programme) await programme.fermer();
   essai.effacerVraiment();
 });
@@ -233,16 +241,20 @@ test("the page's own master slider just before «Fermer et éteindre» is saved 
   assert.equal(await texte(session, "#general-valeur"), "67 %");
 });
 
-test("a hung page holds SIGTERM a bounded time; the phone's change it never heard is written by the program", async () => {
+// The page's one thread spins from a moment after the driver has its answer: it hears nothing
+// more and answers nothing. A phone's master level `valeur` comes then, and `finir` asks the
+// end: the program ends with 0 and has written the level, which the next start shows (when
+// `suite`). Gives the error output and the box's frames of the program that ended.
+async function finPagePendue(valeur, finir, { suite = true } = {}) {
   const session = await enMarche();
   const web = programme.processusWeb();
-  // The page's one thread spins from a moment after the driver has its answer: it hears
-  // nothing more and answers nothing.
   await session.executer("setTimeout(() => { for (;;); }, 300); return true;");
   await new Promise((r) => setTimeout(r, 1000));
-  ordre("general", 88);
-  process.kill(programme.pid(), "SIGTERM");
+  ordre("general", valeur);
+  await finir();
+  const fin = { erreurs: "", trames: [] };
   try {
+    fin.erreurs = await programme.code(30000).then(() => programme.erreurs());
     await fini();
   } finally {
     try {
@@ -251,8 +263,56 @@ test("a hung page holds SIGTERM a bounded time; the phone's change it never hear
       // already gone with the program
     }
   }
-  assert.equal(lireDonnees(essai.env).general, 88);
+  // What the box's relay still carries comes a moment later: read until nothing more comes.
+  let vues = -1;
+  await jusqua(() => {
+    boitier.lire();
+    const calme = boitier.trames.length === vues;
+    vues = boitier.trames.length;
+    return calme;
+  }, "the box keeps receiving frames", 10000, 300);
+  fin.trames = boitier.trames.map((t) => t.canaux);
+  assert.equal(lireDonnees(essai.env).general, valeur);
 
-  const suite = await demarrer();
-  assert.equal(await texte(suite, "#general-valeur"), "88 %");
+  if (suite) assert.equal(await texte(await demarrer(), "#general-valeur"), `${valeur} %`);
+  return fin;
+}
+
+test("a hung page holds SIGTERM a bounded time; the phone's change it never heard is written by the program", async () => {
+  await finPagePendue(88, () => process.kill(programme.pid(), "SIGTERM"));
+});
+
+const JARDIN = 1;
+const COUR = 10;
+// The PAR's intensity at 0 puts it out whatever its colour channels keep.
+const sombre = (c) => aux(c, JARDIN, [0, 0, 0]) && c[COUR - 1] === 0;
+// The instants of the program's milestone `nom`, in seconds of its own clock.
+const jalons = (erreurs, nom) => [...erreurs.matchAll(new RegExp(`^jalon ${nom} (\\d+)$`, "gm"))].map((m) => Number(m[1]) / 1e9);
+
+test("a hung page: the window's close ends the program after 2 s of waiting, the lamps dark, the phone's change written", async () => {
+  const session = await enMarche();
+  const rouge = { allumee: true, couleur: [255, 0, 0, 0], force: 100 };
+  await session.invokeReussi("appliquer", { scene: { jardin: rouge, cour: rouge }, fondu: 0 });
+  await boitier.attendre((c) => c[JARDIN - 1] > 0, "the red scene", { delai: 15000 });
+  // While the page answers, its question waits for the user past that bound: 3 s of the
+  // program's output clock (90 frames at the box), the lamps lit all along.
+  commande("wmctrl", ["-i", "-c", await programme.fenetre()]);
+  await attendreFenetre(session, "Fermer Orvanel ?");
+  const question = boitier.derniere().numero;
+  await jusqua(() => boitier.derniere().numero >= question + 90, "the box receives no more frames", 30000);
+  assert.ok(boitier.trames.slice(question).every((t) => t.canaux[JARDIN - 1] > 0), "the lamps went out during the question");
+  await cliquerBouton(session, "Annuler");
+  await attendreFermee(session);
+  const { erreurs, trames } = await finPagePendue(19, async () => commande("wmctrl", ["-i", "-c", await programme.fenetre()]),
+    { suite: false });
+  // The page had 2 s to take the request; the rest of the way is quick, even on a busy machine
+  // (the program's own clock: from the request's arrival to the end of its event loop).
+  const demande = jalons(erreurs, "fermeture-demandee").at(-1);
+  const finie = jalons(erreurs, "boucle-finie").at(-1);
+  assert.ok(demande && finie, `the close's milestones are missing:\n${erreurs}`);
+  assert.ok(finie - demande < 5, `the event loop ended ${finie - demande} s after the close request`);
+  assert.ok(trames.some((c) => c[JARDIN - 1] > 0), "the lamps were never lit");
+  const dernieres = trames.slice(-3);
+  assert.ok(dernieres.length === 3 && dernieres.every(sombre),
+    `the box's last frames are not dark: ${JSON.stringify(dernieres.map((c) => c.slice(0, 14)))}`);
 });

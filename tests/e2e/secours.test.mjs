@@ -3,12 +3,18 @@
 // WebKit its pid ends the whole program inside WebKit's launcher (a GLib g_error, SIGTRAP); the
 // program either lives on, or its last frames at the box are dark. And a SIGABRT sent from
 // outside while the lamps are lit: the last frames at the box are dark and the program died of
-// SIGABRT. The room: two lamps lit red, a USB box on a pty.
+// SIGABRT. The same while an act plays, for a refused system call's SIGSYS (sent from outside)
+// and for a file size limit reached while the program writes (SIGXFSZ). The room: two lamps lit
+// red, a USB box on a pty.
 import assert from "node:assert/strict";
-import { after, describe, test } from "node:test";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { constants } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
 
-import { jusqua } from "./programme.mjs";
-import { CHOIX_BOITIER_USB, aux, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
+import { dossierEssai, jusqua } from "./programme.mjs";
+import { CHOIX_BOITIER_USB, aux, demarrerPulsePret, dossierDonnees, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 const JARDIN = 1;
 const COUR = 10;
@@ -159,4 +165,64 @@ describe("the program ends with the lamps dark", () => {
       await programme.fermer();
     }
   });
+});
+
+describe("an act plays when the program meets a signal that ends it", () => {
+  let pulse;
+  let sons;
+  before(async () => {
+    sons = dossierEssai();
+    pulse = await demarrerPulsePret(sons.racine);
+  });
+  after(() => {
+    pulse?.processus.kill("SIGTERM");
+    sons?.effacer();
+  });
+
+  // The room lit red by an act whose music plays.
+  async function acteQuiJoue() {
+    const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
+    essai.env.PULSE_SERVER = pulse.serveur;
+    const musiques = path.join(dossierDonnees(essai), "musiques");
+    mkdirSync(musiques, { recursive: true });
+    execFileSync("sox", ["-n", "-r", "22050", "-c", "1", "-b", "16", path.join(musiques, "Valse.wav"),
+      "synth", "20", "sine", "440", "vol", "0.3"]);
+    const { programme, boitier } = await ouvrirAvecBoitier(essai);
+    const invoke = (nom, args) => programme.session.invokeReussi(nom, args);
+    const { id } = await invoke("creer_acte", { nom: "Valse", musique: "Valse.wav" });
+    const rouge = { allumee: true, couleur: [255, 0, 0, 0], force: 100 };
+    await invoke("modifier_acte", { acte: { id, reperes: [{ t: 0, scene: { jardin: rouge, cour: rouge } }] } });
+    await invoke("ouvrir_acte", { id });
+    await invoke("lecture", { joue: true });
+    await jusqua(async () => (await invoke("apercu")).spectacle?.joue, "the act does not play", 15000);
+    await boitier.attendre(allumee, "the act's red", { delai: 15000 });
+    return { programme, boitier };
+  }
+
+  const FINS = [
+    { signal: "SIGSYS", faire: (programme) => process.kill(programme.pid(), "SIGSYS") },
+    {
+      // The kernel's own signal: the program's files may grow no more, and its next write past
+      // the limit (the save asked here, or a line of its output) meets it.
+      signal: "SIGXFSZ",
+      faire: async (programme) => {
+        const donnees = await programme.session.invokeReussi("donnees");
+        execFileSync("prlimit", ["--pid", String(programme.pid()), "--fsize=1:1"]);
+        await programme.session.invoke("enregistrer", { donnees }).catch(() => {});
+      },
+    },
+  ];
+
+  for (const { signal, faire } of FINS) {
+    test(`${signal} while the act plays: the last frames are dark, the program died of it`, async () => {
+      const { programme, boitier } = await acteQuiJoue();
+      try {
+        await faire(programme);
+        assert.equal(await finiDansLeNoir(programme, boitier, signal), 128 + constants.signals[signal]);
+      } finally {
+        boitier.arreter();
+        await programme.fermer();
+      }
+    });
+  }
 });

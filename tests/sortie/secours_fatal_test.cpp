@@ -6,13 +6,17 @@
 // while a thread that ends holds the engine, or on the output thread itself, where the handler
 // sends the all-zero frame. The test reads the box and how the child ended: the last frames are
 // dark, and the child died of that same signal. And a real Art-Net node, OLA's olad in a
-// network namespace of the test's own, is left dark by a child that ends while lit.
+// network namespace of the test's own, is left dark by a child that ends while lit. And every
+// other signal whose default action ends a process, sent from outside to a lit child, leaves
+// the box dark and ends it; SIGPIPE, and a signal a library handles, leave it lit and running.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +81,33 @@ constexpr Cas cas_essayes[] = {
 };
 
 constexpr Cas cas_olad = {"olad-abandon-moteur-tenu", Boite::artnet, Fin::abandon_moteur_tenu, SIGABRT, false};
+
+// A signal sent from outside to a child whose USB box is lit; before it, `d_abord`, which the
+// child lives through, the box still lit.
+struct CasDuDehors {
+  std::string nom;
+  int signal;
+  int d_abord = 0;
+  // A library's handler of `d_abord` is in place before the program's start.
+  bool gestionnaire_d_abord = false;
+  // The child's event loop handled the signal and let it go, as the host's loop does on SIGTERM,
+  // SIGINT and SIGHUP while it runs.
+  bool apres_la_boucle = false;
+};
+
+std::vector<CasDuDehors> cas_du_dehors() {
+  std::vector<CasDuDehors> cas = {
+      {"quit", SIGQUIT},     {"sys", SIGSYS},       {"xcpu", SIGXCPU},     {"xfsz", SIGXFSZ},
+      {"alrm", SIGALRM},     {"usr2", SIGUSR2},     {"pwr", SIGPWR},       {"vtalrm", SIGVTALRM},
+      {"prof", SIGPROF},     {"io", SIGIO},         {"stkflt", SIGSTKFLT}, {"rtmin", SIGRTMIN},
+      {"rtmin+7", SIGRTMIN + 7}, {"rtmax", SIGRTMAX}, {"term", SIGTERM},     {"int", SIGINT},
+      {"hup", SIGHUP},
+  };
+  cas.push_back({"pipe-puis-quit", SIGQUIT, SIGPIPE});
+  cas.push_back({"usr2-d-une-bibliotheque-puis-xcpu", SIGXCPU, SIGUSR2, true});
+  cas.push_back({"term-apres-la-boucle", SIGTERM, 0, false, true});
+  return cas;
+}
 
 constexpr std::uint16_t univers_essai = 0x0123;
 constexpr const char* variable_cas = "ORVANEL_SECOURS_CAS";
@@ -183,15 +215,44 @@ std::vector<std::unique_ptr<FabriquePilote>> familles_enfant(Boite boite, const 
   std::_Exit(99);  // the signal should have ended the process
 }
 
-// This test program again, as the child of `cas` writing to `boitier`; `sur_ordre`: it waits
-// for SIGUSR2 before it ends.
-pid_t lancer_enfant(const Cas& cas, const std::string& boitier, bool sur_ordre = false) {
+std::atomic<int> recus_par_la_bibliotheque{0};
+
+void gestionnaire_de_bibliotheque(int) { ++recus_par_la_bibliotheque; }
+
+// The child of a signal from outside, forked: once its box is there, a library's handler, then
+// the handler as the program installs it, the output lit, and a wait for the signals.
+[[noreturn]] void jouer_enfant_du_dehors(const CasDuDehors& cas, const fs::path& boitier) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const auto limite = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(boitier) && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(5ms);
+  if (cas.gestionnaire_d_abord) {
+    struct sigaction a{};
+    a.sa_handler = gestionnaire_de_bibliotheque;
+    sigemptyset(&a.sa_mask);
+    sigaction(cas.d_abord, &a, nullptr);
+  }
+  plateforme::installer_secours_fatal();
+  if (cas.apres_la_boucle) {
+    g_source_remove(g_unix_signal_add(cas.signal, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
+    plateforme::reprendre_signaux_de_fin();
+  }
+  auto source = std::make_shared<SourceEnfant>();
+  auto partage = std::make_shared<PartageSortie>();
+  auto familles = familles_enfant(Boite::usb, boitier.string(), *partage);
+  auto sortie = lancer_sortie(partage, std::move(familles), source, metronome_systeme(), {}, plateforme::secours_fatal());
+  std::this_thread::sleep_for(60s);
+  std::_Exit(99);  // the signal should have ended the process
+}
+
+// This test program again, as the child of the case `nom` writing to `boitier`; `sur_ordre`: it
+// waits for SIGUSR2 before it ends.
+pid_t lancer_enfant(std::string_view nom, const std::string& boitier, bool sur_ordre = false) {
   const std::string programme = fs::read_symlink("/proc/self/exe").string();
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string filtre = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.push_back(std::string(variable_cas) + "=" + cas.nom);
+  env.push_back(std::string(variable_cas) + "=" + std::string(nom));
   env.push_back(std::string(variable_boitier) + "=" + boitier);
   if (sur_ordre) env.push_back(std::string(variable_ordre) + "=1");
   std::vector<char*> envp;
@@ -246,19 +307,23 @@ std::string decrire(int statut) {
 }
 
 // The frames received: lit ones first; then, to the end, only dark ones, the last three being
-// the expected dark frame.
-void verifier_trames(const Cas& cas, const std::vector<Trame>& trames) {
+// the expected dark frame (either one when none is named: the engine's, or the handler's own).
+void verifier_trames(std::string_view nom, const std::vector<Trame>& trames, std::optional<Trame> noire) {
   const auto derniere_allumee = std::find_if(trames.rbegin(), trames.rend(), allumee);
-  ASSERT_NE(derniere_allumee, trames.rend()) << cas.nom << ": the box was never lit";
+  ASSERT_NE(derniere_allumee, trames.rend()) << nom << ": the box was never lit";
   const std::vector<Trame> apres(derniere_allumee.base(), trames.end());
-  ASSERT_GE(apres.size(), 3u) << cas.nom << ": the box kept its last lit frame";
-  const Trame noire = cas.noir_du_moteur ? essai::trame_eteinte_essai() : trame_noire;
+  ASSERT_GE(apres.size(), 3u) << nom << ": the box kept its last lit frame";
   for (std::size_t i = 0; i < apres.size(); ++i) {
     const bool sombre = apres[i] == trame_noire || apres[i] == essai::trame_eteinte_essai();
-    EXPECT_TRUE(sombre) << cas.nom << ": frame " << i << " after the last lit one is not dark";
+    EXPECT_TRUE(sombre) << nom << ": frame " << i << " after the last lit one is not dark";
   }
+  if (!noire) noire = apres.back();
   for (std::size_t i = apres.size() - 3; i < apres.size(); ++i)
-    EXPECT_EQ(apres[i], noire) << cas.nom << ": frame " << i << " after the last lit one";
+    EXPECT_EQ(apres[i], *noire) << nom << ": frame " << i << " after the last lit one";
+}
+
+void verifier_trames(const Cas& cas, const std::vector<Trame>& trames) {
+  verifier_trames(cas.nom, trames, cas.noir_du_moteur ? essai::trame_eteinte_essai() : trame_noire);
 }
 
 void essayer_usb(const Cas& cas, const fs::path& dossier) {
@@ -274,7 +339,7 @@ void essayer_usb(const Cas& cas, const fs::path& dossier) {
   const fs::path lien = dossier / (std::string(cas.nom) + ".tty");
   fs::create_symlink(nom, lien);
 
-  const pid_t pid = lancer_enfant(cas, lien.string());
+  const pid_t pid = lancer_enfant(cas.nom, lien.string());
   ASSERT_GT(pid, 0);
   std::vector<std::uint8_t> octets;
   const int statut = lire_jusqua_la_fin(maitre, pid, [&](auto o) { octets.insert(octets.end(), o.begin(), o.end()); });
@@ -306,7 +371,7 @@ void essayer_artnet(const Cas& cas) {
   const int taille_reception = 4 << 20;  // every datagram of the run is read at the end at worst
   setsockopt(prise, SOL_SOCKET, SO_RCVBUF, &taille_reception, sizeof taille_reception);
 
-  const pid_t pid = lancer_enfant(cas, std::to_string(ntohs(sa.sin_port)) + "/" + std::to_string(univers_essai));
+  const pid_t pid = lancer_enfant(cas.nom, std::to_string(ntohs(sa.sin_port)) + "/" + std::to_string(univers_essai));
   ASSERT_GT(pid, 0);
   std::vector<std::vector<std::uint8_t>> paquets;
   // One datagram a read: the reader hands each one whole.
@@ -364,7 +429,7 @@ TEST(SecoursFatal, OladResteDansLeNoir) {
     essai::relancer_dans_olad("SecoursFatal.OladResteDansLeNoir");
     return;
   }
-  const pid_t pid = lancer_enfant(cas_olad, "6454/1", true);
+  const pid_t pid = lancer_enfant(cas_olad.nom, "6454/1", true);
   ASSERT_GT(pid, 0);
   const auto allume = [](const std::vector<int>& dmx) {
     return dmx.size() == 512 && dmx[0] == 0xFF && dmx[2] == 0xAA && std::count(dmx.begin(), dmx.end(), 0) == 510;
@@ -378,4 +443,104 @@ TEST(SecoursFatal, OladResteDansLeNoir) {
   EXPECT_TRUE(essai::attendre_dmx([](const std::vector<int>& dmx) {
     return dmx.size() == 512 && std::count(dmx.begin(), dmx.end(), 0) == 512;
   })) << "olad did not receive the dark frame";
+}
+
+namespace {
+
+// One child of a signal from outside, its box, and what it came to.
+struct EnfantDuDehors {
+  CasDuDehors cas;
+  std::unique_ptr<essai::BoitierPty> boitier;
+  pid_t pid = -1;
+  int statut = 0;
+  bool fini = false;
+};
+
+std::size_t allumees(essai::BoitierPty& boitier) {
+  std::size_t n = 0;
+  for (const auto& m : boitier.messages()) n += m.message[5 + 2] == 0xAA;
+  return n;
+}
+
+// Waits until the box has received `n` lit frames (false after 30 s, or once the child ended).
+bool attendre_allumees(EnfantDuDehors& e, std::size_t n) {
+  const auto limite = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < limite) {
+    if (allumees(*e.boitier) >= n) return true;
+    if (waitpid(e.pid, &e.statut, WNOHANG) == e.pid) {
+      e.fini = true;
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::vector<Trame> trames_de(essai::BoitierPty& boitier) {
+  std::vector<Trame> trames;
+  for (const auto& m : boitier.messages()) {
+    Trame t;
+    std::copy_n(m.message.begin() + 5, 512, t.begin());
+    trames.push_back(t);
+  }
+  return trames;
+}
+
+// The box's frames once three have come after the last lit one (the pty's reader may still be
+// reading what the ended child wrote), or after 10 s.
+std::vector<Trame> trames_apres_la_fin(essai::BoitierPty& boitier) {
+  const auto limite = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    std::vector<Trame> trames = trames_de(boitier);
+    const auto derniere_allumee = std::find_if(trames.rbegin(), trames.rend(), allumee);
+    if (derniere_allumee - trames.rbegin() >= 3 || std::chrono::steady_clock::now() >= limite) return trames;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+}  // namespace
+
+// Every child at once, each on its own pty: once its box is lit, it gets the signal it lives
+// through, if any, then the one that ends it; each must end by that signal, its box dark. The
+// children are forked while this process has no other thread (the boxes' readers come after).
+TEST(SecoursFatal, ToutSignalDeFinLaisseLeNoir) {
+  essai::DossierTemporaire dossier;
+  std::vector<EnfantDuDehors> enfants;
+  for (const CasDuDehors& cas : cas_du_dehors()) {
+    const fs::path lien = dossier.chemin() / (cas.nom + ".tty");
+    const pid_t pid = fork();
+    if (pid == 0) jouer_enfant_du_dehors(cas, lien);
+    ASSERT_GT(pid, 0) << cas.nom;
+    enfants.push_back({cas, nullptr, pid});
+  }
+  for (EnfantDuDehors& e : enfants)
+    e.boitier = std::make_unique<essai::BoitierPty>(dossier.chemin() / (e.cas.nom + ".tty"));
+  for (EnfantDuDehors& e : enfants) {
+    SCOPED_TRACE(e.cas.nom);
+    const bool allume = attendre_allumees(e, 3);
+    EXPECT_TRUE(allume) << "the box was never lit";
+    if (!allume || e.cas.d_abord == 0) continue;
+    const std::size_t avant = allumees(*e.boitier);
+    kill(e.pid, e.cas.d_abord);
+    EXPECT_TRUE(attendre_allumees(e, avant + 5)) << strsignal(e.cas.d_abord) << " put the box out or ended the child";
+  }
+  for (EnfantDuDehors& e : enfants)
+    if (!e.fini) kill(e.pid, e.cas.signal);
+  const auto limite = std::chrono::steady_clock::now() + 60s;
+  for (EnfantDuDehors& e : enfants) {
+    while (!e.fini && std::chrono::steady_clock::now() < limite) {
+      e.fini = waitpid(e.pid, &e.statut, WNOHANG) == e.pid;
+      if (!e.fini) std::this_thread::sleep_for(10ms);
+    }
+    if (!e.fini) {
+      kill(e.pid, SIGKILL);
+      waitpid(e.pid, &e.statut, 0);
+      ADD_FAILURE() << e.cas.nom << ": the child did not end within 60 s";
+    }
+  }
+  for (EnfantDuDehors& e : enfants) {
+    SCOPED_TRACE(e.cas.nom);
+    EXPECT_TRUE(WIFSIGNALED(e.statut) && WTERMSIG(e.statut) == e.cas.signal) << decrire(e.statut);
+    verifier_trames(e.cas.nom, trames_apres_la_fin(*e.boitier), std::nullopt);
+  }
 }
