@@ -299,9 +299,10 @@ TEST(DisqueQuiRefuse, UnChangementCoupeAttendQueSonDisqueRevenuEnLectureSeuleLAc
   EXPECT_EQ(decrire(d), avec(depart, {{"actes/perso-1.json", "Neuf"}, {"actes/perso-1.blocs", "Neuve"}}));
 }
 
-// An evening trash cut by a crash waits for the acts' disk; the disk comes back while the program
+// A piece removal cut by a crash waits for the acts' disk; the disk comes back while the program
 // runs, and carrying it through meets one I/O error on its second move: it waits with what was
-// done, and the next try (the folders it changed tell it to) ends it whole. Needs no mount.
+// done, the evening opened then says so with the system's reason, and the next try (the folders
+// it changed tell it to) ends it whole. Needs no mount.
 TEST(DisqueQuiRefuse, UneErreurDEntreeSortieEnRattrapantLaisseLeChangementAttendre) {
   DossierTemporaire dossier, ailleurs;
   const fs::path d = dossier.chemin(), disque = ailleurs.chemin() / "disque";
@@ -312,7 +313,7 @@ TEST(DisqueQuiRefuse, UneErreurDEntreeSortieEnRattrapantLaisseLeChangementAttend
   const int coupure = essai::dans_un_enfant([&] {
     Programme p(d);
     p.tuer_apres(0, "intention");
-    p.appeler(kRangerSoiree);
+    p.appeler(kRetirer);
   });
   ASSERT_TRUE(WIFSIGNALED(coupure)) << "the change was not cut";
   fs::rename(disque, ailleurs.chemin() / "absent");
@@ -325,26 +326,25 @@ TEST(DisqueQuiRefuse, UneErreurDEntreeSortieEnRattrapantLaisseLeChangementAttend
     p.appli().apres_mouvement_repris = [&] {
       if (++mouvements == 1) throw std::system_error(EIO, std::generic_category());
     };
-    v["erreur"] = en_json(p.repondre(kEnAttente));
+    v["erreur"] = en_json(p.repondre({"lire_soiree", {{"id", essai::kSoiree}}})).value("avis", Json());
     v["pendant"] = decrire(d);
-    v["apres"] = en_json(p.repondre(kEnAttente));
+    v["attend"] = en_json(p.repondre(kEnAttente));
     return v;
   });
   ASSERT_TRUE(vu.contains("demarre")) << "the program died: " << vu;
-  const Json attend = {{"actes", kMorceaux}, {"soirees", {"soiree-1"}}};
-  EXPECT_EQ(vu["demarre"], attend);
-  EXPECT_EQ(vu["erreur"], attend) << "the I/O error dropped the change";
-  EXPECT_EQ(vu["pendant"], avec(depart, {{"soirees/soiree-1.json", nullptr},
-                                         {"soirees/corbeille/soiree-1.json", kMorceaux},
-                                         {"(en attente)", 1}}));
-  EXPECT_EQ(vu["apres"], kRienNAttend);
-  Json fin = avec(depart, {{"soirees/soiree-1.json", nullptr}, {"soirees/corbeille/soiree-1.json", kMorceaux}});
-  for (const std::string& m : kMorceaux)
-    for (const char* ext : {".json", ".blocs"}) {
-      fin.erase("actes/" + m + ext);
-      fin["actes/corbeille/" + m + ext] = m;
-    }
-  EXPECT_EQ(decrire(d), fin);
+  EXPECT_EQ(vu["demarre"], Json({{"actes", {"morceau-2"}}, {"soirees", {"soiree-1"}}}));
+  EXPECT_EQ(vu["erreur"], soiree_refusee(kEntreeSortie));
+  EXPECT_EQ(vu["pendant"], avec(depart, {{"actes/morceau-2.json", nullptr},
+                                         {"actes/corbeille/morceau-2.json", "morceau-2"},
+                                         {"soirees/soiree-1.json.nouveau", {"morceau-1", "morceau-3"}},
+                                         {"(en attente)", 1}}))
+      << "the I/O error dropped the change, or more than its first move was made";
+  EXPECT_EQ(vu["attend"], kRienNAttend) << "not finished at the next try";
+  EXPECT_EQ(decrire(d), avec(depart, {{"actes/morceau-2.json", nullptr},
+                                      {"actes/morceau-2.blocs", nullptr},
+                                      {"actes/corbeille/morceau-2.json", "morceau-2"},
+                                      {"actes/corbeille/morceau-2.blocs", "morceau-2"},
+                                      {"soirees/soiree-1.json", {"morceau-1", "morceau-3"}}}));
 }
 
 // A trash linked to another disk: every change that would move a file there is refused before
@@ -442,6 +442,7 @@ TEST(DisqueQuiRefuse, SurUnDisqueFatLesCorbeillesSeRemplissentSansRienRemplacer)
     if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) v["reponses"] = Json::parse(contenu(d / "reponses.json"));
     v["fin"] = decrire(d);
     v["deja"] = contenu(d / "actes" / "corbeille" / "perso-1.json");
+    v["range"] = Json::array();
     for (const auto& f : fs::directory_iterator(d / "actes" / "corbeille"))
       if (f.path().filename().string().starts_with("perso-1-")) v["range"].push_back(f.path().filename().string());
     essai::demonter(disque);
