@@ -146,6 +146,17 @@ double attendre_la_fin(Programme& p) {
   return -1;
 }
 
+// `commande` made by the program on `d` in a child process killed right after the change's step
+// `etape` (a crash); the child's status.
+int couper(const fs::path& d, const char* etape, const Envoi& commande) {
+  return essai::dans_un_enfant([&] {
+    Programme p(d);
+    p.tuer_apres(0, etape);
+    p.appeler(commande);
+  });
+}
+bool coupe_net(int statut) { return WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL; }
+
 // Runs `travail` in a child process that writes what it saw as JSON; what it saw ({} when it
 // died, with the status in "statut").
 Json vu_dans_un_enfant(const fs::path& note, const std::function<Json()>& travail) {
@@ -268,12 +279,7 @@ TEST(DisqueQuiRefuse, UnChangementCoupeAttendQueSonDisqueRevenuEnLectureSeuleLAc
   const fs::path d = dossier.chemin();
   poser(d);
   const Json depart = decrire(d);
-  const int coupure = essai::dans_un_enfant([&] {
-    Programme p(d);
-    p.tuer_apres(0, "mouvement");
-    p.appeler(kEditer);
-  });
-  ASSERT_TRUE(WIFSIGNALED(coupure) && WTERMSIG(coupure) == SIGKILL) << "the change was not cut";
+  ASSERT_TRUE(coupe_net(couper(d, "mouvement", kEditer))) << "the change was not cut";
   // Long ago: no folder the change needs tells the program to try again; only its own clock can.
   const auto longtemps = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const char* nom : {"actes", "actes/corbeille"}) fs::last_write_time(d / nom, longtemps);
@@ -310,12 +316,7 @@ TEST(DisqueQuiRefuse, UneErreurDEntreeSortieEnRattrapantLaisseLeChangementAttend
   fs::create_directory_symlink(disque / "actes", d / "actes");
   poser(d);
   const Json depart = decrire(d);
-  const int coupure = essai::dans_un_enfant([&] {
-    Programme p(d);
-    p.tuer_apres(0, "intention");
-    p.appeler(kRetirer);
-  });
-  ASSERT_TRUE(WIFSIGNALED(coupure)) << "the change was not cut";
+  ASSERT_TRUE(coupe_net(couper(d, "intention", kRetirer))) << "the change was not cut";
   fs::rename(disque, ailleurs.chemin() / "absent");
   const Json vu = vu_dans_un_enfant(d / "vu.json", [&] {
     Programme p(d);  // the start: the acts' disk is absent, the change waits
@@ -427,11 +428,7 @@ TEST(DisqueQuiRefuse, SurUnDisqueFatLesCorbeillesSeRemplissentSansRienRemplacer)
     ecrire(d / "actes" / "corbeille" / "perso-1.json", "déjà là");
     Json v;
     v["depart"] = decrire(d);
-    v["coupure"] = essai::dans_un_enfant([&] {
-      Programme p(d);
-      p.tuer_apres(0, "intention");
-      p.appeler(kRetirer);
-    });
+    v["coupure"] = coupe_net(couper(d, "intention", kRetirer));
     v["reponses"] = Json::array();
     const int statut = essai::dans_un_enfant([&] {
       Programme p(d);  // the start carries the removal through
@@ -449,7 +446,7 @@ TEST(DisqueQuiRefuse, SurUnDisqueFatLesCorbeillesSeRemplissentSansRienRemplacer)
     return v;
   });
   ASSERT_TRUE(vu.contains("fin")) << "the test's child died: " << vu;
-  EXPECT_TRUE(WIFSIGNALED(vu["coupure"].get<int>())) << "the removal was not cut";
+  EXPECT_EQ(vu["coupure"], true) << "the removal was not cut";
   EXPECT_EQ(vu["reponses"], Json::array({nullptr, nullptr}));
   EXPECT_EQ(vu["deja"], "déjà là") << "a file of the trash was replaced";
   ASSERT_EQ(vu["range"].size(), 2u) << vu["range"];  // the act file and its lanes, under one free name
