@@ -319,7 +319,8 @@ std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::strin
     return kSoireeNonRangee + *echec + ")";
   for (const Morceau& m : s.morceaux)
     if (spectacle::lire_entete_acte(appli.dossier_appli, m.acte))
-      if (auto refus = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, m.acte, secondes)) return refus;
+      if (auto refus = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, m.acte, secondes))
+        return refus;
   if (auto echec = changement.valider())
     return echec->garde ? changement_garde_soiree(echec->cause) : kSoireeNonRangee + echec->cause + ")";
   appli::monter_revision(appli);
