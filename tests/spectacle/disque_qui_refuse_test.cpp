@@ -225,49 +225,46 @@ const std::vector<Refus>& refus() {
   return liste;
 }
 
-class DisqueQuiRefuse : public ::testing::TestWithParam<std::size_t> {};
-
 // The disk turns read-only between the first move and the second while the command runs; then,
 // while the program still runs, it is made writable again.
-TEST_P(DisqueQuiRefuse, UnChangementRefuseEnCheminEstGardeEtFiniQuandLeDisqueLAccepte) {
+TEST(DisqueQuiRefuse, UnChangementRefuseEnCheminEstGardeEtFiniQuandLeDisqueLAccepte) {
   SAUTER_SANS_MONTAGES(false);
-  const Refus& r = refus()[GetParam()];
-  SCOPED_TRACE(r.nom);
-  DossierTemporaire dossier;
-  const fs::path d = dossier.chemin();
-  poser(d);
-  const Json depart = decrire(d);
-  const fs::path refuse = d / r.dossier;
-  const Json vu = vu_dans_un_enfant(d / "vu.json", [&] {
-    essai::isoler_les_montages();
-    for (const char* nom : {"actes", "soirees"}) essai::monter_sur_lui_meme(d / nom);
-    Programme p(d);
-    int mouvements = 0;
-    p.appli().apres_etape_fichiers = [&](std::string_view etape) {
-      if (etape == "mouvement" && ++mouvements == 1) essai::lecture_seule(refuse, true);
-    };
-    Json v;
-    v["reponse"] = en_json(p.repondre(r.commande));
-    v["pendant"] = decrire(d);
-    v["ensuite"] = en_json(p.repondre(r.ensuite));
-    v["attend"] = en_json(p.repondre(kEnAttente));
-    const auto revision = p.appli().compteur_revision.load();
-    essai::lecture_seule(refuse, false);
-    v["secondes"] = attendre_la_fin(p);
-    v["revision"] = p.appli().compteur_revision.load() > revision;
-    return v;
-  });
-  ASSERT_TRUE(vu.contains("reponse")) << "the program died: " << vu;
-  EXPECT_EQ(vu["reponse"], Json({{"refus", r.reponse}}));
-  EXPECT_EQ(vu["pendant"], avec(depart, r.pendant)) << "more or less than the first moves made";
-  EXPECT_EQ(vu["ensuite"], Json({{"refus", r.refus}}));
-  EXPECT_EQ(vu["attend"], r.attend);
-  EXPECT_GE(vu["secondes"], 0) << "not finished a minute after the disk was writable again";
-  EXPECT_EQ(vu["revision"], true) << "the lists are not told";
-  EXPECT_EQ(decrire(d), avec(depart, r.fin)) << "not whole";
+  for (const Refus& r : refus()) {
+    SCOPED_TRACE(r.nom);
+    DossierTemporaire dossier;
+    const fs::path d = dossier.chemin();
+    poser(d);
+    const Json depart = decrire(d);
+    const fs::path refuse = d / r.dossier;
+    const Json vu = vu_dans_un_enfant(d / "vu.json", [&] {
+      essai::isoler_les_montages();
+      for (const char* nom : {"actes", "soirees"}) essai::monter_sur_lui_meme(d / nom);
+      Programme p(d);
+      int mouvements = 0;
+      p.appli().apres_etape_fichiers = [&](std::string_view etape) {
+        if (etape == "mouvement" && ++mouvements == 1) essai::lecture_seule(refuse, true);
+      };
+      Json v;
+      v["reponse"] = en_json(p.repondre(r.commande));
+      v["pendant"] = decrire(d);
+      v["ensuite"] = en_json(p.repondre(r.ensuite));
+      v["attend"] = en_json(p.repondre(kEnAttente));
+      const auto revision = p.appli().compteur_revision.load();
+      essai::lecture_seule(refuse, false);
+      v["secondes"] = attendre_la_fin(p);
+      v["revision"] = p.appli().compteur_revision.load() > revision;
+      return v;
+    });
+    ASSERT_TRUE(vu.contains("reponse")) << "the program died: " << vu;
+    EXPECT_EQ(vu["reponse"], Json({{"refus", r.reponse}}));
+    EXPECT_EQ(vu["pendant"], avec(depart, r.pendant)) << "more or less than the first moves made";
+    EXPECT_EQ(vu["ensuite"], Json({{"refus", r.refus}}));
+    EXPECT_EQ(vu["attend"], r.attend);
+    EXPECT_GE(vu["secondes"], 0) << "not finished a minute after the disk was writable again";
+    EXPECT_EQ(vu["revision"], true) << "the lists are not told";
+    EXPECT_EQ(decrire(d), avec(depart, r.fin)) << "not whole";
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Refus, DisqueQuiRefuse, ::testing::Range<std::size_t>(0, refus().size()));
 
 // An act edit cut by a crash between its two renames; its disk comes back read-only (a disk
 // pulled without unmounting). The start carries through what it can: nothing more, and the
