@@ -13,6 +13,7 @@ paquets=(
   socat clang libclang-rt-14-dev
   xdg-utils
   ola curl iproute2 wrk stress-ng
+  fusefat dosfstools
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils libpulse-dev
   sox libsox-fmt-mp3 lame flac aubio-tools python3

@@ -64,6 +64,13 @@ async function surveillerAttentes() {
 }
 setInterval(surveillerAttentes, PERIODE_ATTENTES);
 
+// A refusal of the shell that says a waiting change holds an item (a change the disk refused
+// halfway is kept waiting too): the shown page reads the waiting changes at once, so the item
+// shows its mark without waiting for the watch.
+function suivreRefusAttente(texte) {
+  if (sorteEnAttente(texte)) rafraichirAttentes();
+}
+
 // ---- The way out.
 
 // The button that offers to give up the waiting change that `texte`, a refusal or a notice of

@@ -141,6 +141,7 @@ const Soiree = (() => {
   function refuser(e, id, actes) {
     const t = texteEchec(e);
     message(t, 'erreur', suiteAbandon(t, idsAttente(id, actes)));
+    suivreRefusAttente(t);
   }
 
   // The items of the evening `id` that a waiting change may hold, for the way out.

@@ -166,11 +166,13 @@ function creerSuiviAttentes() {
 }
 
 // Which item a sentence of the shell says a waiting change holds: "acte", "soiree", or null for
-// any other sentence. The sentence may come as the shell wrote it or as the screen shows it.
+// any other sentence. That is a refusal while a change waits (for its disk, or for a disk that
+// refuses it), and the answer of a change that the disk refused halfway, kept to be finished. The
+// sentence may come as the shell wrote it or as the screen shows it.
 function sorteEnAttente(texte) {
   const t = typeof texte === 'string' ? texte.replace(/\u2019/g, '\'').replace(/[\u00a0\u202f]/g, ' ') : '';
-  if (t.startsWith('Cet acte attend qu\'')) return 'acte';
-  if (t.startsWith('Cette soirée attend qu\'')) return 'soiree';
+  if (t.startsWith('Cet acte attend qu\'') || t.startsWith('Cet acte n\'est changé qu\'en partie :')) return 'acte';
+  if (t.startsWith('Cette soirée attend qu\'') || t.startsWith('Cette soirée n\'est changée qu\'en partie :')) return 'soiree';
   return null;
 }
 

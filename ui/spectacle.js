@@ -34,6 +34,7 @@ function texteRefus(e) {
 function signaler(e) {
   const t = texteRefus(e);
   message(t, 'erreur', suiteAbandon(t, idsDuChoisi()));
+  suivreRefusAttente(t);
 }
 
 // The act chosen and, for a piece, the evening shown with it on the evening page.

@@ -12,6 +12,17 @@ const char* const kSoireeEnAttente =
     "Cette soirée attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
     "changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.";
 
+std::string acte_refuse_par_le_disque(const std::string& cause) {
+  return "Cet acte attend qu'un changement interrompu se termine : le disque qui en contient le reste est branché "
+         "mais le refuse (" + cause + ") ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce changement.";
+}
+
+std::string soiree_refusee_par_le_disque(const std::string& cause) {
+  return "Cette soirée attend qu'un changement interrompu se termine : le disque qui en contient le reste est "
+         "branché mais le refuse (" + cause + ") ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce "
+         "changement.";
+}
+
 namespace {
 
 // `lire` on the waiting changes, when any may wait; `vide` otherwise.
@@ -43,6 +54,20 @@ bool nomme_l_un(const commun::ChangementsEnAttente& a, const std::set<std::strin
   return std::any_of(noms.begin(), noms.end(), [&](const std::string& n) { return a.nomme(n); });
 }
 
+// The refusal of a change of an item whose files are `noms`: `absents` while the waiting change
+// waits for its folders, `refuse`'s sentence when a disk refused it.
+std::optional<std::string> refus_pour(Appli& appli, const std::set<std::string>& noms, const char* absents,
+                                      std::string (*refuse)(const std::string&)) {
+  return consulter(
+      appli,
+      [&](const commun::ChangementsEnAttente& a) -> std::optional<std::string> {
+        if (!nomme_l_un(a, noms)) return std::nullopt;
+        if (std::optional<std::string> cause = a.refus_pour(noms)) return refuse(*cause);
+        return std::string(absents);
+      },
+      std::optional<std::string>{});
+}
+
 }  // namespace
 
 std::set<std::string> noms_de_l_acte(std::string_view id) { return noms_dans("actes", id, {".json", ".blocs"}); }
@@ -57,6 +82,14 @@ bool acte_en_attente(Appli& appli, std::string_view id) {
 bool soiree_en_attente(Appli& appli, std::string_view id) {
   return consulter(
       appli, [&](const commun::ChangementsEnAttente& a) { return nomme_l_un(a, noms_de_la_soiree(id)); }, false);
+}
+
+std::optional<std::string> refus_acte_en_attente(Appli& appli, std::string_view id) {
+  return refus_pour(appli, noms_de_l_acte(id), kActeEnAttente, acte_refuse_par_le_disque);
+}
+
+std::optional<std::string> refus_soiree_en_attente(Appli& appli, std::string_view id) {
+  return refus_pour(appli, noms_de_la_soiree(id), kSoireeEnAttente, soiree_refusee_par_le_disque);
 }
 
 std::set<std::string> actes_en_attente(Appli& appli) {

@@ -4,6 +4,7 @@
 // and evening files made by the shell leaves them alone.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,9 +14,13 @@
 
 namespace appli {
 
-// The refusals of a change of an act, or of an evening, whose files a waiting change names.
+// The refusals of a change of an act, or of an evening, whose files a waiting change names while
+// its folders are not there.
 extern const char* const kActeEnAttente;
 extern const char* const kSoireeEnAttente;
+// The same when a disk that is there refused the rest of that change, with the system's message.
+std::string acte_refuse_par_le_disque(const std::string& cause);
+std::string soiree_refusee_par_le_disque(const std::string& cause);
 
 // The names of the act's files a change may hold (relative to the data folder): its act file and
 // lanes file, their temporary files, and the same names in the trash. The same for the evening.
@@ -27,6 +32,13 @@ std::set<std::string> noms_de_la_soiree(std::string_view id);
 // leaf.
 bool acte_en_attente(Appli& appli, std::string_view id);
 bool soiree_en_attente(Appli& appli, std::string_view id);
+
+// The refusal of a change of the act, or of the evening, while a waiting change names its files:
+// `kActeEnAttente` (`kSoireeEnAttente`) while that change waits for its folders, or the sentence
+// of a disk that refused it, with its message. None when no waiting change names them. Any
+// thread; the lock of `attentes` is a leaf.
+std::optional<std::string> refus_acte_en_attente(Appli& appli, std::string_view id);
+std::optional<std::string> refus_soiree_en_attente(Appli& appli, std::string_view id);
 
 // The ids of the acts, or evenings, whose files the waiting changes name (for new ids).
 std::set<std::string> actes_en_attente(Appli& appli);

@@ -83,23 +83,25 @@ std::unique_ptr<appli::ActeEnJeu> fermer_acte_si(appli::Appli& appli, F ferme) {
 // The evening read for a change: refused while a change kept waiting names its file (nothing is
 // read then), or when a newer version wrote it.
 std::variant<Soiree, std::string> lire_modifiable(appli::Appli& appli, std::string_view id) {
-  if (appli::soiree_en_attente(appli, id)) return appli::kSoireeEnAttente;
+  if (auto refus = appli::refus_soiree_en_attente(appli, id)) return std::move(*refus);
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (const Soiree* s = std::get_if<Soiree>(&lue); s && s->format > 1) return kSoireePlusRecente;
   return lue;
 }
 
 // The evening written last in `changement`, then the change made: the moves planned before it
-// (acts to the trash, new acts) are made even when the evening cannot be written, as they would
-// be one after the other. Nothing, or the failure: `echec_avant` words a failed earlier move.
-// Once written, the evening in play follows and the revision counts.
+// (acts to the trash, new acts) and the evening stand together. An evening that cannot be written
+// stops it before anything moves. Nothing, or the failure: `echec_avant` words a failed first
+// move planned before the evening; a change cut after its first move is kept and finished once
+// the disk accepts it. Once written, the evening in play follows and the revision counts.
 std::optional<std::string> finir_avec_soiree(appli::Appli& appli, commun::ToutOuRien& changement, const Soiree& s,
                                              std::string (*echec_avant)(const std::string&)) {
   const std::size_t indice_soiree = changement.taille();
-  std::optional<std::string> refus = prevoir_soiree(changement, appli.dossier_appli, s, changement.nouveau_lot());
-  if (auto echec = changement.valider())
+  if (auto refus = prevoir_soiree(changement, appli.dossier_appli, s)) return refus;
+  if (auto echec = changement.valider()) {
+    if (echec->garde) return changement_garde_soiree(echec->cause);
     return echec->indice < indice_soiree ? echec_avant(echec->cause) : echec_enregistrement_soiree(echec->cause);
-  if (refus) return refus;
+  }
   rafraichir_soiree_jouee(appli, s);
   appli::monter_revision(appli);
   return std::nullopt;
@@ -121,10 +123,10 @@ std::filesystem::path nom_de_soiree_en_corbeille(const commun::ToutOuRien& chang
 
 std::optional<std::string> refus_en_attente(appli::Appli& appli, std::string_view acte, bool avec_sa_soiree) {
   if (!appli.changements_en_attente.load()) return std::nullopt;
-  if (appli::acte_en_attente(appli, acte)) return appli::kActeEnAttente;
+  if (auto refus = appli::refus_acte_en_attente(appli, acte)) return refus;
   if (!avec_sa_soiree || !spectacle::est_un_morceau(acte)) return std::nullopt;
   const std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
-  if (s && appli::soiree_en_attente(appli, s->id)) return appli::kSoireeEnAttente;
+  if (s) return appli::refus_soiree_en_attente(appli, s->id);
   return std::nullopt;
 }
 
@@ -133,7 +135,7 @@ SoireeOuverte voir_soiree(appli::Appli& appli, const Soiree& s) {
   const std::size_t lampes = appli.donnees_courantes.verrouiller()->lampes.size();
   SoireeOuverte vue = voir_soiree(appli.dossier_appli, s, en_cours, lampes);
   // An evening a waiting change names is shown as it stands, with why it cannot change yet.
-  if (appli::soiree_en_attente(appli, s.id)) vue.avis = appli::kSoireeEnAttente;
+  if (auto avis = appli::refus_soiree_en_attente(appli, s.id)) vue.avis = std::move(avis);
   return vue;
 }
 
@@ -203,7 +205,7 @@ VueOuErreur retirer_morceau(appli::Appli& appli, std::string_view id, std::strin
   ferme = fermer_acte_si(appli, [&](const std::string& ouvert) { return ouvert == acte; });
   commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   if (spectacle::lire_entete_acte(appli.dossier_appli, acte))
-    if (auto echec = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, acte, commun::secondes_unix(), true))
+    if (auto echec = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, acte, commun::secondes_unix()))
       return std::move(*echec);
   s.morceaux.erase(s.morceaux.begin() + static_cast<std::ptrdiff_t>(*i));
   if (auto echec = finir_avec_soiree(appli, changement, s, spectacle::echec_rangement_acte)) return std::move(*echec);
@@ -268,7 +270,7 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
       if (echec_musique == nullptr) acte.duree = std::get<std::optional<double>>(durees[i]).value_or(0.0);
       acte.reperes = {attente};
       acte.aLaMain = true;
-      if (auto echec = spectacle::prevoir_acte(changement, appli.dossier_appli, acte, changement.nouveau_lot())) {
+      if (auto echec = spectacle::prevoir_acte(changement, appli.dossier_appli, acte)) {
         echec_acte = std::move(*echec);
         break;
       }
@@ -293,7 +295,7 @@ VueOuErreur ajouter_morceaux(const appli::Application& application, std::string_
 std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::string_view id) {
   std::unique_ptr<appli::ActeEnJeu> ferme;  // released after the edit lock
   const auto edition = appli::verrouiller_fichiers(appli);
-  if (appli::soiree_en_attente(appli, id)) return appli::kSoireeEnAttente;
+  if (auto refus = appli::refus_soiree_en_attente(appli, id)) return refus;
   std::variant<Soiree, std::string> lue = lire_fichier_soiree(appli.dossier_appli, id);
   if (auto* phrase = std::get_if<std::string>(&lue)) return std::move(*phrase);
   for (const Morceau& m : std::get<Soiree>(lue).morceaux)
@@ -306,40 +308,45 @@ std::optional<std::string> soiree_a_la_corbeille(appli::Appli& appli, std::strin
   const Soiree& s = std::get<Soiree>(lue);
   const std::filesystem::path corbeille = dossier_soirees(appli.dossier_appli) / "corbeille";
   if (auto echec = commun::creer_dossiers(corbeille)) return kSoireeNonRangee + *echec + ")";
+  if (commun::sur_deux_disques(dossier_soirees(appli.dossier_appli), corbeille)) return kCorbeilleSoireesAilleurs;
   const std::int64_t secondes = std::max<std::int64_t>(commun::secondes_unix(), 0);
-  // The evening file first (its failure stops everything), then each piece's act, whose
-  // failure is ignored.
+  // The evening file first, then each piece's act: one change, which the first move not made
+  // stops (nothing moved), or keeps waiting once the evening is in the trash.
   commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   std::filesystem::path cible = corbeille / (std::string(id) + ".json");
   if (nom_pris(cible) || changement.prevu(cible)) cible = nom_de_soiree_en_corbeille(changement, corbeille, id, secondes);
-  if (auto echec = changement.deplacer(chemin_soiree(appli.dossier_appli, id), cible, changement.nouveau_lot()))
+  if (auto echec = changement.deplacer(chemin_soiree(appli.dossier_appli, id), cible))
     return kSoireeNonRangee + *echec + ")";
   for (const Morceau& m : s.morceaux)
     if (spectacle::lire_entete_acte(appli.dossier_appli, m.acte))
-      (void)spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, m.acte, secondes, false);
-  if (auto echec = changement.valider()) return kSoireeNonRangee + echec->cause + ")";
+      if (auto refus = spectacle::prevoir_rangement_acte(changement, appli.dossier_appli, m.acte, secondes))
+        return refus;
+  if (auto echec = changement.valider())
+    return echec->garde ? changement_garde_soiree(echec->cause) : kSoireeNonRangee + echec->cause + ")";
   appli::monter_revision(appli);
   return std::nullopt;
 }
 
-std::optional<Soiree> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
-                                              std::string_view acte) {
+std::optional<std::string> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                   std::string_view acte, std::optional<Soiree>& marquee) {
   std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
   if (!s || s->format >= 2) return std::nullopt;
   const std::optional<std::size_t> i = trouver_morceau(s->morceaux, acte);
   if (!i || s->morceaux[*i].retouche) return std::nullopt;
   s->morceaux[*i].retouche = true;
-  if (prevoir_soiree(changement, appli.dossier_appli, *s, changement.nouveau_lot(), false)) return std::nullopt;
-  return s;
+  if (auto refus = prevoir_soiree(changement, appli.dossier_appli, *s)) return refus;
+  marquee = std::move(s);
+  return std::nullopt;
 }
 
-std::optional<Soiree> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
-                                                  std::string_view acte) {
+std::optional<std::string> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                       std::string_view acte, std::optional<Soiree>& sans_morceau) {
   std::optional<Soiree> s = soiree_du_morceau(appli.dossier_appli, acte);
   if (!s || s->format >= 2) return std::nullopt;
   std::erase_if(s->morceaux, [&](const Morceau& m) { return m.acte == acte; });
-  if (prevoir_soiree(changement, appli.dossier_appli, *s, changement.nouveau_lot())) return std::nullopt;
-  return s;
+  if (auto refus = prevoir_soiree(changement, appli.dossier_appli, *s)) return refus;
+  sans_morceau = std::move(s);
+  return std::nullopt;
 }
 
 }  // namespace soiree

@@ -66,17 +66,16 @@ std::optional<std::string> refus_en_attente(appli::Appli& appli, std::string_vie
 
 // An act of an evening piece was changed by hand: its piece becomes `retouche` in the first
 // evening holding it (nothing when already so, or the evening is newer), planned in the act's
-// change of files. The evening marked, to bring the evening in play up to date once the change
-// is made; none when there is nothing to write or it cannot be. Its move is not essential: a
-// failure is silent.
-std::optional<Soiree> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
-                                              std::string_view acte);
+// change of files; `marquee` then holds the evening, to bring the evening in play up to date once
+// the change is made. Nothing, or the refusal of the evening's writing (nothing planned).
+std::optional<std::string> prevoir_marque_retouche(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                   std::string_view acte, std::optional<Soiree>& marquee);
 
 // An evening piece's act goes to the trash in `changement`: its pieces leave the evening holding
-// it (not written when newer), planned after the act's moves. The evening planned, to bring the
-// evening in play up to date once the change is made; none when nothing is to be written or it
-// cannot be (a failure to save is not reported).
-std::optional<Soiree> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
-                                                  std::string_view acte);
+// it (not written when newer), planned after the act's moves; `sans_morceau` then holds the
+// evening, to bring the evening in play up to date once the change is made. Nothing, or the
+// refusal of the evening's writing (nothing planned).
+std::optional<std::string> prevoir_retrait_des_soirees(appli::Appli& appli, commun::ToutOuRien& changement,
+                                                       std::string_view acte, std::optional<Soiree>& sans_morceau);
 
 }  // namespace soiree

@@ -103,7 +103,7 @@ void marquer_morceau_rate(appli::Appli& appli, std::string_view id, std::string_
 }
 
 std::optional<std::string> enregistrer_soiree(appli::Appli& appli, const Soiree& s) {
-  if (appli::soiree_en_attente(appli, s.id)) return appli::kSoireeEnAttente;
+  if (auto refus = appli::refus_soiree_en_attente(appli, s.id)) return refus;
   if (auto echec = ecrire_soiree(appli.dossier_appli, s)) return echec;
   rafraichir_soiree_jouee(appli, s);
   return std::nullopt;

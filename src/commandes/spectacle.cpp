@@ -131,16 +131,17 @@ Resultat acte_a_la_corbeille(Appel& appel) {
   }
   appli::monter_revision(appli);
   // One change of files: the act and its lanes go to the trash, and the evening that held the
-  // act is written without it. A crash in the middle is finished when the program next starts.
+  // act is written without it. A crash in the middle is finished when the program next starts; a
+  // move the disk does not take after the first keeps the change waiting until it does.
   commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
-  if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix(), true))
+  if (auto refus = prevoir_rangement_acte(changement, appli.dossier_appli, id, commun::secondes_unix()))
     return Resultat::refus(std::move(*refus));
   std::optional<soiree::Soiree> sans_morceau;
-  if (est_un_morceau(id)) sans_morceau = soiree::prevoir_retrait_des_soirees(appli, changement, id);
-  if (auto echec = changement.valider()) {
-    if (echec->indice == 0) return Resultat::refus(echec_rangement_acte(echec->cause));
-    return Resultat();  // the act is in the trash; an evening left unwritten is not reported
-  }
+  if (est_un_morceau(id))
+    if (auto refus = soiree::prevoir_retrait_des_soirees(appli, changement, id, sans_morceau))
+      return Resultat::refus(std::move(*refus));
+  if (auto echec = changement.valider())
+    return Resultat::refus(echec->garde ? changement_garde_acte(echec->cause) : echec_rangement_acte(echec->cause));
   if (sans_morceau) soiree::rafraichir_soiree_jouee(appli, *sans_morceau);
   return Resultat();
 }

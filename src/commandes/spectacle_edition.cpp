@@ -68,8 +68,9 @@ std::variant<ActeOuvert, std::string> appliquer_retouche(appli::Appli& appli, co
   Changement& c = std::get<Changement>(decide);
   commun::ToutOuRien changement = appli::changement_de_fichiers(appli);
   std::optional<soiree::Soiree> marquee;
-  std::function<void(commun::ToutOuRien&)> marquer;
-  if (retouche) marquer = [&](commun::ToutOuRien& ch) { marquee = soiree::prevoir_marque_retouche(appli, ch, acte.id); };
+  Joindre marquer;
+  if (retouche)
+    marquer = [&](commun::ToutOuRien& ch) { return soiree::prevoir_marque_retouche(appli, ch, acte.id, marquee); };
   if (auto refus = enregistrer_changement(changement, appli.dossier_appli, c, fichier.compris, marquer))
     return std::move(*refus);
   if (c.renomme) appli::monter_revision(appli);

@@ -53,7 +53,7 @@ std::variant<ActeOuvert, std::string> installer_acte(appli::Appli& appli, std::s
   if (auto* phrase = std::get_if<std::string>(&preparation)) return std::move(*phrase);
   Preparation& p = std::get<Preparation>(preparation);
   // An act a waiting change names opens as it stands, with why it cannot change yet.
-  if (!p.ouvert.avis && appli::acte_en_attente(appli, id)) p.ouvert.avis = appli::kActeEnAttente;
+  if (!p.ouvert.avis) p.ouvert.avis = appli::refus_acte_en_attente(appli, id);
   lacher_les_lampes(appli);
   std::unique_ptr<appli::ActeEnJeu> precedent;  // released once the slot is unlocked
   {

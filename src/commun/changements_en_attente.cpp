@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "commun/jalons.h"
+
 namespace commun {
 
 namespace {
@@ -86,7 +88,7 @@ bool ChangementsEnAttente::relire() {
     if (connue != attentes_.end())
       lues.push_back(*connue);
     else
-      lues.push_back(Attente{fichier, lu(fichier)});
+      lues.push_back(Attente{fichier, lu(fichier), std::nullopt});
   }
   const bool memes = std::equal(lues.begin(), lues.end(), attentes_.begin(), attentes_.end(),
                                 [](const Attente& a, const Attente& b) { return a.fichier == b.fichier; });
@@ -106,6 +108,16 @@ void ChangementsEnAttente::recompter() {
     }
   }
   dossiers_vus_.clear();
+}
+
+std::optional<std::string> ChangementsEnAttente::refus_pour(const std::set<std::string>& noms) const {
+  for (const Attente& a : attentes_) {
+    if (!a.lue || !a.refus) continue;
+    const std::vector<std::string> siens = noms_des(a.lue->mouvements);
+    if (std::any_of(siens.begin(), siens.end(), [&](const std::string& n) { return noms.count(n) != 0; }))
+      return a.refus->cause;
+  }
+  return std::nullopt;
 }
 
 std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
@@ -132,23 +144,46 @@ ChangementsEnAttente::Abandon ChangementsEnAttente::abandonner(const std::set<st
   return abandon;
 }
 
-bool ChangementsEnAttente::a_tenter() const {
-  if (vide()) return false;
-  if (dossiers_vus_.empty()) return true;
-  return std::any_of(dossiers_vus_.begin(), dossiers_vus_.end(), [&](const auto& vu) {
-    return etat(dossier_ / vu.first) != vu.second || recent(vu.second, tentative_ns_);
-  });
+bool ChangementsEnAttente::dossiers_changes() const {
+  return dossiers_vus_.empty() || std::any_of(dossiers_vus_.begin(), dossiers_vus_.end(), [&](const auto& vu) {
+           return etat(dossier_ / vu.first) != vu.second || recent(vu.second, tentative_ns_);
+         });
+}
+
+bool ChangementsEnAttente::refus_a_revoir() const {
+  return monotone_ns() - tentative_monotone_ns_ >= kDelaiReessai &&
+         std::any_of(attentes_.begin(), attentes_.end(), [](const Attente& a) { return a.refus.has_value(); });
+}
+
+bool ChangementsEnAttente::a_tenter() const { return !vide() && (refus_a_revoir() || dossiers_changes()); }
+
+bool ChangementsEnAttente::encore_refusee(Attente& a) const {
+  if (!a.lue || !a.refus) return false;
+  std::optional<std::string> cause = encore_refuse(dossier_, *a.lue, a.refus->indice);
+  if (!cause) return false;
+  a.refus->cause = std::move(*cause);
+  return true;
 }
 
 Reprise ChangementsEnAttente::tenter(const std::function<void()>& apres_chaque) {
   Reprise r;
+  // Nothing changed in their folders: only the records a disk refused may pass now.
+  const bool tous = dossiers_changes();
   tentative_ns_ = maintenant_ns();
+  tentative_monotone_ns_ = monotone_ns();
   std::map<std::string, EtatDossier> vus;
   for (const std::string& d : dossiers_) vus[d] = etat(dossier_ / d);
   std::vector<Attente> restent;
-  for (Attente& a : attentes_)
-    if (finir_intention(dossier_, a.fichier, a.lue.get(), r, apres_chaque) == SuiteIntention::EnAttente)
+  for (Attente& a : attentes_) {
+    if ((!tous && !a.refus) || encore_refusee(a)) {
+      ++r.changements_en_attente;
       restent.push_back(std::move(a));
+      continue;
+    }
+    a.refus.reset();
+    if (finir_intention(dossier_, a.fichier, a.lue.get(), r, apres_chaque, &a.refus) == SuiteIntention::EnAttente)
+      restent.push_back(std::move(a));
+  }
   const bool memes = restent.size() == attentes_.size();
   attentes_ = std::move(restent);
   if (!memes) recompter();

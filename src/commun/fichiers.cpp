@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -43,9 +45,23 @@ int deplacer(int dossier_source, const char* source, int dossier_destination, co
   if (::renameat2(dossier_source, source, dossier_destination, destination, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without non-replacing renames: a new link fails when the name is taken.
-  if (::linkat(dossier_source, source, dossier_destination, destination, 0) != 0) return errno;
-  if (::unlinkat(dossier_source, source, 0) != 0) return errno;
-  return 0;
+  if (::linkat(dossier_source, source, dossier_destination, destination, 0) == 0)
+    return ::unlinkat(dossier_source, source, 0) == 0 ? 0 : errno;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // Nor hard links: the name looked at, then a plain rename (see the header).
+  struct stat etat;
+  if (::fstatat(dossier_destination, destination, &etat, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dossier_source, source, dossier_destination, destination) == 0 ? 0 : errno;
+}
+
+// The mount that holds the folder `chemin` (links followed), or its file system when the kernel
+// does not tell mounts; none when it cannot be reached.
+std::optional<std::uint64_t> montage(const std::filesystem::path& chemin) {
+  struct statx s {};
+  if (::statx(AT_FDCWD, chemin.c_str(), 0, STATX_MNT_ID, &s) != 0) return std::nullopt;
+  if (s.stx_mask & STATX_MNT_ID) return s.stx_mnt_id;
+  return (std::uint64_t{s.stx_dev_major} << 32) | s.stx_dev_minor;
 }
 
 int deplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
@@ -152,6 +168,11 @@ EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view co
   temporaire += ".nouveau";
   if (::rename(temporaire.c_str(), chemin.c_str()) != 0) return message_systeme(errno);
   return synchroniser_dossier(chemin.parent_path());
+}
+
+bool sur_deux_disques(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::optional<std::uint64_t> ma = montage(a), mb = montage(b);
+  return ma && mb && *ma != *mb;
 }
 
 EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {

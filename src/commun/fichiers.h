@@ -45,7 +45,15 @@ EchecFichier synchroniser_dossier(const std::filesystem::path& dossier);
 // as it was; whatever was written of the temporary file stays.
 EchecFichier ecrire_sur(const std::filesystem::path& chemin, std::string_view contenu);
 
-// Moves `source` to `destination` only if nothing has that name: never replaces anything.
+// Whether the folders `a` and `b` (links followed) lie on two file systems, or two mounts of
+// one: no rename moves a file from one to the other (EXDEV). False when either cannot be reached
+// (the move then fails on its own).
+bool sur_deux_disques(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Moves `source` to `destination` only if nothing has that name: never replaces anything. On a
+// file system that has neither non-replacing renames nor hard links (FAT through FUSE), the name
+// is looked at and then a plain rename made: the callers keep every other writer of the folder
+// away meanwhile (acts and evenings change under the program's file-edit lock).
 EchecFichier deplacer_sans_remplacer(const std::filesystem::path& source, const std::filesystem::path& destination);
 // The same with each name inside the folder open as `dossier_…` (a descriptor).
 EchecFichier deplacer_sans_remplacer(int dossier_source, const std::string& source, int dossier_destination,

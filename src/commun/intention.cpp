@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sodium.h>
+#include <system_error>
 #include <utility>
 
 #include "commun/descripteur.h"
@@ -277,14 +278,6 @@ Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage pas
   return fait_ou_echec(deplacer_sans_remplacer(de.dossier(), de.nom(), vers.dossier(), vers.nom()));
 }
 
-// The temporary file of a replacing move not made, when it is one.
-void retirer_temporaire(const std::filesystem::path& dossier, const Mouvement& m) {
-  if (!m.remplacer) return;
-  const Entree temporaire(dossier, m.de);
-  const std::optional<struct stat> s = temporaire.etat();
-  if (s && S_ISREG(s->st_mode)) ::unlinkat(temporaire.dossier(), temporaire.nom().c_str(), 0);
-}
-
 }  // namespace
 
 std::string texte_intention(const Intention& intention) {
@@ -379,29 +372,29 @@ bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<
 IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
                                  Passage passage, const std::function<void()>& apres_chaque) {
   IssueMouvements issue;
-  std::set<unsigned> lots_rompus;
   std::set<std::filesystem::path> touches;
   std::set<IdentiteDossier> vus;
+  int panne = 0;  // a test's error for the next move
   for (std::size_t i = 0; i < mouvements.size(); ++i) {
     const Mouvement& m = mouvements[i];
-    if (issue.echec || lots_rompus.count(m.lot)) {
-      retirer_temporaire(dossier, m);
-      continue;
-    }
     touches.insert((dossier / m.de).parent_path());
     touches.insert((dossier / m.vers).parent_path());
-    Fait f = faire(dossier, m, passage, vus);
+    const Fait f = panne != 0 ? echec_systeme(std::exchange(panne, 0)) : faire(dossier, m, passage, vus);
     if (f.sorte == Fait::Sorte::Injoignable) {
-      issue.interrompu = i;
+      issue.echec = EchecMouvement{i, message_systeme(ENOENT), true};
       break;
     }
     if (f.sorte == Fait::Sorte::Echec) {
-      lots_rompus.insert(m.lot);
-      if (m.essentiel) issue.echec = EchecMouvement{i, std::move(f.cause)};
-      continue;
+      issue.echec = EchecMouvement{i, f.cause, false};
+      break;
     }
     if (f.sorte == Fait::Sorte::Fait) ++issue.faits;
-    if (apres_chaque) apres_chaque();
+    if (!apres_chaque) continue;
+    try {
+      apres_chaque();
+    } catch (const std::system_error& e) {
+      panne = e.code().value();
+    }
   }
   for (const std::filesystem::path& d : touches) synchroniser_dossier(d);
   return issue;

@@ -46,9 +46,10 @@ struct Mouvement {
   // True: "<vers>.nouveau" (= `de`) replaces `vers`. False: `de` goes to `vers`, which must be
   // free (a move that never replaces anything, as into a trash).
   bool remplacer = false;
-  // Moves of one lot stand together: after a failure the rest of the lot is not made.
+  // Written and read for the versions that stood moves apart: moves of one lot together, and
+  // only an essential move's failure stopping those after it. Every move of a record now stands
+  // with all the others (`faire_mouvements`); a change writes 0 and true.
   unsigned lot = 0;
-  // A failure of an essential move stops every move after it.
   bool essentiel = true;
   // What the source held when the change was planned (a replacing move: the new content), and,
   // for a replacing move, what its target held; none where the record does not say (a record
@@ -103,19 +104,21 @@ std::optional<Contenu> contenu_actuel(const std::filesystem::path& dossier, cons
 // the record names; the caller has seen that their folders are there (`Atteints`).
 bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
 
-// The first essential move that failed: its place in the list and the system's message.
+// The first move not made: its place in the list, the system's message, and whether it failed
+// because its folders could not be reached (a disk gone, a folder missing, or the empty folder of
+// an absent disk: ENOENT's message) rather than because the system refused it (a read-only disk,
+// an I/O error, a permission, another file system, a full disk…).
 struct EchecMouvement {
   std::size_t indice = 0;
   std::string cause;
+  bool injoignable = false;
 };
 
 // How the moves went.
 struct IssueMouvements {
-  std::optional<EchecMouvement> echec;  // the first essential move that failed
-  // The move at this place could not reach its folders (a disk gone, a folder missing, or the
-  // empty folder of an absent disk): neither it nor any move after it was made, and their
-  // temporary files stay.
-  std::optional<std::size_t> interrompu;
+  // The first move not made, for whatever reason: no move after it was tried, and every temporary
+  // file stays (the change is made whole later, or given up).
+  std::optional<EchecMouvement> echec;
   std::size_t faits = 0;  // the moves made by this call
 };
 
@@ -124,8 +127,10 @@ struct IssueMouvements {
 enum class Passage { Premier, Reprise };
 
 // Makes the moves in order inside `dossier`, each folder reached by following the folders'
-// links, never the name moved itself. A move whose folders cannot be reached stops everything:
-// it is not made, nor is any after it (`interrompu`). On a replay after a crash, a move whose
+// links, never the name moved itself. The first move that is not made stops everything after it:
+// the moves of a record stand together, whatever their `lot` and `essentiel` say (those are kept
+// in the record's text for the versions that read them). A move is not made when its folders
+// cannot be reached, or when the system refuses it. On a replay after a crash, a move whose
 // source is gone counts as made while its target is there, or when the replay already worked in
 // that very folder (the folder reached is the one the change was made in); otherwise, and the
 // first time always, a source gone stops the moves as a folder gone does. A
@@ -135,9 +140,10 @@ enum class Passage { Premier, Reprise };
 // folder itself would only rename the file where it is. A non-replacing move whose source and
 // target are two names of one file (a link left by the
 // fallback of file systems without non-replacing renames) ends by removing the source; one name
-// reached twice fails the move. The temporary files (regular files only) of replacing moves not
-// made because of an earlier failure are removed. Flushes the folders touched.
-// `apres_chaque` runs after each move made (tests stop the process there).
+// reached twice fails the move. Flushes the folders touched.
+// `apres_chaque` runs after each move made (tests stop the process or take a folder away there);
+// a `std::system_error` it throws fails the next move with that error, without trying it (a
+// test's passing I/O error).
 IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
                                  Passage passage, const std::function<void()>& apres_chaque = {});
 

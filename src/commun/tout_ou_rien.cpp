@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <set>
 #include <system_error>
@@ -108,8 +109,21 @@ void ecarter_intention(const std::filesystem::path& dossier, const std::filesyst
 
 bool est_en_attente(std::string_view nom) { return commence_et_finit(nom, kDebutAttente, kFinIntention); }
 
+namespace {
+
+// A failure of one of `faits` (the record's moves less those gone for good), placed in the whole
+// record.
+EchecMouvement dans_l_intention(const Intention& lue, const std::vector<Mouvement>& faits, EchecMouvement echec) {
+  const auto place = std::find(lue.mouvements.begin(), lue.mouvements.end(), faits[echec.indice]);
+  echec.indice = static_cast<std::size_t>(place - lue.mouvements.begin());
+  return echec;
+}
+
+}  // namespace
+
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque) {
+                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque,
+                               std::optional<EchecMouvement>* refus) {
   const AccesMouvements acces = lue ? acces_aux_dossiers(dossier, *lue) : AccesMouvements{};
   if (acces.acces == AccesDossiers::Absents) {
     garder_pour_plus_tard(dossier, intention);
@@ -120,7 +134,9 @@ SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
-  if (faire_mouvements(dossier, acces.a_faire, Passage::Reprise, apres_chaque).interrompu) {
+  if (const IssueMouvements issue = faire_mouvements(dossier, acces.a_faire, Passage::Reprise, apres_chaque);
+      issue.echec) {
+    if (refus != nullptr && !issue.echec->injoignable) *refus = dans_l_intention(*lue, acces.a_faire, *issue.echec);
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
@@ -155,24 +171,23 @@ void ToutOuRien::etape(std::string_view nom) const {
   if (apres_etape_) apres_etape_(nom);
 }
 
-EchecFichier ToutOuRien::ecrire(const std::filesystem::path& chemin, std::string_view contenu, unsigned lot,
-                                bool essentiel) {
+EchecFichier ToutOuRien::ecrire(const std::filesystem::path& chemin, std::string_view contenu) {
   const std::filesystem::path temporaire = avec_temporaire(chemin);
   if (intouchable(chemin) || intouchable(temporaire)) return std::string(kGardeParUnChangement);
   if (auto echec = ecrire_temporaire(chemin, contenu)) return echec;
-  Mouvement m{relatif(temporaire), relatif(chemin), true, lot, essentiel};
+  Mouvement m{relatif(temporaire), relatif(chemin), true};
   m.source = contenu_de(contenu);
   mouvements_.push_back(std::move(m));
   etape("temporaire");
   return std::nullopt;
 }
 
-EchecFichier ToutOuRien::deplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
-                                  unsigned lot, bool essentiel) {
+EchecFichier ToutOuRien::deplacer(const std::filesystem::path& source, const std::filesystem::path& destination) {
   if (intouchable(source) || intouchable(destination)) return std::string(kGardeParUnChangement);
   struct stat etat;
   if (::lstat(source.c_str(), &etat) != 0) return message_systeme(errno);
-  mouvements_.push_back({relatif(source), relatif(destination), false, lot, essentiel});
+  if (sur_deux_disques(source.parent_path(), destination.parent_path())) return message_systeme(EXDEV);
+  mouvements_.push_back({relatif(source), relatif(destination), false});
   return std::nullopt;
 }
 
@@ -191,14 +206,13 @@ void ToutOuRien::noter_contenus() {
   }
 }
 
-std::optional<EchecMouvement> ToutOuRien::valider() {
+std::optional<EchecChangement> ToutOuRien::valider() {
   valide_ = true;
   const auto mouvement = [this] { etape("mouvement"); };
   if (mouvements_.size() < 2) {
     const IssueMouvements issue = faire_mouvements(dossier_, mouvements_, Passage::Premier, mouvement);
-    if (!issue.interrompu) return issue.echec;
-    retirer_temporaires(*issue.interrompu);
-    return EchecMouvement{*issue.interrompu, message_systeme(ENOENT)};
+    if (!issue.echec) return std::nullopt;
+    return EchecChangement{issue.echec->indice, issue.echec->cause, false};
   }
   std::set<std::filesystem::path> temporaires;
   for (const Mouvement& m : mouvements_)
@@ -209,23 +223,32 @@ std::optional<EchecMouvement> ToutOuRien::valider() {
   const std::string texte = texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_)});
   if (EchecFichier echec = ecrire_sur(intention, texte)) {
     valide_ = false;  // nothing moved: the temporary files go with this change
-    return EchecMouvement{0, std::move(*echec)};
+    return EchecChangement{0, std::move(*echec), false};
   }
   etape("intention");
   const IssueMouvements issue = faire_mouvements(dossier_, mouvements_, Passage::Premier, mouvement);
-  std::optional<EchecMouvement> echec = issue.echec;
-  if (issue.interrompu && issue.faits > 0) {
+  std::optional<EchecChangement> echec;
+  if (issue.echec) echec = EchecChangement{issue.echec->indice, issue.echec->cause, issue.faits > 0};
+  if (echec && echec->garde) {
     garder_pour_plus_tard(dossier_, intention);
   } else {
-    if (issue.interrompu) {
-      retirer_temporaires(*issue.interrompu);
-      echec = EchecMouvement{*issue.interrompu, message_systeme(ENOENT)};
-    }
+    if (echec) retirer_temporaires(echec->indice + 1);
     ::unlink(intention.c_str());
   }
   synchroniser_dossier(dossier_);
   etape("fin");
   return echec;
+}
+
+std::optional<std::string> encore_refuse(const std::filesystem::path& dossier, const Intention& lue,
+                                         std::size_t indice) {
+  if (indice >= lue.mouvements.size()) return std::nullopt;
+  const Intention seul{{lue.mouvements[indice]}, lue.dossiers};
+  if (acces_aux_dossiers(dossier, seul).acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, seul.mouvements))
+    return std::nullopt;
+  const IssueMouvements issue = faire_mouvements(dossier, seul.mouvements, Passage::Reprise);
+  if (!issue.echec || issue.echec->injoignable) return std::nullopt;
+  return issue.echec->cause;
 }
 
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque) {

@@ -9,8 +9,11 @@
 // One thread, one change at a time: the record is named after the thread, so changes made by
 // different threads at once (under the callers' own locks, on different files) never share it.
 // The record says what each move's files held (`Mouvement::source`, `cible`): one whose files
-// changed since is set aside, nothing moved. A change whose folders go away while it moves (a
-// disk unplugged) stops there and its record waits for them, as one cut by a crash does.
+// changed since is set aside, nothing moved. Once its first move is made a change is never
+// dropped before its last: a move that is not made, whatever the reason (its folders gone with a
+// disk unplugged, a disk back read-only, an I/O error, a permission, a full disk), stops the
+// change there and its record waits, as one cut by a crash does, until it can be finished or the
+// user gives it up.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -25,6 +28,14 @@
 #include "commun/intention.h"
 
 namespace commun {
+
+// A change not made whole: its first move not made, the system's message, and whether moves
+// before it were made, so that the change is kept waiting to be finished (else nothing moved).
+struct EchecChangement {
+  std::size_t indice = 0;
+  std::string cause;
+  bool garde = false;
+};
 
 class ToutOuRien {
  public:
@@ -42,20 +53,16 @@ class ToutOuRien {
   // A change never validated removes the temporary files it wrote.
   ~ToutOuRien();
 
-  // A new lot: moves of one lot stand together (after a failure, the rest of it is not made).
-  unsigned nouveau_lot() { return ++dernier_lot_; }
-
   // Writes "<chemin>.nouveau" whole; its move over `chemin` takes the next place in the order.
   // On a failure nothing is planned (what was written of the temporary file stays). A name
   // left alone (either of the two) is refused before anything is written.
-  EchecFichier ecrire(const std::filesystem::path& chemin, std::string_view contenu, unsigned lot = 0,
-                      bool essentiel = true);
+  EchecFichier ecrire(const std::filesystem::path& chemin, std::string_view contenu);
 
   // Plans the move of `source` to `destination`, which must stay free (it is never replaced).
   // `source` must exist now: ENOENT's message otherwise, and nothing planned. A name left alone
-  // is refused.
-  EchecFichier deplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
-                        unsigned lot = 0, bool essentiel = true);
+  // is refused; so is a move between two file systems (EXDEV's message: a rename cannot make it,
+  // and a copy could be cut half made), which `sur_deux_disques` tells the callers beforehand.
+  EchecFichier deplacer(const std::filesystem::path& source, const std::filesystem::path& destination);
 
   // Whether `chemin` is already the target of a planned move, or a name left alone (a free name
   // must avoid it).
@@ -63,13 +70,14 @@ class ToutOuRien {
   // The number of moves planned.
   std::size_t taille() const { return mouvements_.size(); }
 
-  // Makes the planned moves (through the record when there are two or more), in order. The
-  // first essential move that fails stops the rest and is answered; nothing else is. A move
-  // whose folders cannot be reached (a disk gone) stops the rest: when nothing was moved yet,
-  // nothing is and ENOENT's message is answered for it; otherwise the record waits for the
-  // folders (`changement-en-attente-…`) with the temporary files it needs, and the change counts
-  // as made (it ends once they are back).
-  std::optional<EchecMouvement> valider();
+  // Makes the planned moves (through the record when there are two or more), in order; the
+  // first move not made stops those after it and is answered. When it was the first, nothing
+  // moved: the record goes, with the temporary files of the moves after it (its own stays, as a
+  // single write leaves it). Otherwise the change is kept (`garde`): its record waits
+  // (`changement-en-attente-…`) with the temporary files it needs, and the change is finished once
+  // the disk accepts it (`finir_intention`, at the next try while the program runs or the next
+  // start) or given up.
+  std::optional<EchecChangement> valider();
 
  private:
   std::string relatif(const std::filesystem::path& chemin) const;
@@ -83,7 +91,6 @@ class ToutOuRien {
   Temoin apres_etape_;
   Garde intouchable_;
   std::vector<Mouvement> mouvements_;
-  unsigned dernier_lot_ = 0;
   bool valide_ = false;
 };
 
@@ -91,7 +98,7 @@ class ToutOuRien {
 struct Reprise {
   std::size_t changements_finis = 0;     // records carried through
   std::size_t intentions_ecartees = 0;   // records refused (set aside, nothing moved)
-  std::size_t changements_en_attente = 0;  // records kept for a later start, nothing moved
+  std::size_t changements_en_attente = 0;  // records kept for a later try
   std::size_t temporaires_retires = 0;   // records cut short while being written, removed
 };
 
@@ -108,8 +115,9 @@ struct Reprise {
 // start once they are back (a missing trash made again first, the moves whose files are gone
 // for good skipped); the records
 // kept wait their turn before those of the last run, the oldest first; one whose folders go away
-// while it is carried through stops there and keeps waiting with what was done. Nothing else is
-// removed: a temporary file of an act or an evening that no record names stays.
+// while it is carried through, or one a folder that is there refuses (read-only, an I/O error…),
+// stops there and keeps waiting with what was done. Nothing else is removed: a temporary file of
+// an act or an evening that no record names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque = {});
 
 // Whether a file name (in the data folder) is that of a record kept waiting.
@@ -128,11 +136,21 @@ enum class SuiteIntention { Finie, Ecartee, EnAttente };
 // One record (read as `lue`, null when it could not be): set aside when it is refused, finds
 // something other than a folder on the way, cannot finish (`AccesDossiers::Impossibles`), or
 // names files that changed since; kept waiting (as `changement-en-attente-<seconds>.json`, the
-// same name when it already is one) while its folders are not there, or when they go away during
-// its moves; else carried through (a missing trash made again first, the moves whose files are
-// gone for good skipped) and removed. Counted in
-// `r`. `apres_chaque` runs after each move made (tests take a folder away there).
+// same name when it already is one) while its folders are not there, or when a move is not made
+// as it is carried through (its folders gone, or the system refusing it: `refus` then tells that
+// move, its place in the whole record, when given); else carried through (a missing trash made
+// again first, the moves whose files are gone for good skipped) and removed. Counted in `r`.
+// `apres_chaque` runs after each move made (tests take a folder away there).
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
-                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque = {});
+                               const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque = {},
+                               std::optional<EchecMouvement>* refus = nullptr);
+
+// A record kept waiting because the system refused its move at `indice` (`refus` of
+// `finir_intention`): that move alone tried again, once its folders are reached and its files are
+// as the record says, at the cost of a few calls. The system's message while it is still refused;
+// nothing when the record is worth carrying through now (the move was made, or something other
+// than that refusal stands, which `finir_intention` tells).
+std::optional<std::string> encore_refuse(const std::filesystem::path& dossier, const Intention& lue,
+                                         std::size_t indice);
 
 }  // namespace commun

@@ -196,18 +196,18 @@ std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, c
 std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, const Soiree& s,
                                          std::string_view date) {
   commun::ToutOuRien changement(dossier);
-  if (auto refus = prevoir_soiree(changement, dossier, s, date, 0, true)) return refus;
+  if (auto refus = prevoir_soiree(changement, dossier, s, date)) return refus;
   if (auto echec = changement.valider()) return echec_enregistrement_soiree(echec->cause);
   return std::nullopt;
 }
 
 std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                          const Soiree& s, unsigned lot, bool essentiel) {
-  return prevoir_soiree(changement, dossier, s, commun::date_du_jour(), lot, essentiel);
+                                          const Soiree& s) {
+  return prevoir_soiree(changement, dossier, s, commun::date_du_jour());
 }
 
 std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                          const Soiree& s, std::string_view date, unsigned lot, bool essentiel) {
+                                          const Soiree& s, std::string_view date) {
   if (s.format >= 2) return kSoireePlusRecente;
   if (!est_un_id_de_soiree(s.id)) return kSoireeIntrouvable;
   Soiree copie = s;
@@ -223,7 +223,7 @@ std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const 
   }
   const std::filesystem::path chemin = chemin_soiree(dossier, copie.id);
   commun::copier_du_jour(dossier_s / "copies", chemin, date);
-  if (auto echec = changement.ecrire(chemin, texte, lot, essentiel)) return echec_enregistrement_soiree(*echec);
+  if (auto echec = changement.ecrire(chemin, texte)) return echec_enregistrement_soiree(*echec);
   return std::nullopt;
 }
 

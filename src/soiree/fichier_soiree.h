@@ -53,11 +53,11 @@ std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, c
 std::optional<std::string> ecrire_soiree(const std::filesystem::path& dossier, const Soiree& s,
                                          std::string_view date);
 // The same, as one step of a change of several files: the checks, the day's copy and the
-// temporary file now, the move over the evening file in `lot` when the change is validated.
+// temporary file now, the move over the evening file when the change is validated.
 std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                          const Soiree& s, unsigned lot = 0, bool essentiel = true);
+                                          const Soiree& s);
 std::optional<std::string> prevoir_soiree(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                          const Soiree& s, std::string_view date, unsigned lot, bool essentiel);
+                                          const Soiree& s, std::string_view date);
 
 struct ListeSoirees {
   std::vector<Soiree> soirees;  // sorted by id in byte order

@@ -7,6 +7,11 @@ std::string echec_enregistrement_soiree(std::string_view cause) {
   return "Enregistrement de la soirée impossible (" + std::string(cause) + ")";
 }
 
+std::string changement_garde_soiree(std::string_view cause) {
+  return "Cette soirée n'est changée qu'en partie : le changement est gardé et sera terminé dès que le disque "
+         "l'acceptera (" + std::string(cause) + ").";
+}
+
 Soiree nouvelle_soiree() {
   Soiree s;
   s.choix = analyse::choix_synchro_par_defaut();

@@ -53,8 +53,16 @@ inline constexpr const char* kTropDeMorceaux = "Trop de morceaux dans cette soir
 inline constexpr const char* kDeclarerLampes =
     "Déclarez d'abord vos lampes : la Synchro pose des feltanes sur elles.";
 
+inline constexpr const char* kCorbeilleSoireesAilleurs =
+    "Rien n'a été rangé : la corbeille des soirées est sur un autre disque que le dossier des soirées ; "
+    "remettez-la sur le même disque.";
+
 // "Enregistrement de la soirée impossible (<cause>)".
 std::string echec_enregistrement_soiree(std::string_view cause);
+// A change of an evening's files (and its pieces' acts) cut after its first move, with the
+// system's text of the move that was not made: it is kept, and finished as soon as the disk
+// accepts it.
+std::string changement_garde_soiree(std::string_view cause);
 
 // Format 1, no id or name, the default synchro choices, `fin` "lampes", no pieces.
 Soiree nouvelle_soiree();

@@ -69,21 +69,22 @@ std::optional<std::string> enregistrer_changement(const std::filesystem::path& d
 
 std::optional<std::string> enregistrer_changement(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
                                                   const Changement& c, std::string_view deja_compris,
-                                                  const std::function<void(commun::ToutOuRien&)>& joindre) {
+                                                  const Joindre& joindre) {
   std::optional<std::size_t> indice_acte;
   if (c.ecrire_acte) {
     indice_acte = changement.taille();
-    if (auto refus = prevoir_acte(changement, dossier, c.acte, changement.nouveau_lot())) return refus;
+    if (auto refus = prevoir_acte(changement, dossier, c.acte)) return refus;
   }
   // A refused or failed lanes file leaves the act file to be written alone.
   std::optional<std::string> refus_voies;
-  if (c.ecrire_voies)
-    refus_voies = prevoir_pistes(changement, dossier, c.acte.id, c.voies, deja_compris, changement.nouveau_lot());
+  if (c.ecrire_voies) refus_voies = prevoir_pistes(changement, dossier, c.acte.id, c.voies, deja_compris);
   const std::size_t joints = changement.taille();
-  if (!refus_voies && joindre) joindre(changement);
-  if (auto echec = changement.valider(); echec && echec->indice < joints) {
+  if (!refus_voies && joindre)
+    if (auto refus = joindre(changement); refus && joints > 0) return refus;
+  if (auto echec = changement.valider()) {
+    if (echec->garde) return changement_garde_acte(echec->cause);
     if (indice_acte && echec->indice == *indice_acte) return echec_enregistrement_acte(echec->cause);
-    return echec_enregistrement_pistes(echec->cause);
+    if (echec->indice < joints) return echec_enregistrement_pistes(echec->cause);
   }
   return refus_voies;
 }

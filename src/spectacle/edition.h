@@ -51,14 +51,19 @@ std::variant<Changement, std::string> decider_changement(const Acte& acte, Modif
 // Writes what the change needs: the act file, then the lanes file. The first refusal is the
 // answer; the act file written before a refused lanes file stays written. `deja_compris`: the
 // lanes file's bytes as the strict reading just made found them (`PistesLues::compris`).
-// Both files change together: a crash between the two moves is finished at the next start.
+// Both files change together: a crash between the two moves is finished at the next start, and
+// a lanes file the disk does not take after the act file moved keeps the change waiting
+// (`changement_garde_acte`) until the disk accepts it.
 std::optional<std::string> enregistrer_changement(const std::filesystem::path& dossier, const Changement& c,
                                                   std::string_view deja_compris = {});
 // `joindre` plans more files into the same change after the act's and lanes' (not when the
-// lanes are refused); their failures are not reported.
+// lanes are refused). A refusal it gives when the act or its lanes are to be written stops the
+// change before anything is written and is the answer: they never change without what it plans.
+// Alone, its refusal is silent.
+using Joindre = std::function<std::optional<std::string>(commun::ToutOuRien&)>;
 std::optional<std::string> enregistrer_changement(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
                                                   const Changement& c, std::string_view deja_compris = {},
-                                                  const std::function<void(commun::ToutOuRien&)>& joindre = {});
+                                                  const Joindre& joindre = {});
 
 // The refusal of lanes sent while the lanes in force are newer, partly understood or held.
 std::string refus_voies_figees(EtatPistes etat);

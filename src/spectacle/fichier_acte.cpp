@@ -70,6 +70,11 @@ std::string echec_enregistrement_acte(const std::string& cause) {
   return "Enregistrement de l'acte impossible (" + cause + ")";
 }
 
+std::string changement_garde_acte(const std::string& cause) {
+  return "Cet acte n'est changé qu'en partie : le changement est gardé et sera terminé dès que le disque "
+         "l'acceptera (" + cause + ").";
+}
+
 std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte) {
   commun::ToutOuRien changement(dossier);
   if (auto refus = prevoir_acte(changement, dossier, acte)) return refus;
@@ -78,13 +83,13 @@ std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, con
 }
 
 std::optional<std::string> prevoir_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                        const Acte& acte, unsigned lot) {
+                                        const Acte& acte) {
   if (!est_un_identifiant(acte.id)) return echec_enregistrement_acte("identifiant d'acte invalide");
   if (auto echec = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement_acte(*echec);
   const std::string texte = texte_acte(acte);
   const std::filesystem::path chemin = chemin_acte(dossier, acte.id);
   copier_du_jour(dossier, chemin);
-  if (auto echec = changement.ecrire(chemin, texte, lot)) return echec_enregistrement_acte(*echec);
+  if (auto echec = changement.ecrire(chemin, texte)) return echec_enregistrement_acte(*echec);
   return std::nullopt;
 }
 
@@ -126,22 +131,24 @@ std::string echec_rangement_acte(const std::string& cause) { return "Impossible 
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
                                        std::int64_t secondes) {
   commun::ToutOuRien changement(dossier);
-  if (auto refus = prevoir_rangement_acte(changement, dossier, id, secondes, true)) return refus;
-  if (auto echec = changement.valider()) return echec_rangement_acte(echec->cause);
+  if (auto refus = prevoir_rangement_acte(changement, dossier, id, secondes)) return refus;
+  if (auto echec = changement.valider())
+    return echec->garde ? changement_garde_acte(echec->cause) : echec_rangement_acte(echec->cause);
   return std::nullopt;
 }
 
 std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                                  std::string_view id, std::int64_t secondes, bool essentiel) {
+                                                  std::string_view id, std::int64_t secondes) {
   if (!est_un_identifiant(id)) return echec_rangement_acte("identifiant d'acte invalide");
   const std::filesystem::path corbeille = dossier_actes(dossier) / "corbeille";
   if (auto echec = commun::creer_dossiers(corbeille)) return echec_rangement_acte(*echec);
+  if (commun::sur_deux_disques(dossier_actes(dossier), corbeille)) return std::string(kCorbeilleActesAilleurs);
   const std::string nom = nom_en_corbeille(changement, corbeille, id, secondes < 0 ? 0 : secondes);
-  const unsigned lot = changement.nouveau_lot();
-  if (auto echec = changement.deplacer(chemin_acte(dossier, id), corbeille / (nom + ".json"), lot, essentiel))
+  if (auto echec = changement.deplacer(chemin_acte(dossier, id), corbeille / (nom + ".json")))
     return echec_rangement_acte(*echec);
   const std::filesystem::path blocs = chemin_blocs(dossier, id);
-  if (existe(blocs)) changement.deplacer(blocs, corbeille / (nom + ".blocs"), lot, false);
+  if (existe(blocs))
+    if (auto echec = changement.deplacer(blocs, corbeille / (nom + ".blocs"))) return echec_rangement_acte(*echec);
   return std::nullopt;
 }
 

@@ -30,11 +30,14 @@ std::string texte_acte(const Acte& acte);
 // well-formed is refused the same way, with nothing written).
 std::optional<std::string> ecrire_acte(const std::filesystem::path& dossier, const Acte& acte);
 // The same, as one step of a change of several files: the day's copy and the temporary file
-// now, the move over the act file in `lot` when the change is validated.
+// now, the move over the act file when the change is validated.
 std::optional<std::string> prevoir_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                        const Acte& acte, unsigned lot = 0);
+                                        const Acte& acte);
 // The sentence of an act file that could not be written, around the system's text.
 std::string echec_enregistrement_acte(const std::string& cause);
+// The sentence of a change of an act's files cut after its first move (the system's text of the
+// move that was not made): it is kept, and finished as soon as the disk accepts it.
+std::string changement_garde_acte(const std::string& cause);
 
 // Keeps "copies/<stem>-<date>.<extension>" of an existing regular file of the acts folder
 // before its first replacement of the day (`date` as YYYY-MM-DD, UTC). Never fails: any
@@ -50,19 +53,25 @@ std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_vie
 std::string nouvel_id_acte(const std::filesystem::path& dossier, std::string_view prefixe, std::int64_t secondes,
                            const std::set<std::string>& pris);
 
+// The acts' trash lies on another disk than the acts folder: no rename reaches it.
+inline constexpr const char* kCorbeilleActesAilleurs =
+    "Rien n'a été rangé : la corbeille des actes est sur un autre disque que le dossier des actes ; remettez-la "
+    "sur le même disque.";
+
 // Moves the act file, and the lanes file when there is one, into "corbeille" under the id,
 // or "<id>-<seconds>" (then "-2", "-3"…) when the id is taken there. Never replaces a file.
 // Nothing, or "Impossible de ranger l'acte (<system's text>)" when the trash cannot be made or
-// the act file does not move.
+// the act file does not move, `kCorbeilleActesAilleurs` when the trash is on another disk (nothing
+// moved), or `changement_garde_acte` when the lanes file does not follow the act file.
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id);
 std::optional<std::string> ranger_acte(const std::filesystem::path& dossier, std::string_view id,
                                        std::int64_t secondes);
-// The same moves planned in a change of several files, in a lot of their own: the act file
-// (`essentiel`: its failure stops the change), then the lanes file when there is one (its
-// failure is ignored). The trashed name avoids the targets the change already plans. Nothing,
-// or the failure of `ranger_acte` for a trash that cannot be made or an act file missing.
+// The same moves planned in a change of several files: the act file, then the lanes file when
+// there is one. The trashed name avoids the targets the change already plans. Nothing, or the
+// refusal of `ranger_acte` for a trash that cannot be made or lies on another disk, or an act file
+// missing.
 std::optional<std::string> prevoir_rangement_acte(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
-                                                  std::string_view id, std::int64_t secondes, bool essentiel);
+                                                  std::string_view id, std::int64_t secondes);
 // "Impossible de ranger l'acte (<system's text>)".
 std::string echec_rangement_acte(const std::string& cause);
 

@@ -178,7 +178,7 @@ std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, s
 
 std::optional<std::string> prevoir_pistes(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
                                           std::string_view id, const std::vector<Voie>& voies,
-                                          std::string_view deja_compris, unsigned lot) {
+                                          std::string_view deja_compris) {
   if (!est_un_identifiant(id)) return echec_enregistrement_pistes("identifiant d'acte invalide");
   const std::filesystem::path chemin = chemin_blocs(dossier, id);
   try {
@@ -203,7 +203,7 @@ std::optional<std::string> prevoir_pistes(commun::ToutOuRien& changement, const 
   }
   copier_du_jour(dossier, chemin);
   if (auto e = commun::creer_dossiers(dossier_actes(dossier))) return echec_enregistrement_pistes(*e);
-  if (auto e = changement.ecrire(chemin, texte_pistes(voies), lot)) return echec_enregistrement_pistes(*e);
+  if (auto e = changement.ecrire(chemin, texte_pistes(voies))) return echec_enregistrement_pistes(*e);
   return std::nullopt;
 }
 

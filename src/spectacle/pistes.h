@@ -85,10 +85,10 @@ std::string texte_pistes(const std::vector<Voie>& voies);
 std::optional<std::string> ecrire_pistes(const std::filesystem::path& dossier, std::string_view id,
                                          const std::vector<Voie>& voies, std::string_view deja_compris = {});
 // The same, as one step of a change of several files: the checks, the day's copy and the
-// temporary file now, the move over the lanes file in `lot` when the change is validated.
+// temporary file now, the move over the lanes file when the change is validated.
 std::optional<std::string> prevoir_pistes(commun::ToutOuRien& changement, const std::filesystem::path& dossier,
                                           std::string_view id, const std::vector<Voie>& voies,
-                                          std::string_view deja_compris = {}, unsigned lot = 0);
+                                          std::string_view deja_compris = {});
 // "Enregistrement des pistes impossible (<cause>)".
 std::string echec_enregistrement_pistes(const std::string& cause);
 

@@ -167,7 +167,7 @@ void jouer(const Sorte& sorte, const Autre& autre, const fs::path& racine, const
   fs::create_directory_symlink(point / "actes", d / "actes");
   // An act edited: its new text and lanes over the old ones; cut once the text is in place.
   couper_a(d, "mouvement", [&](commun::ToutOuRien& c) {
-    if (c.ecrire(d / "actes" / "a.json", "acte neuf", 1) || c.ecrire(d / "actes" / "a.blocs", "voies neuves", 1))
+    if (c.ecrire(d / "actes" / "a.json", "acte neuf") || c.ecrire(d / "actes" / "a.blocs", "voies neuves"))
       ::_exit(2);
   });
   Json vu;

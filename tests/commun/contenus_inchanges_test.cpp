@@ -32,8 +32,8 @@ class ContenusInchanges : public ::testing::Test {
   // it), cut by a crash once its record is written.
   void couper() {
     couper_a_l_intention(d_, [this](commun::ToutOuRien& c) {
-      if (c.deplacer(d_ / "actes" / "m1.json", d_ / "actes" / "corbeille" / "m1.json", c.nouveau_lot()) ||
-          c.ecrire(d_ / "soirees" / "s.json", "soirée sans m1", c.nouveau_lot()))
+      if (c.deplacer(d_ / "actes" / "m1.json", d_ / "actes" / "corbeille" / "m1.json") ||
+          c.ecrire(d_ / "soirees" / "s.json", "soirée sans m1"))
         ::_exit(2);
     });
   }

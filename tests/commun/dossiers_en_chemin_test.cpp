@@ -55,12 +55,10 @@ class DossiersEnChemin : public ::testing::TestWithParam<Absence> {
   // The evening into its trash, then each piece's act and lanes into the acts' trash, as the
   // evening trash plans it.
   void planifier(commun::ToutOuRien& c) {
-    ASSERT_FALSE(c.deplacer(d_ / "soirees" / "s.json", d_ / "soirees" / "corbeille" / "s.json", c.nouveau_lot()));
-    for (const std::string& a : kActes) {
-      const unsigned lot = c.nouveau_lot();
+    ASSERT_FALSE(c.deplacer(d_ / "soirees" / "s.json", d_ / "soirees" / "corbeille" / "s.json"));
+    for (const std::string& a : kActes)
       for (const char* fin : {".json", ".blocs"})
-        ASSERT_FALSE(c.deplacer(d_ / "actes" / (a + fin), d_ / "actes" / "corbeille" / (a + fin), lot, false));
-    }
+        ASSERT_FALSE(c.deplacer(d_ / "actes" / (a + fin), d_ / "actes" / "corbeille" / (a + fin)));
   }
   // The change planned and its record written in a child process that dies there.
   void couper_avant_les_mouvements() {
@@ -150,8 +148,8 @@ TEST_P(DossiersEnChemin, UnDossierPerduPendantLaRepriseEnCoursDeRouteLaLaisseEnA
 }
 
 // A change made while the program runs loses its folder after its first move: it stops there and
-// its record waits (the change counts as made: it ends once the folder is back). Before: the
-// moves left counted as made and the record went.
+// its record waits; the change is told kept, to end once the folder is back. Before: the moves
+// left counted as made and the record went.
 TEST_P(DossiersEnChemin, UnChangementQuiPerdSonDossierEnCheminAttendSonRetour) {
   {
     int mouvements = 0;
@@ -159,7 +157,11 @@ TEST_P(DossiersEnChemin, UnChangementQuiPerdSonDossierEnCheminAttendSonRetour) {
       if (etape == "mouvement" && ++mouvements == 1) retirer();
     });
     planifier(c);
-    EXPECT_EQ(c.valider(), std::nullopt);
+    const std::optional<commun::EchecChangement> echec = c.valider();
+    ASSERT_TRUE(echec);
+    EXPECT_EQ(echec->indice, 1u);
+    EXPECT_EQ(echec->cause, commun::message_systeme(ENOENT));
+    EXPECT_TRUE(echec->garde);
   }
   verifier_en_attente();
   remettre();
@@ -174,12 +176,12 @@ TEST_P(DossiersEnChemin, UnChangementQuiTrouveSonDossierPartiEchoueSansRienDepla
     SCOPED_TRACE(seul ? "one move" : "an act to the trash and the evening written");
     {
       commun::ToutOuRien c(d_);
-      ASSERT_FALSE(c.deplacer(d_ / "actes" / "m1.json", d_ / "actes" / "corbeille" / "m1.json", c.nouveau_lot()));
+      ASSERT_FALSE(c.deplacer(d_ / "actes" / "m1.json", d_ / "actes" / "corbeille" / "m1.json"));
       if (!seul) {
-        ASSERT_FALSE(c.ecrire(d_ / "soirees" / "s.json", "sans m1", c.nouveau_lot()));
+        ASSERT_FALSE(c.ecrire(d_ / "soirees" / "s.json", "sans m1"));
       }
       retirer();
-      const std::optional<commun::EchecMouvement> echec = c.valider();
+      const std::optional<commun::EchecChangement> echec = c.valider();
       ASSERT_TRUE(echec);
       EXPECT_EQ(echec->indice, 0u);
     }
@@ -233,7 +235,8 @@ TEST(DossiersEnChemin, UneIntentionQuiNommeDeuxFoisUnFichierNAttendPas) {
 }
 
 // A record never moves a folder, nor a link to one (the trash folders are such names in the acts'
-// and evenings folders): its later moves would lose their folders and it would wait for good.
+// and evenings folders): its later moves would lose their folders. The move refused, none after it
+// is made, not even of another lot after one "not essential": the record waits, to be given up.
 TEST(DossiersEnChemin, UneIntentionNeDeplaceJamaisUnDossier) {
   for (const char* corbeille : {"actes/corbeille", "soirees/corbeille"}) {
     SCOPED_TRACE(corbeille);
@@ -245,10 +248,11 @@ TEST(DossiersEnChemin, UneIntentionNeDeplaceJamaisUnDossier) {
            commun::texte_intention({{corbeille, "actes/ailleurs", false, 1, false},
                                     {"actes/m.json", "actes/corbeille/m.json", false, 2, true}}));
     const commun::Reprise r = commun::reprendre_changements(d);
-    EXPECT_EQ(r.changements_finis, 1u);
-    EXPECT_EQ(r.changements_en_attente, 0u);
+    EXPECT_EQ(r.changements_finis, 0u);
+    EXPECT_EQ(r.changements_en_attente, 1u);
     EXPECT_FALSE(fs::exists(fs::symlink_status(d / "actes" / "ailleurs")));
-    EXPECT_EQ(contenu(d / "actes" / "corbeille" / "m.json"), "acte");
+    EXPECT_EQ(contenu(d / "actes" / "m.json"), "acte");
+    EXPECT_TRUE(fs::is_directory(d / "actes" / "corbeille"));
     EXPECT_TRUE(fs::is_symlink(d / "soirees" / "corbeille"));
   }
 }

@@ -26,43 +26,39 @@ namespace {
 // A change as the program plans it, relative to the data folder `d`.
 using Plan = std::function<void(const fs::path& d, commun::ToutOuRien& c)>;
 
-void deplacer(commun::ToutOuRien& c, const fs::path& d, const std::string& de, const std::string& vers, unsigned lot,
-              bool essentiel) {
-  if (c.deplacer(d / de, d / vers, lot, essentiel)) ::_exit(2);
+void deplacer(commun::ToutOuRien& c, const fs::path& d, const std::string& de, const std::string& vers) {
+  if (c.deplacer(d / de, d / vers)) ::_exit(2);
 }
-void ecrire_nouveau(commun::ToutOuRien& c, const fs::path& d, const std::string& chemin, const std::string& texte,
-                    unsigned lot) {
-  if (c.ecrire(d / chemin, texte, lot)) ::_exit(2);
+void ecrire_nouveau(commun::ToutOuRien& c, const fs::path& d, const std::string& chemin, const std::string& texte) {
+  if (c.ecrire(d / chemin, texte)) ::_exit(2);
 }
 
 const std::vector<std::string> kMorceaux = {"p1", "p2", "p3"};
 
 // The evening into its trash, then each piece's act file and lanes into the acts' trash.
 void ranger_soiree(const fs::path& d, commun::ToutOuRien& c) {
-  deplacer(c, d, "soirees/s.json", "soirees/corbeille/s.json", c.nouveau_lot(), true);
+  deplacer(c, d, "soirees/s.json", "soirees/corbeille/s.json");
   for (const std::string& p : kMorceaux) {
-    const unsigned lot = c.nouveau_lot();
-    deplacer(c, d, "actes/" + p + ".json", "actes/corbeille/" + p + ".json", lot, false);
-    deplacer(c, d, "actes/" + p + ".blocs", "actes/corbeille/" + p + ".blocs", lot, false);
+    deplacer(c, d, "actes/" + p + ".json", "actes/corbeille/" + p + ".json");
+    deplacer(c, d, "actes/" + p + ".blocs", "actes/corbeille/" + p + ".blocs");
   }
 }
 // The piece p1 into the acts' trash, and the evening written without it.
 void retirer_morceau(const fs::path& d, commun::ToutOuRien& c) {
-  const unsigned lot = c.nouveau_lot();
-  deplacer(c, d, "actes/p1.json", "actes/corbeille/p1.json", lot, true);
-  deplacer(c, d, "actes/p1.blocs", "actes/corbeille/p1.blocs", lot, false);
-  ecrire_nouveau(c, d, "soirees/s.json", "soirée p2 p3", c.nouveau_lot());
+  deplacer(c, d, "actes/p1.json", "actes/corbeille/p1.json");
+  deplacer(c, d, "actes/p1.blocs", "actes/corbeille/p1.blocs");
+  ecrire_nouveau(c, d, "soirees/s.json", "soirée p2 p3");
 }
 // The act a: its new text and its new lanes.
 void modifier_acte(const fs::path& d, commun::ToutOuRien& c) {
-  ecrire_nouveau(c, d, "actes/a.json", "acte a neuf", 1);
-  ecrire_nouveau(c, d, "actes/a.blocs", "voies a neuves", 1);
+  ecrire_nouveau(c, d, "actes/a.json", "acte a neuf");
+  ecrire_nouveau(c, d, "actes/a.blocs", "voies a neuves");
 }
 // Two new pieces, then the evening that names them.
 void ajouter_morceaux(const fs::path& d, commun::ToutOuRien& c) {
-  ecrire_nouveau(c, d, "actes/n1.json", "acte n1", c.nouveau_lot());
-  ecrire_nouveau(c, d, "actes/n2.json", "acte n2", c.nouveau_lot());
-  ecrire_nouveau(c, d, "soirees/s.json", "soirée p1 p2 p3 n1 n2", c.nouveau_lot());
+  ecrire_nouveau(c, d, "actes/n1.json", "acte n1");
+  ecrire_nouveau(c, d, "actes/n2.json", "acte n2");
+  ecrire_nouveau(c, d, "soirees/s.json", "soirée p1 p2 p3 n1 n2");
 }
 
 struct Rangee {

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <system_error>
 
 #include "../donnees/aide_dossier.h"
 #include "commun/intention.h"
@@ -439,33 +442,115 @@ TEST_F(ToutOuRien, UnLienLaisseParLeRepliEstFiniSansRienRemplacer) {
   EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "n.json"), "déjà là");
 }
 
-TEST_F(ToutOuRien, UnEchecEssentielArreteLaSuiteEtUnEchecDeLotSeulementSonLot) {
-  poser(d_ / "actes" / "a.json", "a");
-  poser(d_ / "actes" / "b.json", "b");
-  poser(d_ / "actes" / "corbeille" / "a.json", "déjà là");
-  {
-    commun::ToutOuRien c(d_);
-    const unsigned lot_a = c.nouveau_lot(), lot_b = c.nouveau_lot();
-    ASSERT_FALSE(c.deplacer(d_ / "actes" / "a.json", d_ / "actes" / "corbeille" / "a.json", lot_a, false));
-    ASSERT_FALSE(c.ecrire(d_ / "actes" / "a.blocs", "pistes de a", lot_a));
-    ASSERT_FALSE(c.deplacer(d_ / "actes" / "b.json", d_ / "actes" / "corbeille" / "b.json", lot_b, false));
-    EXPECT_EQ(c.valider(), std::nullopt);  // only lot a failed, and not essentially
+// Once its first move is made a change is never dropped before its last, nor any of its moves
+// skipped, whatever the lots and "essentiel" of a record of an earlier version say: a move not
+// made (a trash name taken, an I/O error) stops those after it, and the record waits with every
+// temporary file until a later try finishes it whole. When the first move is the one not made,
+// nothing moved: the change is refused and its temporary files go.
+TEST_F(ToutOuRien, UnMouvementNonFaitArreteLaSuiteEtLeChangementCommenceAttend) {
+  // An act and its lanes' new text, another act to the trash, the evening's new text: the moves of
+  // a piece removed with a second act, in lots as an earlier version wrote them.
+  const std::vector<Mouvement> mouvements = {{"actes/a.json", "actes/corbeille/a.json", false, 1, true},
+                                             {"actes/a.blocs.nouveau", "actes/a.blocs", true, 1, false},
+                                             {"actes/b.json", "actes/corbeille/b.json", false, 2, false},
+                                             {"soirees/s.json.nouveau", "soirees/s.json", true, 3, true}};
+  using Fichiers = std::map<std::string, std::string>;
+  const Fichiers avant = {{"actes/a.blocs", "pistes"},        {"actes/a.blocs.nouveau", "nouvelles pistes"},
+                          {"actes/a.json", "a"},              {"actes/b.json", "b"},
+                          {"soirees/s.json", "ancienne"},     {"soirees/s.json.nouveau", "nouvelle"}};
+  const Fichiers fini = {{"actes/a.blocs", "nouvelles pistes"}, {"actes/corbeille/a.json", "a"},
+                         {"actes/corbeille/b.json", "b"},       {"soirees/s.json", "nouvelle"}};
+  // The files after the first `n` moves.
+  const auto apres = [&](std::size_t n) {
+    Fichiers f = avant;
+    const Fichiers fait = fini;
+    for (std::size_t i = 0; i < n; ++i) {
+      f.erase(mouvements[i].de);
+      f[mouvements[i].vers] = fait.at(mouvements[i].vers);
+    }
+    return f;
+  };
+  const auto fichiers = [&] {
+    Fichiers f;
+    for (const char* dossier : {"actes", "actes/corbeille", "soirees"})
+      for (const std::string& nom : noms_dans(d_ / dossier))
+        if (fs::is_regular_file(d_ / dossier / nom)) f[std::string(dossier) + "/" + nom] = contenu(d_ / dossier / nom);
+    return f;
+  };
+  const auto enregistrements = [&] {
+    std::vector<std::string> r;
+    for (const std::string& n : noms_dans(d_))
+      if (n.starts_with("changement-")) r.push_back(n.substr(0, n.find('-', std::string("changement-en-").size())));
+    return r;
+  };
+  const std::vector<std::string> kAttend = {"changement-en-attente"};
+  struct Cas {
+    const char* nom;
+    bool reprise;       // carried through from the record a crash left, else made by the change
+    std::size_t panne;  // the move not made
+    bool eio;           // an I/O error once, else its trash name taken until the test frees it
+  };
+  const std::vector<Cas> cas = {
+      {"the change's first move", false, 0, false},
+      {"the change's third move, its trash name taken", false, 2, false},
+      {"the change's second move, an I/O error", false, 1, true},
+      {"the carry-through's second move, an I/O error", true, 1, true},
+      {"the carry-through's third move (not essential), its trash name taken", true, 2, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    fs::remove_all(d_);
+    SetUp();
+    for (const auto& [nom, texte] : avant) poser(d_ / nom, texte);
+    const fs::path obstacle = d_ / mouvements[c.panne].vers;
+    if (!c.eio) poser(obstacle, "déjà là");
+    std::size_t faits = 0;
+    const auto panne = [&] {
+      if (++faits == c.panne && c.eio) throw std::system_error(EIO, std::generic_category());
+    };
+    Fichiers attendus = apres(c.panne);
+    if (!c.eio) attendus[mouvements[c.panne].vers] = "déjà là";
+    if (c.reprise) {
+      poser_intention(mouvements);
+      const commun::Reprise r = commun::reprendre_changements(d_, panne);
+      EXPECT_EQ(r.changements_en_attente, 1u);
+      EXPECT_EQ(r.changements_finis + r.intentions_ecartees, 0u);
+    } else {
+      commun::ToutOuRien changement(d_, [&](std::string_view etape) {
+        if (etape == "mouvement") panne();
+      });
+      for (const Mouvement& m : mouvements)
+        ASSERT_FALSE(m.remplacer ? changement.ecrire(d_ / m.vers, avant.at(m.de)) : changement.deplacer(d_ / m.de, d_ / m.vers));
+      const std::optional<commun::EchecChangement> echec = changement.valider();
+      ASSERT_TRUE(echec);
+      EXPECT_EQ(echec->indice, c.panne);
+      EXPECT_EQ(echec->cause, commun::message_systeme(c.eio ? EIO : EEXIST));
+      EXPECT_EQ(echec->garde, c.panne > 0);
+      if (c.panne == 0) {
+        // Nothing moved: the change is refused, its record and the temporary files after the
+        // move not made go.
+        attendus.erase("actes/a.blocs.nouveau");
+        attendus.erase("soirees/s.json.nouveau");
+        EXPECT_EQ(fichiers(), attendus);
+        EXPECT_EQ(enregistrements(), std::vector<std::string>{});
+        continue;
+      }
+    }
+    EXPECT_EQ(fichiers(), attendus) << "more or less than the moves before the one not made";
+    EXPECT_EQ(enregistrements(), kAttend);
+    if (!c.eio) {
+      // Still in the way at the next start: it waits again, nothing more moved.
+      EXPECT_EQ(commun::reprendre_changements(d_).changements_en_attente, 1u);
+      EXPECT_EQ(fichiers(), attendus);
+      fs::rename(obstacle, d_ / "actes" / "corbeille" / "autre.json");
+    }
+    const commun::Reprise r = commun::reprendre_changements(d_);
+    EXPECT_EQ(r.changements_finis, 1u);
+    Fichiers entier = fini;
+    if (!c.eio) entier["actes/corbeille/autre.json"] = "déjà là";
+    EXPECT_EQ(fichiers(), entier) << "not whole once the disk accepts it";
+    EXPECT_EQ(enregistrements(), std::vector<std::string>{});
   }
-  EXPECT_EQ(contenu(d_ / "actes" / "a.json"), "a");
-  EXPECT_FALSE(fs::exists(d_ / "actes" / "a.blocs"));
-  EXPECT_FALSE(fs::exists(d_ / "actes" / "a.blocs.nouveau"));
-  EXPECT_EQ(contenu(d_ / "actes" / "corbeille" / "b.json"), "b");
-  {
-    commun::ToutOuRien c(d_);
-    ASSERT_FALSE(c.deplacer(d_ / "actes" / "a.json", d_ / "actes" / "corbeille" / "a.json", 1, true));
-    ASSERT_FALSE(c.ecrire(d_ / "soirees" / "s.json", "soirée", 2));
-    const auto echec = c.valider();
-    ASSERT_TRUE(echec);
-    EXPECT_EQ(echec->indice, 0u);
-  }
-  EXPECT_FALSE(fs::exists(d_ / "soirees" / "s.json"));
-  EXPECT_FALSE(fs::exists(d_ / "soirees" / "s.json.nouveau"));
-  EXPECT_TRUE(fs::is_empty(d_ / "soirees"));
   commun::ToutOuRien absent(d_);
   EXPECT_TRUE(absent.deplacer(d_ / "actes" / "absent.json", d_ / "actes" / "corbeille" / "x.json").has_value());
   EXPECT_EQ(absent.taille(), 0u);

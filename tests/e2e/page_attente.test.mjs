@@ -6,7 +6,9 @@
 // read; the disk comes back during the run and the open page shows the evening as it now is,
 // with no page change. A waiting change is given up from an evening's notice, then from the
 // refusal of an act's rename; the show page follows a change carried through when the second
-// disk appears.
+// disk appears. Last, a piece removal whose evening file the disk refuses after the piece's act
+// went to the trash (the file made immutable): the page says the change is kept, offers the way
+// out and marks the evening; once the disk accepts, the page shows the evening without the piece.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, symlinkSync, writeFileSync } from "node:fs";
@@ -23,6 +25,9 @@ import { fixture } from "./salle.mjs";
 const BAL = "soiree-1700000100";
 const FETE = "soiree-1700000200";
 const APRES_MIDI = "soiree-1700000300";
+const KERMESSE = "soiree-1700000400";
+const VALSE = "morceau-1700000401";
+const POLKA = "morceau-1700000402";
 const MORCEAUX = [["morceau-1700000101", "Un"], ["morceau-1700000102", "Deux"], ["morceau-1700000103", "Trois"]];
 const ENTREE = "perso-1700000301";
 const FINAL = "perso-1700000302";
@@ -66,6 +71,8 @@ function preparer(dossier) {
   writeFileSync(path.join(actes, `${nouveau}.json.nouveau`), acte(nouveau, nomNouveau, `${nomNouveau}.wav`));
   writeFileSync(path.join(actes, `${ENTREE}.json`), acte(ENTREE, "Entrée", "Fanfare.wav"));
   writeFileSync(path.join(actes, `${FINAL}.json`), acte(FINAL, "Final", "Fanfare.wav"));
+  writeFileSync(path.join(actes, `${VALSE}.json`), acte(VALSE, "Valse", "Un.wav"));
+  writeFileSync(path.join(actes, `${POLKA}.json`), acte(POLKA, "Polka", "Deux.wav"));
   symlinkSync(path.join(disqueCorbeille, "actes"), path.join(actes, "corbeille"));
   symlinkSync(actes, path.join(dossier, "actes"));
   const soirees = path.join(dossier, "soirees");
@@ -76,6 +83,7 @@ function preparer(dossier) {
   writeFileSync(path.join(soirees, `${BAL}.json.nouveau`), soiree(BAL, "Bal du samedi", ids));
   writeFileSync(path.join(soirees, `${FETE}.json`), soiree(FETE, "Fête du village", []));
   writeFileSync(path.join(soirees, `${APRES_MIDI}.json`), soiree(APRES_MIDI, "Après-midi", []));
+  writeFileSync(path.join(soirees, `${KERMESSE}.json`), soiree(KERMESSE, "Kermesse", [VALSE, POLKA]));
   const records = [
     // A new piece with its evening: waits for the acts' disk.
     [[`actes/${nouveau}.json.nouveau`, `actes/${nouveau}.json`, true], [`soirees/${BAL}.json.nouveau`, `soirees/${BAL}.json`, true]],
@@ -174,7 +182,9 @@ test("a waiting evening is shown with its mark, its notice and its pieces named;
   }, "the waiting evening is not shown", 20000);
   assert.ok(avant.avis[0].startsWith(fr(PHRASE_SOIREE)), avant.avis[0]);
   assert.deepEqual(avant.boutonAvis, [ABANDON]);
-  assert.deepEqual(avant.marques, { [BAL]: ["Attend un disque"], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"] });
+  assert.deepEqual(avant.marques, {
+    [BAL]: ["Attend un disque"], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"], [KERMESSE]: [],
+  });
   // Their acts cannot be read: each piece is named by its place, never by an empty title.
   assert.deepEqual(avant.titres, ["Morceau 1", "Morceau 2"]);
   assert.deepEqual(avant.puces, ["Musique introuvable", "Musique introuvable"]);
@@ -206,7 +216,7 @@ test("a waiting evening is shown with its mark, its notice and its pieces named;
   assert.deepEqual(apres.titres, ["Un", "Deux", "Trois"]);
   assert.deepEqual(apres.puces, ["Feltanes prêtes", "Feltanes prêtes", "Feltanes prêtes"]);
   assert.deepEqual(apres.boutonAvis, []);
-  assert.deepEqual(apres.marques, { [BAL]: [], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"] });
+  assert.deepEqual(apres.marques, { [BAL]: [], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"], [KERMESSE]: [] });
   assert.deepEqual(lireSoiree(BAL).morceaux.map((m) => m.acte), MORCEAUX.map(([id]) => id));
   assert.equal(await session.executer("return vueCourante();"), "soiree");
   await photographier(session, "attente-soiree-apres.png");
@@ -261,4 +271,55 @@ test("the show page follows a change carried through when its disk appears, and 
     "the act was not renamed");
   await jusqua(() => session.executer(`return [...document.querySelectorAll('#liste-actes .acte-nom')].map((n) => n.textContent).join();`)
     .then((n) => n === "Grand final"), "the list does not show the new name");
+});
+
+test("a piece removal whose evening the disk refuses halfway is kept, marked and offered to give up, then ends whole", async (t) => {
+  const fichier = path.join(donnees, "soirees", `${KERMESSE}.json`);
+  try {
+    execFileSync("chattr", ["+i", fichier], { stdio: "ignore" });
+  } catch {
+    t.skip("this file system cannot make a file immutable (chattr +i): no disk refusal to stage");
+    return;
+  }
+  try {
+    await allerA(session, "soiree");
+    await cliquer(session, `${LISTE}//button[@data-soiree='${KERMESSE}']`, "the evening Kermesse");
+    await jusqua(async () => (await pageSoiree()).titres.join() === "Valse,Polka", "the evening Kermesse is not shown", 20000);
+    await cliquer(session, "(//div[contains(concat(' ', @class, ' '), ' morceau ')])[2]//button[contains(@class,'plus-de-choix')]", "⋯ of Polka");
+    await attendreFenetre(session, "Polka");
+    await cliquerBouton(session, "Retirer de la soirée", FENETRE);
+    await attendreFenetre(session, "Retirer « Polka » de la soirée ?");
+    await cliquerBouton(session, "Retirer", FENETRE);
+    await attendreFermee(session, 20000);
+    // The act is in the trash, the evening file refused: the change is kept, never said done.
+    const garde = fr("Cette soirée n'est changée qu'en partie : le changement est gardé et sera terminé dès que le disque "
+      + "l'acceptera (Opération non permise).");
+    await jusqua(() => session.executer(`const t = document.querySelector('#message.erreur .texte-message');
+      return !!t && t.textContent === arguments[0] && document.querySelector('#message .suite-message').textContent === arguments[1];`,
+    [garde, ABANDON]), "the page does not say the change is kept with the way out");
+    assert.ok(existsSync(path.join(disqueCorbeille, "actes", `${POLKA}.json`)));
+    assert.deepEqual(lireSoiree(KERMESSE).morceaux.map((m) => m.acte), [VALSE, POLKA]);
+    const vu = await jusqua(async () => {
+      const p = await pageSoiree();
+      return p.marques[KERMESSE].length === 1 && p.avis.length === 1 && p;
+    }, "the evening is not marked waiting", 10000);
+    assert.deepEqual(vu.marques[KERMESSE], ["Attend un disque"]);
+    assert.ok(vu.avis[0].startsWith(fr("Cette soirée attend qu'un changement interrompu se termine : le disque qui en contient le reste est branché mais le refuse (Opération non permise)")), vu.avis[0]);
+    assert.deepEqual(vu.boutonAvis, [ABANDON]);
+    await photographier(session, "attente-disque-refuse.png");
+
+    // The disk accepts again (no folder changes): the program tries again by itself and the page
+    // shows the evening as it now is.
+    execFileSync("chattr", ["-i", fichier]);
+    const debut = Date.now();
+    const fin = await jusqua(async () => {
+      const p = await pageSoiree();
+      return p.titres.join() === "Valse" && !p.marques[KERMESSE].length && p.avis.length === 0 && p;
+    }, "the page still shows the removal waiting", 30000, 100);
+    console.log(`the evening page showed the kept change ended after ${Date.now() - debut} ms`);
+    assert.deepEqual(fin.boutonAvis, []);
+    assert.deepEqual(lireSoiree(KERMESSE).morceaux.map((m) => m.acte), [VALSE]);
+  } finally {
+    execFileSync("chattr", ["-i", fichier], { stdio: "ignore" });
+  }
 });

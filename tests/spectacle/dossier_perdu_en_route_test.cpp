@@ -1,9 +1,9 @@
 // The acts' disk goes away just after the first move of a five-piece evening's trash (a plug
 // that flickers): while the user's trash command moves the files, and while the program carries
 // the same change through after a crash, its disk just back. Nothing whose folder cannot be
-// reached is moved, the change waits with what was done, and once the disk is back it ends whole
-// at the next command (all five acts in the trash with the evening) and no record is left, after
-// a start too.
+// reached is moved, the change waits with what was done (the command says it is kept), and once
+// the disk is back it ends whole at the next command (all five acts in the trash with the
+// evening) and no record is left, after a start too.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -95,7 +95,11 @@ TEST_P(DossierPerduEnRoute, LeChangementAttendPuisFinitEntier) {
       p.appli().apres_etape_fichiers = [&](std::string_view etape) {
         if (etape == "mouvement") flancher();
       };
-      if (!p.appeler(corbeille)) ::_exit(4);
+      // Told kept, never "ok" with the acts left behind.
+      const essai::Reponse r = p.repondre(corbeille);
+      if (r.succes || r.texte != "Cette soirée n'est changée qu'en partie : le changement est gardé et sera terminé dès "
+                                 "que le disque l'acceptera (Aucun fichier ou dossier de ce nom).")
+        ::_exit(4);
     }
     // The first move made, the rest waiting for the disk.
     if (!soiree_rangee() || actes_dans(absent_ / "actes") != "actes") ::_exit(5);
@@ -108,7 +112,7 @@ TEST_P(DossierPerduEnRoute, LeChangementAttendPuisFinitEntier) {
     if (actes_dans(disque_ / "actes") != "corbeille" || !enregistrements().empty()) ::_exit(9);
   });
   ASSERT_TRUE(WIFEXITED(statut)) << "the program died";
-  EXPECT_EQ(WEXITSTATUS(statut), 0) << "3: no record waiting; 4: the trash refused; 5: more or less than the first "
+  EXPECT_EQ(WEXITSTATUS(statut), 0) << "3: no record waiting; 4: the trash not told kept; 5: more or less than the first "
                                        "move made; 6: no record waiting; 7, 8: the waiting changed; 9: not whole "
                                        "once back";
   essai::redemarrer(d_);

@@ -165,15 +165,29 @@ test('the watch of the waiting changes: an answer that differs from the last one
   assert.equal(suivi.change({ actes: [] }), true);
 });
 
-test('the way out of a waiting change: only for the two sentences, as the shell writes them or as the screen shows them', () => {
+test('the way out of a waiting change: only for its sentences, as the shell writes them or as the screen shows them', () => {
   const abandons = nom('abandonsPour');
   const typo = nom('typo');
   const acte = "Cet acte attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
     + 'changement (dossier des actes ou des soirées), puis réessayez.';
   const soiree = "Cette soirée attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
     + 'changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.';
+  // A disk that is there refuses the rest; a change the disk refused halfway, kept.
+  const acteRefuse = "Cet acte attend qu'un changement interrompu se termine : le disque qui en contient le reste est branché "
+    + "mais le refuse (Le disque est en lecture seule) ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce changement.";
+  const acteGarde = "Cet acte n'est changé qu'en partie : le changement est gardé et sera terminé dès que le disque "
+    + "l'acceptera (Erreur d'entrée-sortie).";
+  const soireeGardee = "Cette soirée n'est changée qu'en partie : le changement est gardé et sera terminé dès que le disque "
+    + "l'acceptera (Le disque est en lecture seule).";
   const ids = { actes: ['perso-1'], soiree: 'soiree-2' };
   const cas = [
+    [acteRefuse, ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
+    [typo(acteGarde), ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
+    [soireeGardee, ids, { sorte: 'soiree', cibles: [{ soiree: 'soiree-2' }] }],
+    [typo(soireeGardee), ids, { sorte: 'soiree', cibles: [{ soiree: 'soiree-2' }] }],
+    // A refusal that says nothing is kept.
+    ["Impossible de ranger l'acte (Le disque est en lecture seule)", ids, null],
+    ["Enregistrement de la soirée impossible (Le disque est en lecture seule)", ids, null],
     [acte, ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
     [typo(acte), ids, { sorte: 'acte', cibles: [{ acte: 'perso-1' }] }],
     [soiree, ids, { sorte: 'soiree', cibles: [{ soiree: 'soiree-2' }] }],
