@@ -22,6 +22,12 @@ namespace donnees {
 void changer_document_du_telephone(appli::Appli& appli,
                                    const std::function<void(Donnees&, ChangementsTelephone&)>& changer);
 
+// The page changed that kind of the document itself (its master slider, its volume slider, a
+// scene it applies: each reaches the program at once, before the page's save that holds it): a
+// phone's earlier change of it is never laid over the page's saves again. Takes the document's
+// lock; the caller holds no other.
+void changement_de_la_page(appli::Appli& appli, Sorte sorte);
+
 // No page is there to save the document any more: what a phone changed that the page had not
 // yet saved is written now, and every later change at once, until a page polls again.
 void noter_page_absente(appli::Appli& appli);
