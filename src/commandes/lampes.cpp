@@ -68,8 +68,8 @@ Resultat appliquer(Appel& appel) {
   moteur::Scene scene = appel.arguments().record("scene", lire_scene_recue);
   const double fondu = appel.arguments().reel("fondu");
   std::optional<std::string> ambiance = appel.arguments().texte_optionnel("ambiance");
-  appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance));
-  donnees::changement_de_la_page(appli, donnees::Sorte::scene);
+  donnees::changement_de_la_page(appli, donnees::Sorte::scene,
+                                 [&] { appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance)); });
   return {};
 }
 
@@ -114,8 +114,8 @@ Resultat apercu(Appel& appel) {
 // The page's master slider: from now on its level is the latest, whatever a phone set before.
 Resultat general(Appel& appel) {
   appli::Appli& appli = appel.appli();
-  regler_general(appli, appel.arguments().reel("valeur"));
-  donnees::changement_de_la_page(appli, donnees::Sorte::general);
+  const double valeur = appel.arguments().reel("valeur");
+  donnees::changement_de_la_page(appli, donnees::Sorte::general, [&] { regler_general(appli, valeur); });
   return {};
 }
 

@@ -50,8 +50,7 @@ Resultat volume(Appel& appel) {
   appli::Appli& a = appel.appli();
   const double valeur = appel.arguments().reel("valeur");
   const double v = std::min(1.0, std::max(0.0, valeur / 100.0));
-  a.moteur_salle->verrouiller()->regler_volume(v);
-  donnees::changement_de_la_page(a, donnees::Sorte::volume);
+  donnees::changement_de_la_page(a, donnees::Sorte::volume, [&] { a.moteur_salle->verrouiller()->regler_volume(v); });
   return {};
 }
 

@@ -243,6 +243,36 @@ TEST_F(DocumentSansPage, LeDernierChangementGagne) {
   EXPECT_EQ(tenu().general, 40.0f);
 }
 
+// Two phones' orders at the same moment reach the lamps, the document and the current ambiance
+// in the same order: the last each keeps is the same.
+TEST_F(DocumentSansPage, DeuxTelephonesEnMemeTemps) {
+  const moteur::Scene vert = {{"r", reglage({0, 255, 0, 0})}};
+  salle.appli().donnees_courantes.verrouiller()->ambiances.push_back({"amb-2", "Jour", vert});
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  for (int i = 0; i < 400; ++i) {
+    std::atomic<bool> partez{false};
+    const auto ensemble = [&](std::function<void(int)> ordre) {
+      std::vector<std::thread> fils;
+      for (int f = 0; f < 2; ++f)
+        fils.emplace_back([&, f] {
+          while (!partez) std::this_thread::yield();
+          ordre(f);
+        });
+      partez = true;
+      for (auto& t : fils) t.join();
+      partez = false;
+    };
+    ensemble([&](int f) { lien->telephone_general(f == 0 ? 20 : 70); });
+    ensemble([&](int f) { ASSERT_EQ(lien->telephone_ambiance(f == 0 ? "amb-1" : "amb-2"), std::nullopt); });
+    const donnees::Donnees d = *salle.appli().donnees_courantes.verrouiller();
+    const std::optional<std::string> courante = *salle.appli().ambiance_courante.verrouiller();
+    auto m = salle.appli().moteur_salle->verrouiller();
+    ASSERT_EQ(m->maitre() * 100, d.general) << "round " << i;
+    ASSERT_EQ(m->scene(), d.scene) << "round " << i;
+    ASSERT_EQ(courante, d.scene == vert ? "amb-2" : "amb-1") << "round " << i;
+  }
+}
+
 // A "donnees.json" left unread at start is moved aside before the core writes over it, as the
 // page's save does.
 TEST_F(DocumentSansPage, UnFichierIllisibleEstMisDeCoteDAbord) {
