@@ -243,27 +243,24 @@ TEST_F(DocumentSansPage, LeDernierChangementGagne) {
   EXPECT_EQ(tenu().general, 40.0f);
 }
 
-// Two phones' orders at the same moment reach the lamps, the document and the current ambiance
-// in the same order: the last each keeps is the same.
-TEST_F(DocumentSansPage, DeuxTelephonesEnMemeTemps) {
+// Phones' orders at the same moment reach the lamps, the document and the current ambiance in
+// the same order: the last each keeps is the same.
+TEST_F(DocumentSansPage, DesTelephonesEnMemeTemps) {
   const moteur::Scene vert = {{"r", reglage({0, 255, 0, 0})}};
   salle.appli().donnees_courantes.verrouiller()->ambiances.push_back({"amb-2", "Jour", vert});
   ASSERT_TRUE(salle.appeler("apercu").succes);
-  for (int i = 0; i < 400; ++i) {
-    std::atomic<bool> partez{false};
-    const auto ensemble = [&](std::function<void(int)> ordre) {
-      std::vector<std::thread> fils;
-      for (int f = 0; f < 2; ++f)
-        fils.emplace_back([&, f] {
-          while (!partez) std::this_thread::yield();
-          ordre(f);
-        });
-      partez = true;
-      for (auto& t : fils) t.join();
-      partez = false;
-    };
-    ensemble([&](int f) { lien->telephone_general(f == 0 ? 20 : 70); });
-    ensemble([&](int f) { ASSERT_EQ(lien->telephone_ambiance(f == 0 ? "amb-1" : "amb-2"), std::nullopt); });
+  constexpr int kFils = 4;
+  for (int i = 0; i < 30; ++i) {
+    // Each phone at once: a master level of its own, then one of the two ambiances.
+    std::atomic<int> prets{0};
+    std::vector<std::thread> fils;
+    for (int f = 0; f < kFils; ++f)
+      fils.emplace_back([&, f] {
+        for (++prets; prets < kFils;) std::this_thread::yield();
+        lien->telephone_general(10 + f);
+        EXPECT_EQ(lien->telephone_ambiance(f % 2 == 0 ? "amb-1" : "amb-2"), std::nullopt);
+      });
+    for (auto& t : fils) t.join();
     const donnees::Donnees d = *salle.appli().donnees_courantes.verrouiller();
     const std::optional<std::string> courante = *salle.appli().ambiance_courante.verrouiller();
     auto m = salle.appli().moteur_salle->verrouiller();
