@@ -17,6 +17,12 @@ void changer_document_du_telephone(appli::Appli& appli,
   if (!appli.page_presente.load()) ecrire_document_du_telephone(appli);
 }
 
+void changement_de_la_page(appli::Appli& appli, Sorte sorte, const std::function<void()>& changer) {
+  auto document = appli.donnees_courantes.verrouiller();
+  changer();
+  oublier_remplace(appli.telephone_non_vu, sorte);
+}
+
 void noter_page_absente(appli::Appli& appli) {
   appli.page_presente.store(false);
   ecrire_document_du_telephone(appli);

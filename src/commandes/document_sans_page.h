@@ -17,10 +17,17 @@ struct Appli;
 namespace donnees {
 
 // A phone's change of the document held: made under the document's lock, noted as not yet seen
-// by the page (`changer` writes it into both) and marked as not yet written; written at once when
-// no page is there to save it. Any thread.
+// by the page (`changer` writes it into both, and makes it in the lamps, whose locks come after
+// the document's) and marked as not yet written; written at once when no page is there to save
+// it. Any thread.
 void changer_document_du_telephone(appli::Appli& appli,
                                    const std::function<void(Donnees&, ChangementsTelephone&)>& changer);
+
+// The page changes that kind itself (its master slider, its volume slider, a scene it applies:
+// each reaches the program at once, before the page's save that holds it): `changer` makes it in
+// the lamps under the document's lock, as a phone's change is made, and a phone's earlier change
+// of that kind is never laid over the page's saves again. The caller holds no lock.
+void changement_de_la_page(appli::Appli& appli, Sorte sorte, const std::function<void()>& changer);
 
 // No page is there to save the document any more: what a phone changed that the page had not
 // yet saved is written now, and every later change at once, until a page polls again.

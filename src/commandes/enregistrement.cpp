@@ -66,7 +66,7 @@ appli::Resultat enregistrer(appli::Appli& appli, Donnees d, const std::optional<
   {
     auto document = appli.donnees_courantes.verrouiller();
     if (vus)
-      oublier_vus(appli.telephone_non_vu, *vus);
+      oublier_vus(appli.telephone_non_vu, d, *vus);
     else
       appli.telephone_non_vu = {};
     poser_non_vus(appli.telephone_non_vu, d);

@@ -62,12 +62,14 @@ appli::Resultat repondre_adresse_libre(appli::Appel& appel) {
                                  sauf ? std::optional<std::string_view>(*sauf) : std::nullopt);
 }
 
+// The page's scene: from now on it is the latest, whatever ambiance a phone launched before.
 Resultat appliquer(Appel& appel) {
   appli::Appli& appli = appel.appli();
   moteur::Scene scene = appel.arguments().record("scene", lire_scene_recue);
   const double fondu = appel.arguments().reel("fondu");
   std::optional<std::string> ambiance = appel.arguments().texte_optionnel("ambiance");
-  appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance));
+  donnees::changement_de_la_page(appli, donnees::Sorte::scene,
+                                 [&] { appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance)); });
   return {};
 }
 
@@ -109,9 +111,11 @@ Resultat apercu(Appel& appel) {
   return Resultat::ecrit(ecrire_apercu(construire_apercu(appel.appli())));
 }
 
+// The page's master slider: from now on its level is the latest, whatever a phone set before.
 Resultat general(Appel& appel) {
   appli::Appli& appli = appel.appli();
-  regler_general(appli, appel.arguments().reel("valeur"));
+  const double valeur = appel.arguments().reel("valeur");
+  donnees::changement_de_la_page(appli, donnees::Sorte::general, [&] { regler_general(appli, valeur); });
   return {};
 }
 

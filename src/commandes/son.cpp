@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "appli/appli.h"
+#include "commandes/document_sans_page.h"
 #include "son/depot.h"
 #include "son/dossier_musiques.h"
 #include "son/import_musiques.h"
@@ -43,12 +44,13 @@ appli::DialoguesFichiers::Demande demande_musique(std::string titre, bool plusie
 // `musiques`: the music names of the folder, sorted.
 Resultat musiques(Appel& appel) { return nlohmann::json(lister_musiques(appel.appli().dossier_appli)); }
 
-// `volume`: the music volume kept by the engine, from a percentage.
+// `volume`: the music volume kept by the engine, from a percentage; the page's volume is from now
+// on the latest, whatever a phone set before.
 Resultat volume(Appel& appel) {
   appli::Appli& a = appel.appli();
   const double valeur = appel.arguments().reel("valeur");
   const double v = std::min(1.0, std::max(0.0, valeur / 100.0));
-  a.moteur_salle->verrouiller()->regler_volume(v);
+  donnees::changement_de_la_page(a, donnees::Sorte::volume, [&] { a.moteur_salle->verrouiller()->regler_volume(v); });
   return {};
 }
 

@@ -87,17 +87,16 @@ class LienApplication final : public LienTelephone {
       scene = trouvee->scene;
       fondu = d->fondu;
     }
-    moteur::Scene pour_document = scene;
-    lampes::appliquer_ambiance(*a.appli, std::move(scene), fondu);
-    // Told to the page under the document's lock: two phones' changes reach it in the order
-    // they were made, so the last one it takes is the one the document holds.
+    // The lamps, the document, the page and the current ambiance take it under the document's
+    // lock: two changes, of two phones or of a phone and the page, reach all of them in the same
+    // order, so the last one each keeps is the same.
     donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
-      c.ambiance = id;
-      c.scene = pour_document;
-      d.scene = std::move(pour_document);
+      lampes::appliquer_ambiance(*a.appli, scene, fondu);
+      donnees::noter_ambiance(c, id, scene);
+      d.scene = std::move(scene);
       spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
+      *a.appli->ambiance_courante.verrouiller() = id;
     });
-    *a.appli->ambiance_courante.verrouiller() = id;
     return std::nullopt;
   }
 
@@ -109,12 +108,12 @@ class LienApplication final : public LienTelephone {
 
   void telephone_general(double valeur) override {
     regler_pour_cent(valeur, "general", &moteur::Moteur::regler_maitre, &donnees::Donnees::general,
-                     &donnees::ChangementsTelephone::general);
+                     donnees::noter_general);
   }
 
   void telephone_volume(double valeur) override {
     regler_pour_cent(valeur, "volume", &moteur::Moteur::regler_volume, &donnees::Donnees::volume,
-                     &donnees::ChangementsTelephone::volume);
+                     donnees::noter_volume);
   }
 
   Refus telephone_ouvrir(const std::string& id) override {
@@ -215,14 +214,14 @@ class LienApplication final : public LienTelephone {
 
   // The engine takes the value / 100 held to 0..1; the document and the event the whole percent.
   void regler_pour_cent(double valeur, const char* quoi, void (moteur::Moteur::*regler)(double),
-                        float donnees::Donnees::*champ, std::optional<float> donnees::ChangementsTelephone::*change) {
+                        float donnees::Donnees::*champ, void (*noter)(donnees::ChangementsTelephone&, float)) {
     const Acces a = acces();
-    ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
     const float r = pour_cent_arrondi(valeur);
-    // Told under the document's lock, as an ambiance is.
+    // The engine, the document and the page take it under the document's lock, as an ambiance.
     donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
+      ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
       d.*champ = r;
-      c.*change = r;
+      noter(c, r);
       spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
     });
   }

@@ -1,7 +1,9 @@
 // The "event" plug-in: the page listens to the host's events and sends events to itself.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
+#include "commun/jalons.h"
 #include "plateforme/coquille.h"
 
 namespace plateforme {
@@ -43,7 +45,10 @@ json charge(const ArgumentsOperation& a) {
 
 void greffon_event(TableOperations& t) {
   t["plugin:event|listen"] = [](Coquille& c, const ArgumentsOperation& a) {
-    return json(c.ecouter(nom_evenement(a)));
+    std::string nom = nom_evenement(a);
+    // When milestones are asked for: the moment the page's subscription reached the host.
+    commun::noter_jalon("ecoute:" + nom);
+    return json(c.ecouter(std::move(nom)));
   };
   t["plugin:event|unlisten"] = [](Coquille& c, const ArgumentsOperation& a) {
     nom_evenement(a);

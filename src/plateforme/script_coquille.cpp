@@ -38,15 +38,20 @@ std::string_view script_coquille() {
 
   const gestionnaires = new Map();
 
+  // The handler is in place at once, not when the host has answered: the page's process may run
+  // an event's script before it runs the answers to the page's earlier calls, and an event told
+  // meanwhile reaches the handler all the same. A subscription the host refuses removes it.
   function listen(evenement, gestionnaire) {
     const nom = String(evenement);
     if (typeof gestionnaire !== "function")
       return Promise.reject("listen: the handler is not a function");
-    return appeler("plugin:event|listen", { event: nom }).then(() => {
-      if (!gestionnaires.has(nom)) gestionnaires.set(nom, new Set());
-      const entree = { gestionnaire };
-      gestionnaires.get(nom).add(entree);
-      return () => { gestionnaires.get(nom).delete(entree); };
+    if (!gestionnaires.has(nom)) gestionnaires.set(nom, new Set());
+    const entree = { gestionnaire };
+    gestionnaires.get(nom).add(entree);
+    const retirer = () => { gestionnaires.get(nom).delete(entree); };
+    return appeler("plugin:event|listen", { event: nom }).then(() => retirer, (e) => {
+      retirer();
+      throw e;
     });
   }
 

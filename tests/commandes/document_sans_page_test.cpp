@@ -168,6 +168,108 @@ TEST_F(DocumentSansPage, UneSauvegardeEnRetardNeDefaitPasLeTelephone) {
   EXPECT_EQ(tenu(), sur_disque());
 }
 
+// Whoever made it last, phone or page, is kept. A phone's change the page never took (its event
+// lost) is laid over the page's saves only until the page changes that kind itself (its master
+// slider, its volume slider, a scene it applies): from then on the user's later value is written
+// and held, and the phones read it. A page's save that holds the phone's value shows it had it.
+TEST_F(DocumentSansPage, LeDernierChangementGagne) {
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  const nlohmann::json ancien = donnees::donnees_en_valeur(*salle.appli().donnees_courantes.verrouiller());
+  const auto enregistrer = [&](const nlohmann::json& document, const nlohmann::json& vus) {
+    ASSERT_TRUE(salle.appeler("enregistrer", {{"donnees", document}, {"telephone", vus}}).succes);
+  };
+  const auto tenu = [&] { return *salle.appli().donnees_courantes.verrouiller(); };
+  const moteur::Scene vert = {{"r", reglage({0, 255, 0, 0})}};
+  const moteur::Scene bleu = {{"r", reglage({0, 0, 255, 0})}};
+  struct Cas {
+    const char* nom;
+    std::function<void()> telephone;  // the phone's change
+    const char* commande;             // the page's own change of the same kind, as it sends it
+    nlohmann::json arguments;
+    const char* cle;                  // the document's key the page changes with it
+    nlohmann::json valeur_page;
+    std::function<bool(const donnees::Donnees&)> est_la_page;
+    std::function<bool(const donnees::Donnees&)> est_le_telephone;
+  };
+  const Cas cas[] = {
+      {"general", [&] { lien->telephone_general(40); }, "general", {{"valeur", 25}}, "general", 25,
+       [](const auto& d) { return d.general == 25.0f; }, [](const auto& d) { return d.general == 40.0f; }},
+      {"volume", [&] { lien->telephone_volume(12); }, "volume", {{"valeur", 90}}, "volume", 90,
+       [](const auto& d) { return d.volume == 90.0f; }, [](const auto& d) { return d.volume == 12.0f; }},
+      {"ambiance", [&] { ASSERT_EQ(lien->telephone_ambiance("amb-1"), std::nullopt); }, "appliquer",
+       {{"scene", scene_en_json(vert)}, {"fondu", 0}}, "scene", scene_en_json(vert),
+       [&](const auto& d) { return d.scene == vert; }, [&](const auto& d) { return d.scene == bleu; }},
+  };
+  nlohmann::json page = ancien;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    c.telephone();
+    // A save the page sent before it was told keeps the phone's value.
+    enregistrer(page, nlohmann::json::object());
+    EXPECT_TRUE(c.est_le_telephone(sur_disque()));
+    // The page was never told (its event lost); the user then changes that kind on the page.
+    ASSERT_TRUE(salle.appeler(c.commande, c.arguments).succes);
+    page[c.cle] = c.valeur_page;
+    for (int fois = 0; fois < 2; ++fois) {
+      enregistrer(page, nlohmann::json::object());
+      EXPECT_TRUE(c.est_la_page(sur_disque()));
+      EXPECT_TRUE(c.est_la_page(tenu()));
+    }
+  }
+  const nlohmann::json etat = lien->etat_pour_telephone();
+  EXPECT_EQ(etat["general"], 25.0);
+  EXPECT_EQ(etat["volume"], 90.0);
+
+  // A save holding the phone's value shows the page had it: a later value of the page is its own.
+  lien->telephone_general(61);
+  page["general"] = 61;
+  enregistrer(page, nlohmann::json::object());
+  page["general"] = 62;
+  enregistrer(page, nlohmann::json::object());
+  EXPECT_EQ(sur_disque().general, 62.0f);
+
+  // The page took 40 from a phone, then the user moved the level to 25; a phone sets 40 again and
+  // the page's save sent before it was told says it took 40, as it said before: that is not this
+  // change, whose value stays.
+  lien->telephone_general(40);
+  page["general"] = 40;
+  enregistrer(page, {{"general", 40}});
+  ASSERT_TRUE(salle.appeler("general", {{"valeur", 25}}).succes);
+  page["general"] = 25;
+  enregistrer(page, {{"general", 40}});
+  lien->telephone_general(40);
+  enregistrer(page, {{"general", 40}});
+  EXPECT_EQ(sur_disque().general, 40.0f);
+  EXPECT_EQ(tenu().general, 40.0f);
+}
+
+// Phones' orders at the same moment reach the lamps, the document and the current ambiance in
+// the same order: the last each keeps is the same.
+TEST_F(DocumentSansPage, DesTelephonesEnMemeTemps) {
+  const moteur::Scene vert = {{"r", reglage({0, 255, 0, 0})}};
+  salle.appli().donnees_courantes.verrouiller()->ambiances.push_back({"amb-2", "Jour", vert});
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  constexpr int kFils = 4;
+  for (int i = 0; i < 30; ++i) {
+    // Each phone at once: a master level of its own, then one of the two ambiances.
+    std::atomic<int> prets{0};
+    std::vector<std::thread> fils;
+    for (int f = 0; f < kFils; ++f)
+      fils.emplace_back([&, f] {
+        for (++prets; prets < kFils;) std::this_thread::yield();
+        lien->telephone_general(10 + f);
+        EXPECT_EQ(lien->telephone_ambiance(f % 2 == 0 ? "amb-1" : "amb-2"), std::nullopt);
+      });
+    for (auto& t : fils) t.join();
+    const donnees::Donnees d = *salle.appli().donnees_courantes.verrouiller();
+    const std::optional<std::string> courante = *salle.appli().ambiance_courante.verrouiller();
+    auto m = salle.appli().moteur_salle->verrouiller();
+    ASSERT_EQ(m->maitre() * 100, d.general) << "round " << i;
+    ASSERT_EQ(m->scene(), d.scene) << "round " << i;
+    ASSERT_EQ(courante, d.scene == vert ? "amb-2" : "amb-1") << "round " << i;
+  }
+}
+
 // A "donnees.json" left unread at start is moved aside before the core writes over it, as the
 // page's save does.
 TEST_F(DocumentSansPage, UnFichierIllisibleEstMisDeCoteDAbord) {

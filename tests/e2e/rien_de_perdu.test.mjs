@@ -6,10 +6,15 @@
 // close, which it cannot answer), the lamps go dark, and what a phone changed then is written by
 // the program itself. Phone orders sent across a reload of the page (its
 // process killed, or a new load), the last of each landing at its own moment around the new
-// page's document, are all on the new page and on disk once it saves.
+// page's document, are all on the new page and on disk once it saves. A phone's master level and
+// ambiance sent in the first moments of a new page (a reload or a start) are shown on it, and the
+// user's change made after them (the master slider, a lamp's colour) is the one on disk, in the
+// phones' "/etat", after the close and at the next start.
 import assert from "node:assert/strict";
-import { closeSync, openSync, readSync } from "node:fs";
+import { closeSync, openSync, readSync, rmSync } from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as attendre } from "node:timers/promises";
 
 import {
   FENETRE, attendreEcran, attendreFenetre, attendreFermee, cliquerBouton, lireDonnees, texte, trouver, xBouton,
@@ -25,10 +30,16 @@ let jeton;
 
 // The program on the test's data folder, its page started and its phone server answering, a
 // USB box on a pty plugged in. The program writes its milestones (the new page's start, its
-// document, the end's steps) on its error output.
-async function demarrer() {
+// document, the page's subscriptions, the end's steps) on its error output.
+async function ouvrir() {
   boitier?.arreter();
-  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
+  let p;
+  ({ programme: p, boitier } = await ouvrirAvecBoitier(essai));
+  return p;
+}
+
+async function demarrer() {
+  programme = await ouvrir();
   await attendreEcran(programme.session);
   await attendreServeur();
   return programme.session;
@@ -66,8 +77,14 @@ function ordre(quoi, valeur) {
   assert.equal(r.statut, 200, JSON.stringify(r.json));
 }
 
+// Two ambiances a phone launches in turn, each lighting both lamps in its colour.
+const AMBIANCES = [["amb-rouge", "Rouge", [255, 0, 0, 0]], ["amb-bleu", "Bleu", [0, 0, 255, 0]]].map(([id, nom, couleur]) => ({
+  id, nom, couleur, scene: { jardin: { allumee: true, couleur, force: 80 }, cour: { allumee: true, couleur, force: 80 } },
+}));
+
 before(async () => {
-  essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
+  const document = { ...JSON.parse(fixture("salle-deux-lampes.json")), ambiances: AMBIANCES.map(({ id, nom, scene }) => ({ id, nom, scene })) };
+  essai = essaiAvec({ "donnees.json": JSON.stringify(document), "boitier.json": CHOIX_BOITIER_USB });
   essai.env.ORVANEL_JALONS = "1";
   essai.effacerVraiment = essai.effacer;
   essai.effacer = () => {};
@@ -121,10 +138,18 @@ class Jalons {
     this.position = 0;
     this.reste = "";
     this.comptes = {};
+    this.instants = {};
   }
 
+  // How many times the program wrote the milestone `nom` so far (none while its file is not there).
   compte(nom) {
-    const fd = openSync(this.fichier, "r");
+    let fd;
+    try {
+      fd = openSync(this.fichier, "r");
+    } catch (e) {
+      if (e.code === "ENOENT") return 0;
+      throw e;
+    }
     try {
       const morceau = Buffer.alloc(1 << 16);
       for (;;) {
@@ -134,14 +159,23 @@ class Jalons {
         const lignes = (this.reste + morceau.subarray(0, n).toString("latin1")).split("\n");
         this.reste = lignes.pop();
         for (const l of lignes) {
-          const m = /^jalon (\S+) /.exec(l);
-          if (m) this.comptes[m[1]] = (this.comptes[m[1]] ?? 0) + 1;
+          const m = /^jalon (\S+) (\d+)$/.exec(l);
+          if (!m) continue;
+          this.comptes[m[1]] = (this.comptes[m[1]] ?? 0) + 1;
+          (this.instants[m[1]] ??= []).push(BigInt(m[2]));
         }
       }
     } finally {
       closeSync(fd);
     }
     return this.comptes[nom] ?? 0;
+  }
+
+  // The instant (nanoseconds of CLOCK_MONOTONIC) of the milestone `nom` written after the first
+  // `rang` ones, or null while it has not been written.
+  instant(nom, rang) {
+    this.compte(nom);
+    return this.instants[nom]?.[rang] ?? null;
   }
 }
 
@@ -201,6 +235,158 @@ test("phone orders across reloads of the page: the last of each is on the new pa
     await session.executerAsync("const fin = arguments[arguments.length - 1]; enregistrer().then(fin, fin);");
     const d = lireDonnees(essai.env);
     assert.deepEqual([d.general, d.volume], voulu, `${quoi}: the page's save`);
+  }
+});
+
+// ---- A phone's change in a new page's first moments, then the user's.
+
+// Each round: how the new page comes (a reload, or a start after «Fermer et éteindre»), and when
+// the phone's last master level and last ambiance are sent: a number of ms after the program
+// answered the new page's document (its milestone "donnees"), or "ecoute", as soon as the page's
+// frame has subscribed to the phones' events (the program's milestone "ecoute:telecommande"),
+// while the page is still loading. The first moments of a page are where a phone's event may come
+// before the answers to the page's own calls. The phone leaves the master level alone at one
+// start, whose page shows the level the user set before the close.
+const DEPARTS = [
+  { depart: "recharger", general: 0, ambiance: "ecoute" },
+  { depart: "recharger", general: 5, ambiance: 0 },
+  { depart: "recharger", general: "ecoute", ambiance: 10 },
+  { depart: "recharger", general: 20, ambiance: "ecoute" },
+  { depart: "recharger", general: 40, ambiance: 25 },
+  { depart: "recharger", general: 80, ambiance: "ecoute" },
+  { depart: "recharger", general: 150, ambiance: 60 },
+  { depart: "recharger", general: 400, ambiance: 250 },
+  { depart: "demarrer", ambiance: "ecoute" },
+  { depart: "demarrer", general: 0, ambiance: 100 },
+];
+
+// The program's error output, where it writes its milestones (as programme.mjs names it), known
+// before the program starts.
+const fichierErreurs = () => path.join(essai.racine, "programme.erreurs");
+
+let tourAmbiance = 0;
+
+// The phones' "/etat" as soon as the program answers (it may be starting).
+async function premierEtat() {
+  for (const limite = performance.now() + 120000; performance.now() < limite; await attendre(5)) {
+    const r = await telephoneVite("/etat", { jeton }).catch(() => null);
+    if (r?.statut === 200) return r.json;
+  }
+  throw new Error("the phone server does not answer");
+}
+
+// The phone's orders of one kind ("general", a master level, or "ambiance") until its round's
+// moment, read from the program's milestones after the first ones `rang` counts (their instants
+// are on CLOCK_MONOTONIC, the runner's process.hrtime): a number of ms after the program answered
+// the new page's document, orders going on one at a time meanwhile; or "ecoute", as soon as the
+// program noted the page's subscription. One last order is sent at that moment. Answers when it
+// was sent, once every order is answered.
+async function ordresDUneSorte(jalons, rang, quoi, moment) {
+  const reponses = [];
+  let enVol = false;
+  const envoyer = () => {
+    const valeur = quoi === "general" ? suivante() : AMBIANCES[tourAmbiance++ % 2].id;
+    const reponse = telephoneVite(`/${quoi}`, { corps: quoi === "general" ? { valeur } : { id: valeur }, jeton })
+      .then((r) => assert.equal(r.statut, 200, JSON.stringify(r.json)));
+    reponses.push(reponse);
+    return reponse;
+  };
+  const venu = () => {
+    if (moment === "ecoute") return jalons.compte("ecoute:telecommande") > rang.ecoute;
+    const donnees = jalons.instant("donnees", rang.donnees);
+    return donnees !== null && Number(process.hrtime.bigint() - donnees) / 1e6 >= moment;
+  };
+  const limite = performance.now() + 120000;
+  while (!venu()) {
+    assert.ok(performance.now() < limite, "the new page never asked for its document");
+    if (moment !== "ecoute" && !enVol) {
+      enVol = true;
+      envoyer().finally(() => { enVol = false; }).catch(() => {});
+    }
+    await attendre(1);
+  }
+  const envoi = process.hrtime.bigint();
+  envoyer();
+  await Promise.all(reponses);
+  return envoi;
+}
+
+// The orders of the kinds the round names, side by side. Answers when the last of each was sent,
+// in ms after the program answered the page's document (before it when negative).
+async function ordresAuDepart(jalons, rang, moments) {
+  const sortes = ["general", "ambiance"].filter((quoi) => quoi in moments);
+  const envois = await Promise.all(sortes.map((quoi) => ordresDUneSorte(jalons, rang, quoi, moments[quoi])));
+  const donnees = await jusqua(() => jalons.instant("donnees", rang.donnees), "the page did not ask for its document", 120000, 20);
+  return Object.fromEntries(sortes.map((quoi, i) => [quoi, Math.round(Number(envois[i] - donnees) / 1e6)]));
+}
+
+// The master level and the ambiance as the page shows them: its document, the slider's label, the
+// ambiance marked in the dock and the first lamp's colour.
+const ECRAN = `return [D.general, document.getElementById('general-valeur').textContent, enCours,
+  document.querySelector('#ambiances .ambiance.en-cours .ambiance-nom')?.textContent ?? null, D.scene.jardin.couleur];`;
+
+async function attendreMontre(session, voulu, quoi) {
+  const montre = () => session.executer(ECRAN);
+  await jusqua(async () => JSON.stringify(await montre()) === JSON.stringify(voulu),
+    `${quoi}: the page does not show ${JSON.stringify(voulu)}`, 15000).catch(async (e) => {
+    throw new Error(`${e.message}: it shows ${JSON.stringify(await montre())}`);
+  });
+}
+
+// The master level and the two lamps' colours in "donnees.json".
+function ecrit() {
+  const d = lireDonnees(essai.env);
+  return [d.general, d.scene.jardin.couleur, d.scene.cour.couleur];
+}
+
+// The page saves (at once, as its delayed save would): what the user set last is on disk, and
+// stays there at its next save; the phones' "/etat" has the level and no ambiance.
+async function verifierTenu(session, voulu, quoi) {
+  for (const fois of ["its save", "its next save"]) {
+    assert.equal(await session.executerAsync("const fin = arguments[arguments.length - 1]; enregistrer().then(fin, fin);"), true);
+    assert.deepEqual(ecrit(), voulu, `${quoi}: ${fois}`);
+  }
+  const etat = telephone("/etat", { jeton });
+  assert.equal(etat.statut, 200);
+  assert.deepEqual([etat.json.general, etat.json.enCours], [voulu[0], null], `${quoi}: the phones' /etat`);
+}
+
+test("a phone's level and ambiance in a new page's first moments are shown, and the user's later change is kept everywhere", async () => {
+  let session = await enMarche();
+  let jalons = new Jalons(fichierErreurs());
+  let voulu = null;
+  for (const manche of DEPARTS) {
+    let rang = { ecoute: jalons.compte("ecoute:telecommande"), donnees: jalons.compte("donnees") };
+    let ouverture = null;
+    if (manche.depart === "recharger") {
+      // A moment later: the driver has its answer before the page goes.
+      await session.executer("setTimeout(() => location.reload(), 100); return true;");
+    } else {
+      await demanderFermeture();
+      await fermerEtEteindre();
+      assert.deepEqual(ecrit(), voulu, "after the close");
+      rmSync(fichierErreurs(), { force: true });
+      jalons = new Jalons(fichierErreurs());
+      rang = { ecoute: 0, donnees: 0 };
+      ouverture = ouvrir().then((p) => (programme = p));
+      ouverture.catch(() => {});
+      assert.equal((await premierEtat()).general, voulu[0], "at the next start, the phones' /etat");
+    }
+    const apres = await ordresAuDepart(jalons, rang, manche);
+    const quoi = `${manche.depart}, the phone's last orders ${JSON.stringify(apres)} ms after the page's document`;
+    if (ouverture) session = (await ouverture).session;
+    await attendreEcran(session);
+    // The phones' last changes, as the program holds them, are what the page shows.
+    const { general, enCours } = telephone("/etat", { jeton }).json;
+    const ambiance = AMBIANCES.find((a) => a.id === enCours);
+    assert.ok(ambiance, `${quoi}: the phones' /etat names no ambiance`);
+    await attendreMontre(session, [general, `${general} %`, ambiance.id, ambiance.nom, ambiance.couleur], quoi);
+
+    // The user then moves the master slider and gives the first lamp a colour, as the panel does.
+    voulu = [suivante(), [0, 255, 0, 0], ambiance.couleur];
+    await session.executer(`const g = document.getElementById('general'); g.value = '${voulu[0]}'; g.dispatchEvent(new Event('input'));
+      modifier(['jardin'], { couleur: ${JSON.stringify(voulu[1])} }); return true;`);
+    await verifierTenu(session, voulu, quoi);
   }
 });
 
