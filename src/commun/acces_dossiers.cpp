@@ -137,21 +137,13 @@ class Dossiers {
   std::map<std::string, Vu> vus_;  // while a folder is looked at, its presence reads `Absente`
 };
 
-bool oter_fin(std::string& nom, std::string_view fin) {
-  if (!nom.ends_with(fin)) return false;
-  nom.erase(nom.size() - fin.size());
-  return true;
-}
-
 // The item whose files a move takes (see the header): "*" for the files written anew in both
 // `actes` and `soirees` when the record writes in both.
 std::string article(const Mouvement& m, bool ecrit_partout) {
   if (m.remplacer && ecrit_partout) return "*";
-  std::string dossier = dossier_de(m.de), nom = nom_de(m.de);
-  oter_fin(dossier, kCorbeille);
-  oter_fin(nom, ".nouveau");
-  if (!oter_fin(nom, ".json")) oter_fin(nom, ".blocs");
-  return dossier + "/" + nom;
+  std::string dossier = dossier_de(m.de);
+  if (dossier.ends_with(kCorbeille)) dossier.erase(dossier.size() - kCorbeille.size());
+  return dossier + "/" + id_du_fichier(nom_de(m.de)).value_or(nom_de(m.de));
 }
 
 // Whether the record writes files anew both in `actes` and in `soirees`.

@@ -30,12 +30,6 @@ std::shared_ptr<const Intention> lu(const std::filesystem::path& fichier) {
   return std::make_shared<const Intention>(std::move(*intention));
 }
 
-bool retirer_fin(std::string& nom, std::string_view fin) {
-  if (nom.size() <= fin.size() || nom.compare(nom.size() - fin.size(), fin.size(), fin) != 0) return false;
-  nom.erase(nom.size() - fin.size());
-  return true;
-}
-
 // The ids whose files `noms` hold in `dossier` ("actes" or "soirees") and in its trash: each
 // name without ".nouveau", then without ".json" or ".blocs".
 template <class Noms>
@@ -45,9 +39,7 @@ std::set<std::string> ids_dans(const Noms& noms, std::string_view dossier) {
     const std::size_t barre = chemin.rfind('/');
     const std::string_view parent = std::string_view(chemin).substr(0, barre);
     if (parent != dossier && parent != std::string(dossier) + "/corbeille") continue;
-    std::string nom = chemin.substr(barre + 1);
-    retirer_fin(nom, ".nouveau");
-    if (retirer_fin(nom, ".json") || retirer_fin(nom, ".blocs")) ids.insert(std::move(nom));
+    if (std::optional<std::string> id = id_du_fichier(chemin.substr(barre + 1))) ids.insert(std::move(*id));
   }
   return ids;
 }

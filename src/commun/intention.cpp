@@ -280,6 +280,22 @@ Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage pas
 
 }  // namespace
 
+namespace {
+
+bool retirer_fin(std::string& nom, std::string_view fin) {
+  if (nom.size() <= fin.size() || nom.compare(nom.size() - fin.size(), fin.size(), fin) != 0) return false;
+  nom.erase(nom.size() - fin.size());
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> id_du_fichier(std::string nom) {
+  retirer_fin(nom, kSuffixeTemporaire);
+  if (retirer_fin(nom, ".json") || retirer_fin(nom, ".blocs")) return nom;
+  return std::nullopt;
+}
+
 std::string texte_intention(const Intention& intention) {
   nlohmann::json liste = nlohmann::json::array();
   const auto contenu = [](const Contenu& c) {

@@ -59,6 +59,10 @@ struct Mouvement {
   bool operator==(const Mouvement&) const = default;
 };
 
+// The id of the act or evening whose file a record names by `nom` (a bare file name): the name
+// without ".nouveau", then without ".json" or ".blocs"; nothing when it is no such file's name.
+std::optional<std::string> id_du_fichier(std::string nom);
+
 // The longest record read: one the program writes stays far below it (an evening of 300
 // pieces trashed with their acts is about 600 moves); a longer file is refused unread.
 inline constexpr std::size_t kTailleMaximaleIntention = 1024 * 1024;
