@@ -13,14 +13,13 @@ paquets=(
   socat clang libclang-rt-14-dev
   xdg-utils
   ola curl iproute2 wrk stress-ng
-  fusefat dosfstools
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   pulseaudio pulseaudio-utils libpulse-dev
   sox libsox-fmt-mp3 lame flac aubio-tools python3
   libcurl4-openssl-dev libarchive-dev minisign librsvg2-bin desktop-file-utils appstream openssl
   ca-certificates
-  # Disk images of other kinds, mounted by the tests of a disk swapped for another (FAT and NTFS
-  # through FUSE, ext4 on a loop device).
+  # Disk images of other kinds, mounted by the tests of disks that refuse or are swapped for
+  # another (FAT and NTFS through FUSE, ext4 on a loop device).
   fusefat dosfstools ntfs-3g e2fsprogs
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
