@@ -12,15 +12,21 @@ const char* const kSoireeEnAttente =
     "Cette soirée attend qu'un changement interrompu se termine : rebranchez le disque qui contient le reste de ce "
     "changement (dossier des actes ou des soirées), puis réessayez, ou abandonnez ce changement.";
 
-std::string acte_refuse_par_le_disque(const std::string& cause) {
-  return "Cet acte attend qu'un changement interrompu se termine : le disque qui en contient le reste est branché "
-         "mais le refuse (" + cause + ") ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce changement.";
-}
+namespace {
 
-std::string soiree_refusee_par_le_disque(const std::string& cause) {
-  return "Cette soirée attend qu'un changement interrompu se termine : le disque qui en contient le reste est "
+// "<sujet> attend …": a waiting change whose disk is there but refuses it, with the system's message.
+std::string attend_un_disque_qui_refuse(std::string_view sujet, const std::string& cause) {
+  return std::string(sujet) + " attend qu'un changement interrompu se termine : le disque qui en contient le reste est "
          "branché mais le refuse (" + cause + ") ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce "
          "changement.";
+}
+
+}  // namespace
+
+std::string acte_refuse_par_le_disque(const std::string& cause) { return attend_un_disque_qui_refuse("Cet acte", cause); }
+
+std::string soiree_refusee_par_le_disque(const std::string& cause) {
+  return attend_un_disque_qui_refuse("Cette soirée", cause);
 }
 
 namespace {

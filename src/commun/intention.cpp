@@ -278,10 +278,6 @@ Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage pas
   return fait_ou_echec(deplacer_sans_remplacer(de.dossier(), de.nom(), vers.dossier(), vers.nom()));
 }
 
-}  // namespace
-
-namespace {
-
 bool retirer_fin(std::string& nom, std::string_view fin) {
   if (nom.size() <= fin.size() || nom.compare(nom.size() - fin.size(), fin.size(), fin) != 0) return false;
   nom.erase(nom.size() - fin.size());
