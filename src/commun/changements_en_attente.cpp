@@ -2,13 +2,13 @@
 #include "commun/changements_en_attente.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "commun/jalons.h"
+#include "commun/temps.h"
 
 namespace commun {
 
@@ -18,14 +18,12 @@ namespace {
 // seen less than this after the folder's last change is looked at again.
 constexpr std::int64_t kDelaiDeTick = 1'000'000'000;
 
-std::int64_t maintenant_ns() {
-  struct timespec t {};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
-
-std::shared_ptr<const Intention> lu(const std::filesystem::path& fichier) {
-  std::optional<Intention> intention = lire_intention_de(fichier);
+// The record, or null; `illisible` the system's message when the disk would not give it.
+std::shared_ptr<const Intention> lu(const std::filesystem::path& fichier, std::optional<std::string>& illisible) {
+  std::string erreur;
+  std::optional<Intention> intention = lire_intention_de(fichier, &erreur);
+  illisible.reset();
+  if (!erreur.empty()) illisible = std::move(erreur);
   if (!intention) return nullptr;
   return std::make_shared<const Intention>(std::move(*intention));
 }
@@ -69,7 +67,7 @@ bool ChangementsEnAttente::recent(const EtatDossier& e, std::int64_t vu_ns) {
 }
 
 bool ChangementsEnAttente::relire() {
-  const std::int64_t vu_ns = maintenant_ns();
+  const std::int64_t vu_ns = nanosecondes_unix();
   const EtatDossier e = etat(dossier_);
   if (dossier_vu_ && *dossier_vu_ == e && !recent(e, dossier_vu_ns_)) return !vide();
   dossier_vu_ = e;
@@ -77,10 +75,13 @@ bool ChangementsEnAttente::relire() {
   std::vector<Attente> lues;
   for (std::filesystem::path& fichier : intentions_en_attente(dossier_)) {
     const auto connue = std::find_if(attentes_.begin(), attentes_.end(), [&](const Attente& a) { return a.fichier == fichier; });
-    if (connue != attentes_.end())
+    if (connue != attentes_.end()) {
       lues.push_back(*connue);
-    else
-      lues.push_back(Attente{fichier, lu(fichier), std::nullopt});
+    } else {
+      Attente a{fichier, nullptr, std::nullopt, std::nullopt};
+      a.lue = lu(fichier, a.illisible);
+      lues.push_back(std::move(a));
+    }
   }
   const bool memes = std::equal(lues.begin(), lues.end(), attentes_.begin(), attentes_.end(),
                                 [](const Attente& a, const Attente& b) { return a.fichier == b.fichier; });
@@ -92,6 +93,7 @@ bool ChangementsEnAttente::relire() {
 void ChangementsEnAttente::recompter() {
   noms_.clear();
   dossiers_.clear();
+  if (attentes_.empty()) lus_ = ContenusLus();
   for (const Attente& a : attentes_) {
     if (!a.lue) continue;
     for (std::string& nom : noms_des(a.lue->mouvements)) {
@@ -114,6 +116,15 @@ std::optional<std::string> ChangementsEnAttente::refus_pour(const std::set<std::
 
 std::set<std::string> ChangementsEnAttente::ids_nommes(std::string_view dossier) const {
   return ids_dans(noms_, dossier);
+}
+
+std::map<std::string, std::string> ChangementsEnAttente::ids_refuses(std::string_view dossier) const {
+  std::map<std::string, std::string> ids;
+  for (const Attente& a : attentes_) {
+    if (!a.lue || !a.refus) continue;
+    for (const std::string& id : ids_dans(noms_des(a.lue->mouvements), dossier)) ids.try_emplace(id, a.refus->cause);
+  }
+  return ids;
 }
 
 ChangementsEnAttente::Abandon ChangementsEnAttente::abandonner(const std::set<std::string>& noms) {
@@ -144,39 +155,50 @@ bool ChangementsEnAttente::dossiers_changes() const {
 
 bool ChangementsEnAttente::refus_a_revoir() const {
   return monotone_ns() - tentative_monotone_ns_ >= kDelaiReessai &&
-         std::any_of(attentes_.begin(), attentes_.end(), [](const Attente& a) { return a.refus.has_value(); });
+         std::any_of(attentes_.begin(), attentes_.end(),
+                     [](const Attente& a) { return a.refus.has_value() || a.illisible.has_value(); });
 }
 
 bool ChangementsEnAttente::a_tenter() const { return !vide() && (refus_a_revoir() || dossiers_changes()); }
 
-bool ChangementsEnAttente::encore_refusee(Attente& a) const {
+bool ChangementsEnAttente::encore_refusee(Attente& a) {
   if (!a.lue || !a.refus) return false;
-  std::optional<std::string> cause = encore_refuse(dossier_, *a.lue, a.refus->indice);
+  std::optional<std::string> cause = encore_refuse(dossier_, *a.lue, *a.refus, &lus_);
   if (!cause) return false;
   a.refus->cause = std::move(*cause);
   return true;
+}
+
+bool ChangementsEnAttente::encore_illisible(Attente& a) const {
+  if (!a.illisible) return false;
+  a.lue = lu(a.fichier, a.illisible);
+  return a.illisible.has_value();
 }
 
 Reprise ChangementsEnAttente::tenter(const std::function<void()>& apres_chaque) {
   Reprise r;
   // Nothing changed in their folders: only the records a disk refused may pass now.
   const bool tous = dossiers_changes();
-  tentative_ns_ = maintenant_ns();
+  tentative_ns_ = nanosecondes_unix();
   tentative_monotone_ns_ = monotone_ns();
   std::map<std::string, EtatDossier> vus;
   for (const std::string& d : dossiers_) vus[d] = etat(dossier_ / d);
   std::vector<Attente> restent;
+  bool relues = false;  // a record read again: the names it holds are counted again
   for (Attente& a : attentes_) {
-    if ((!tous && !a.refus) || encore_refusee(a)) {
+    const bool etait_illisible = a.illisible.has_value();
+    if ((!tous && !a.refus && !a.illisible) || encore_refusee(a) || encore_illisible(a)) {
       ++r.changements_en_attente;
       restent.push_back(std::move(a));
       continue;
     }
+    relues = relues || etait_illisible;
     a.refus.reset();
-    if (finir_intention(dossier_, a.fichier, a.lue.get(), r, apres_chaque, &a.refus) == SuiteIntention::EnAttente)
+    if (finir_intention(dossier_, a.fichier, a.lue.get(), r, apres_chaque, &a.refus, &lus_) ==
+        SuiteIntention::EnAttente)
       restent.push_back(std::move(a));
   }
-  const bool memes = restent.size() == attentes_.size();
+  const bool memes = restent.size() == attentes_.size() && !relues;
   attentes_ = std::move(restent);
   if (!memes) recompter();
   dossiers_vus_ = std::move(vus);

@@ -3,9 +3,10 @@
 // running program keeps them: each record read once, when it appears, with the names it holds;
 // the folders the records need watched by their state alone (one `stat` each), so that telling
 // whether one may be carried through now costs a few calls, never a reading of every record. A
-// disk that refuses (read-only, an I/O error) may accept again with no folder changing (a disk
-// made writable again): a record it refused is tried again every `kDelaiReessai` too, its refused
-// move alone first, at the cost of a few calls. Not thread-safe: its owner keeps it behind a lock.
+// disk that refuses (read-only, an I/O error, a permission) may accept again with no folder
+// changing (a disk made writable again): a record it refused is tried again every `kDelaiReessai`
+// too, what it refused alone first, at the cost of a few calls (no file read again while it is
+// unchanged, no folder flushed). Not thread-safe: its owner keeps it behind a lock.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,9 @@ class ChangementsEnAttente {
   // The names the records hold in `dossier` ("actes" or "soirees") and in its trash, each
   // without ".nouveau", ".json" or ".blocs": the ids of the acts or evenings they name.
   std::set<std::string> ids_nommes(std::string_view dossier) const;
+  // Of those, the ids named by a record that a disk refused at its last try, each with the
+  // system's message (the first such record's).
+  std::map<std::string, std::string> ids_refuses(std::string_view dossier) const;
 
   // What a give-up set aside: the records, and the ids of the acts and evenings they named.
   struct Abandon {
@@ -78,9 +82,12 @@ class ChangementsEnAttente {
   };
   struct Attente {
     std::filesystem::path fichier;
-    std::shared_ptr<const Intention> lue;  // null: not a record (it is set aside)
-    // The move a disk that is there refused at the last try; none while it waits for folders that
-    // are not there, or before its first try.
+    std::shared_ptr<const Intention> lue;  // null: not a record (it is set aside), or not read
+    // The system's message when the record itself could not be read: it is read again at the
+    // next try.
+    std::optional<std::string> illisible;
+    // What a disk that is there refused at the last try (a move, a folder, a file); none while it
+    // waits for folders that are not there, or before its first try.
     std::optional<EchecMouvement> refus;
   };
 
@@ -90,9 +97,11 @@ class ChangementsEnAttente {
   bool dossiers_changes() const;
   // Whether a record a disk refused was last tried `kDelaiReessai` ago or more.
   bool refus_a_revoir() const;
-  // A record a disk refused at its last try, whose refused move is refused again now (its
-  // message kept): it is not worth a whole try.
-  bool encore_refusee(Attente& a) const;
+  // A record a disk refused at its last try, whose refusal stands now (its message kept): it is
+  // not worth a whole try.
+  bool encore_refusee(Attente& a);
+  // A record the disk would not give at its last try, read again; whether it still will not.
+  bool encore_illisible(Attente& a) const;
   // Whether a state seen at `vu_ns` may hide a change made in the same tick of the folder's clock.
   static bool recent(const EtatDossier& e, std::int64_t vu_ns);
   void recompter();
@@ -106,6 +115,7 @@ class ChangementsEnAttente {
   std::map<std::string, EtatDossier> dossiers_vus_;  // at the last try; empty: none since they changed
   std::int64_t tentative_ns_ = 0;
   std::int64_t tentative_monotone_ns_ = 0;  // the last try, on the monotonic clock
+  ContenusLus lus_;  // the files of the records read at the tries, while they are unchanged
 };
 
 }  // namespace commun

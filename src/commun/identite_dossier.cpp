@@ -73,6 +73,7 @@ Reconnaissance reconnaitre(const std::filesystem::path& donnees, const std::stri
   if (id && id->sure && id->inode == note.inode && id->systeme == note.systeme) return Reconnaissance::Meme;
   const auto c = chemins(donnees, relatif);
   if (id && c && c->first != note.chemin && c->second != note.relatif) return Reconnaissance::Choisi;
+  if (id && c && id->sure && id->systeme != note.systeme && c->first == note.chemin) return Reconnaissance::Autre;
   return Reconnaissance::Douteux;
 }
 

@@ -31,9 +31,12 @@ std::optional<NoteDossier> noter_dossier(const std::filesystem::path& donnees, c
 // What the folder `relatif` open as `fd` is to the one `note` tells.
 enum class Reconnaissance {
   Meme,     // the same identity, on a file system whose identity no other disk shows: the very folder
+            // (or a byte copy of its disk: only the change's mark tells them apart)
   Choisi,   // not `Meme`, reached through another real path: the folder the user chose since
-  Douteux,  // not `Meme`, at the same real path (or one that cannot be told): maybe the mount point
-            // of an absent disk, or another disk mounted there
+  Autre,    // at the same real path from the root, on a file system whose identity no other disk
+            // shows, and that identity is not the noted one: surely another disk mounted there
+  Douteux,  // none of these (or one that cannot be told): maybe the mount point of an absent disk,
+            // or another disk mounted there
 };
 Reconnaissance reconnaitre(const std::filesystem::path& donnees, const std::string& relatif, int fd,
                            const NoteDossier& note);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sodium.h>
 #include <system_error>
 #include <utility>
 
@@ -24,35 +23,6 @@ namespace commun {
 namespace {
 
 constexpr std::string_view kSuffixeTemporaire = ".nouveau";
-constexpr std::size_t kOctetsEmpreinte = 16;
-
-std::string en_hexadecimal(const unsigned char* octets, std::size_t n) {
-  static constexpr char kChiffres[] = "0123456789abcdef";
-  std::string t;
-  for (std::size_t i = 0; i < n; ++i) {
-    t += kChiffres[octets[i] >> 4];
-    t += kChiffres[octets[i] & 0xF];
-  }
-  return t;
-}
-
-// The digest of bytes given piece by piece.
-class Empreinte {
- public:
-  Empreinte() { crypto_generichash_init(&etat_, nullptr, 0, kOctetsEmpreinte); }
-  void ajouter(std::string_view octets) {
-    crypto_generichash_update(&etat_, reinterpret_cast<const unsigned char*>(octets.data()), octets.size());
-  }
-  std::string finir() {
-    unsigned char sortie[kOctetsEmpreinte];
-    crypto_generichash_final(&etat_, sortie, sizeof sortie);
-    return en_hexadecimal(sortie, sizeof sortie);
-  }
-
- private:
-  crypto_generichash_state etat_;
-};
-
 // The only folders, relative to the data folder, where changes of several files happen.
 constexpr std::array<std::string_view, 4> kDossiersDesChangements = {"actes", "actes/corbeille", "soirees",
                                                                      "soirees/corbeille"};
@@ -79,8 +49,9 @@ bool hexadecimal_minuscule(std::string_view texte) {
   return std::all_of(texte.begin(), texte.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// 32 lowercase hexadecimal digits: a digest of 16 bytes, or a mark.
 bool empreinte_valide(const json::Valeur* j) {
-  return j != nullptr && j->est_texte() && j->texte.size() == 2 * kOctetsEmpreinte && hexadecimal_minuscule(j->texte);
+  return j != nullptr && j->est_texte() && j->texte.size() == 32 && hexadecimal_minuscule(j->texte);
 }
 
 // A content the record says a file held: {"taille": n, "empreinte": "<32 hex digits>"}.
@@ -146,88 +117,6 @@ std::optional<Mouvement> lire_mouvement(const json::Valeur& j) {
 
 using IdentiteDossier = std::pair<dev_t, ino_t>;
 
-// A name of a move with its folder open: reached from the data folder one component at a
-// time. The folders the program names (`actes`, `soirees`, their `corbeille`) are followed when
-// they are links, as a user who moved them elsewhere left them; the name itself never is.
-// `erreur` is the errno when the folder could not be reached (ENOENT: a folder missing, or a
-// link to nothing; ENOTDIR: a file on the way).
-class Entree {
- public:
-  Entree(const std::filesystem::path& dossier, const std::string& relatif) {
-    const std::size_t barre = relatif.rfind('/');
-    nom_ = barre == std::string::npos ? relatif : relatif.substr(barre + 1);
-    erreur_ = ouvrir_dossier(
-        dossier, barre == std::string::npos ? std::string_view() : std::string_view(relatif).substr(0, barre),
-        dossier_);
-  }
-
-  int erreur() const { return erreur_; }
-  int dossier() const { return dossier_.fd(); }
-  const std::string& nom() const { return nom_; }
-  // The entry itself, never followed; nothing when it does not exist (or cannot be seen).
-  std::optional<struct stat> etat() const {
-    struct stat s;
-    if (!dossier_.ouvert() || ::fstatat(dossier_.fd(), nom_.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return s;
-  }
-  // What the entry holds: not `present` when there is none, nothing when it is not a regular
-  // file or cannot be read. Opening never follows a link nor waits.
-  std::optional<Contenu> contenu() const {
-    const std::optional<struct stat> s = etat();
-    if (!s) return dossier_.ouvert() ? std::optional(Contenu{}) : std::nullopt;
-    if (!S_ISREG(s->st_mode)) return std::nullopt;
-    Descripteur f(::openat(dossier_.fd(), nom_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!f.ouvert()) return std::nullopt;
-    Empreinte empreinte;
-    Contenu c{true, 0, {}};
-    char tampon[65536];
-    for (;;) {
-      const ssize_t n = ::read(f.fd(), tampon, sizeof tampon);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
-      }
-      empreinte.ajouter(std::string_view(tampon, static_cast<std::size_t>(n)));
-      c.taille += static_cast<std::uint64_t>(n);
-    }
-    c.empreinte = empreinte.finir();
-    return c;
-  }
-  // Whether the entry holds `attendu`: the size looked at first, the bytes read only when it
-  // matches.
-  bool tient(const Contenu& attendu) const {
-    const std::optional<struct stat> s = etat();
-    if (!s) return dossier_.ouvert() && !attendu.present;
-    if (!attendu.present || !S_ISREG(s->st_mode) || static_cast<std::uint64_t>(s->st_size) != attendu.taille)
-      return false;
-    return contenu() == attendu;
-  }
-  // Whether the entry is a folder, or a link to one: a record never moves a folder (it would take
-  // away the folders its later moves need).
-  bool mene_a_un_dossier() const {
-    struct stat s;
-    return dossier_.ouvert() && ::fstatat(dossier_.fd(), nom_.c_str(), &s, 0) == 0 && S_ISDIR(s.st_mode);
-  }
-  // Which folder the entry lies in (its device and inode, whatever the path); none when it
-  // could not be reached.
-  std::optional<IdentiteDossier> identite() const {
-    struct stat s;
-    if (!dossier_.ouvert() || ::fstat(dossier_.fd(), &s) != 0) return std::nullopt;
-    return IdentiteDossier{s.st_dev, s.st_ino};
-  }
-  // Whether `autre` lies in this very folder.
-  bool meme_dossier_que(const Entree& autre) const {
-    const std::optional<IdentiteDossier> a = identite(), b = autre.identite();
-    return a && b && *a == *b;
-  }
-
- private:
-  Descripteur dossier_;
-  int erreur_ = 0;
-  std::string nom_;
-};
-
 // What became of one move.
 struct Fait {
   enum class Sorte { Fait, DejaFait, Echec, Injoignable };
@@ -236,6 +125,10 @@ struct Fait {
 };
 Fait echec_systeme(int numero) { return {Fait::Sorte::Echec, message_systeme(numero)}; }
 Fait fait_ou_echec(EchecFichier echec) { return echec ? Fait{Fait::Sorte::Echec, std::move(*echec)} : Fait{}; }
+// A folder of the move not reached: not there (a disk away) or refused.
+Fait injoignable_ou_echec(int erreur) {
+  return cause_de(erreur) == CauseErreur::Absent ? Fait{Fait::Sorte::Injoignable, {}} : echec_systeme(erreur);
+}
 
 // One move. Its folders not reached (missing, a link to nothing): nothing is made. A folder, or a
 // link to one, is never moved. The source
@@ -249,29 +142,36 @@ Fait fait_ou_echec(EchecFichier echec) { return echec ? Fait{Fait::Sorte::Echec,
 Fait faire(const std::filesystem::path& dossier, const Mouvement& m, Passage passage,
            std::set<IdentiteDossier>& vus) {
   const Entree de(dossier, m.de);
-  if (de.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
-  if (de.erreur() != 0) return echec_systeme(de.erreur());
-  const std::optional<struct stat> source = de.etat();
+  if (de.erreur() != 0) return injoignable_ou_echec(de.erreur());
   const Entree vers(dossier, m.vers);
-  if (vers.erreur() == ENOENT) return {Fait::Sorte::Injoignable, {}};
-  if (vers.erreur() != 0) return echec_systeme(vers.erreur());
+  if (vers.erreur() != 0) return injoignable_ou_echec(vers.erreur());
+  struct stat source;
+  const int e_source = de.etat(source);
+  if (e_source != 0 && e_source != ENOENT) return echec_systeme(e_source);
+  const bool source_la = e_source == 0;
   const std::optional<IdentiteDossier> ici = de.identite();
   const bool deja_vu = ici && vus.count(*ici);
   for (const Entree* e : {&de, &vers})
     if (const auto id = e->identite()) vus.insert(*id);
-  if (!source) {
-    if (passage == Passage::Reprise && (vers.etat() || deja_vu)) return {Fait::Sorte::DejaFait, {}};
+  if (!source_la) {
+    if (passage == Passage::Premier) return {Fait::Sorte::Injoignable, {}};
+    int erreur = 0;
+    const std::optional<bool> cible_la = vers.existe(&erreur);
+    if (!cible_la) return echec_systeme(erreur);
+    if (*cible_la || deja_vu) return {Fait::Sorte::DejaFait, {}};
     return {Fait::Sorte::Injoignable, {}};
   }
   if (m.remplacer) {
-    if (!S_ISREG(source->st_mode)) return echec_systeme(EINVAL);
+    if (!S_ISREG(source.st_mode)) return echec_systeme(EINVAL);
     if (::renameat(de.dossier(), de.nom().c_str(), vers.dossier(), vers.nom().c_str()) != 0)
       return echec_systeme(errno);
     return {};
   }
   if (de.meme_dossier_que(vers) || de.mene_a_un_dossier()) return echec_systeme(EINVAL);
-  const std::optional<struct stat> cible = vers.etat();
-  if (cible && cible->st_dev == source->st_dev && cible->st_ino == source->st_ino) {
+  struct stat cible;
+  const int e_cible = vers.etat(cible);
+  if (e_cible != 0 && e_cible != ENOENT) return echec_systeme(e_cible);
+  if (e_cible == 0 && cible.st_dev == source.st_dev && cible.st_ino == source.st_ino) {
     if (::unlinkat(de.dossier(), de.nom().c_str(), 0) != 0) return echec_systeme(errno);
     return {};
   }
@@ -308,11 +208,12 @@ std::string texte_intention(const Intention& intention) {
   for (const auto& [nom, note] : intention.dossiers)
     texte["dossiers"][nom] = {
         {"chemin", note.chemin}, {"relatif", note.relatif}, {"inode", note.inode}, {"systeme", note.systeme}};
+  if (!intention.marque.empty()) texte["marque"] = intention.marque;
   return texte.dump(2);
 }
 
 std::string texte_intention(const std::vector<Mouvement>& mouvements) {
-  return texte_intention(Intention{mouvements, {}});
+  return texte_intention(Intention{mouvements, {}, {}});
 }
 
 std::optional<Intention> lire_intention(std::string_view texte) {
@@ -324,7 +225,8 @@ std::optional<Intention> lire_intention(std::string_view texte) {
     return std::nullopt;
   }
   if (!j.est_objet()) return std::nullopt;
-  const json::Valeur *format = j.membre("format"), *liste = j.membre("mouvements"), *dossiers = j.membre("dossiers");
+  const json::Valeur *format = j.membre("format"), *liste = j.membre("mouvements"), *dossiers = j.membre("dossiers"),
+                     *marque = j.membre("marque");
   if (format == nullptr || !format->est_nombre() || format->nombre() != 1 || liste == nullptr || !liste->est_tableau())
     return std::nullopt;
   Intention intention;
@@ -337,6 +239,10 @@ std::optional<Intention> lire_intention(std::string_view texte) {
     std::optional<std::map<std::string, NoteDossier>> notes = lire_notes(*dossiers);
     if (!notes) return std::nullopt;
     intention.dossiers = std::move(*notes);
+  }
+  if (marque != nullptr) {
+    if (!empreinte_valide(marque)) return std::nullopt;
+    intention.marque = marque->texte;
   }
   return intention;
 }
@@ -356,29 +262,49 @@ std::map<std::string, NoteDossier> noter_dossiers(const std::filesystem::path& d
   return notes;
 }
 
-Contenu contenu_de(std::string_view octets) {
-  Empreinte empreinte;
-  empreinte.ajouter(octets);
-  return Contenu{true, octets.size(), empreinte.finir()};
-}
-
 std::optional<Contenu> contenu_actuel(const std::filesystem::path& dossier, const std::string& relatif) {
   const Entree e(dossier, relatif);
   if (e.erreur() != 0) return std::nullopt;
-  return e.contenu();
+  Lecture l = e.lire();
+  if (l.sorte == Lecture::Sorte::Aucun) return Contenu{};
+  if (l.sorte != Lecture::Sorte::Contenu) return std::nullopt;
+  return std::move(l.contenu);
 }
 
-bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements) {
-  for (const Mouvement& m : mouvements) {
+namespace {
+
+// Whether the name holds `attendu`; the moves' folders are there, so a folder not reached now
+// is left to the moves (which wait for it).
+VerificationContenus::Sorte verifier(const Entree& e, const Contenu& attendu, ContenusLus* lus, std::string& cause) {
+  int erreur = 0;
+  const std::optional<bool> tient = e.tient(attendu, lus, &erreur);
+  if (tient) return *tient ? VerificationContenus::Sorte::Inchanges : VerificationContenus::Sorte::Changes;
+  cause = message_systeme(erreur);
+  return VerificationContenus::Sorte::Illisible;
+}
+
+}  // namespace
+
+VerificationContenus verifier_contenus(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
+                                       ContenusLus* lus) {
+  for (std::size_t i = 0; i < mouvements.size(); ++i) {
+    const Mouvement& m = mouvements[i];
     if (!m.source && !m.cible) continue;
     const Entree de(dossier, m.de);
-    if (de.erreur() != 0 || !de.etat()) continue;
-    if (m.source && !de.tient(*m.source)) return false;
-    if (!m.remplacer || !m.cible) continue;
-    const Entree vers(dossier, m.vers);
-    if (vers.erreur() == 0 && !vers.tient(*m.cible)) return false;
+    if (de.erreur() != 0) continue;
+    int erreur = 0;
+    const std::optional<bool> source_la = de.existe(&erreur);
+    if (!source_la) return {VerificationContenus::Sorte::Illisible, i, message_systeme(erreur)};
+    if (!*source_la) continue;
+    VerificationContenus v{VerificationContenus::Sorte::Inchanges, i, {}};
+    if (m.source) v.sorte = verifier(de, *m.source, lus, v.cause);
+    if (v.sorte == VerificationContenus::Sorte::Inchanges && m.remplacer && m.cible) {
+      const Entree vers(dossier, m.vers);
+      if (vers.erreur() == 0) v.sorte = verifier(vers, *m.cible, lus, v.cause);
+    }
+    if (v.sorte != VerificationContenus::Sorte::Inchanges) return v;
   }
-  return true;
+  return {};
 }
 
 IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
@@ -387,6 +313,7 @@ IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std
   std::set<std::filesystem::path> touches;
   std::set<IdentiteDossier> vus;
   int panne = 0;  // a test's error for the next move
+  std::size_t trouves = 0;  // moves found made by an earlier pass, maybe not yet flushed
   for (std::size_t i = 0; i < mouvements.size(); ++i) {
     const Mouvement& m = mouvements[i];
     touches.insert((dossier / m.de).parent_path());
@@ -401,6 +328,7 @@ IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std
       break;
     }
     if (f.sorte == Fait::Sorte::Fait) ++issue.faits;
+    if (f.sorte == Fait::Sorte::DejaFait) ++trouves;
     if (!apres_chaque) continue;
     try {
       apres_chaque();
@@ -408,6 +336,7 @@ IssueMouvements faire_mouvements(const std::filesystem::path& dossier, const std
       panne = e.code().value();
     }
   }
+  if (issue.faits + trouves == 0) return issue;
   for (const std::filesystem::path& d : touches) synchroniser_dossier(d);
   return issue;
 }

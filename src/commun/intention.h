@@ -20,21 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "commun/entree_changement.h"
 #include "commun/identite_dossier.h"
 
 namespace commun {
-
-// What a file held when a change was planned: nothing (`present` false), or its size and the
-// digest of its bytes (BLAKE2b, 16 bytes, as 32 lowercase hexadecimal digits).
-struct Contenu {
-  bool present = false;
-  std::uint64_t taille = 0;
-  std::string empreinte;
-  bool operator==(const Contenu&) const = default;
-};
-
-// The content of these bytes.
-Contenu contenu_de(std::string_view octets);
 
 struct Mouvement {
   Mouvement() = default;
@@ -67,17 +56,19 @@ std::optional<std::string> id_du_fichier(std::string nom);
 // pieces trashed with their acts is about 600 moves); a longer file is refused unread.
 inline constexpr std::size_t kTailleMaximaleIntention = 1024 * 1024;
 
-// A record: its moves, in order, and which folder each folder they use ("actes",
-// "actes/corbeille"…) was when the change was planned; a record of an earlier version notes no
-// folder.
+// A record: its moves, in order, which folder each folder they use ("actes",
+// "actes/corbeille"…) was when the change was planned, and the mark it left beside its files
+// (`marque_changement.h`); a record of an earlier version notes no folder, and one before marks
+// none.
 struct Intention {
   std::vector<Mouvement> mouvements;
   std::map<std::string, NoteDossier> dossiers;
+  std::string marque;  // empty: none
   bool operator==(const Intention&) const = default;
 };
 
-// The record's text: {"format": 1, "mouvements": [...], "dossiers": {...}}, "dossiers" only when
-// it notes a folder.
+// The record's text: {"format": 1, "mouvements": [...], "dossiers": {...}, "marque": "..."},
+// "dossiers" only when it notes a folder, "marque" only when it has one.
 std::string texte_intention(const Intention& intention);
 std::string texte_intention(const std::vector<Mouvement>& mouvements);
 
@@ -89,7 +80,8 @@ std::string texte_intention(const std::vector<Mouvement>& mouvements);
 // replacing move only: such an object, or null for no file); anything else there refuses it.
 // "dossiers", when there, is an object whose keys are among those four folders, each once, and
 // whose values are objects of "chemin" and "relatif" (32 lowercase hexadecimal digits each),
-// "inode" and "systeme" (whole numbers); anything else there refuses the record.
+// "inode" and "systeme" (whole numbers); anything else there refuses the record. "marque", when
+// there, is 32 lowercase hexadecimal digits.
 std::optional<Intention> lire_intention(std::string_view texte);
 
 // Which folder each folder the moves use is now (links followed), for the record written as
@@ -102,20 +94,36 @@ std::map<std::string, NoteDossier> noter_dossiers(const std::filesystem::path& d
 // cannot be read (something other than a regular file, a folder missing on the way, a failure).
 std::optional<Contenu> contenu_actuel(const std::filesystem::path& dossier, const std::string& relatif);
 
-// Whether every move not made yet finds its files as the record says they were when the change
-// was planned (a move whose source is gone was made, or waits: not looked at). False when one
-// of them changed since: the change must not land over what was done after it. Reads the files
-// the record names; the caller has seen that their folders are there (`Atteints`).
-bool contenus_inchanges(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements);
+// Whether the moves not made yet find their files as the record says they were when the change
+// was planned (a move whose source is gone was made, or waits: not looked at).
+struct VerificationContenus {
+  enum class Sorte {
+    Inchanges,
+    Changes,    // one of them changed since: the change must not land over what was done after it
+    Illisible,  // one could not be read (an I/O error, a permission…): `indice`, `cause`
+  };
+  Sorte sorte = Sorte::Inchanges;
+  std::size_t indice = 0;  // the move whose file could not be read
+  std::string cause;       // the system's message
+};
+// Reads the files the moves name (`lus`, when given, spares those read before and unchanged
+// since); the caller has seen that their folders are there (`Atteints`). A file that cannot be
+// read is not a file that changed.
+VerificationContenus verifier_contenus(const std::filesystem::path& dossier, const std::vector<Mouvement>& mouvements,
+                                       ContenusLus* lus = nullptr);
 
 // The first move not made: its place in the list, the system's message, and whether it failed
 // because its folders could not be reached (a disk gone, a folder missing, or the empty folder of
 // an absent disk: ENOENT's message) rather than because the system refused it (a read-only disk,
-// an I/O error, a permission, another file system, a full disk…).
+// an I/O error, a permission, another file system, a full disk…). `avant` tells a refusal met
+// looking at the folders and files before any move was tried (a folder or a file the system
+// would not open, a trash it would not make), from a move the system refused.
 struct EchecMouvement {
   std::size_t indice = 0;
   std::string cause;
   bool injoignable = false;
+  bool avant = false;
+  bool operator==(const EchecMouvement&) const = default;
 };
 
 // How the moves went.
@@ -144,7 +152,8 @@ enum class Passage { Premier, Reprise };
 // folder itself would only rename the file where it is. A non-replacing move whose source and
 // target are two names of one file (a link left by the
 // fallback of file systems without non-replacing renames) ends by removing the source; one name
-// reached twice fails the move. Flushes the folders touched.
+// reached twice fails the move. Flushes the folders touched, unless nothing was moved nor found
+// moved (a move refused again costs no flush).
 // `apres_chaque` runs after each move made (tests stop the process or take a folder away there);
 // a `std::system_error` it throws fails the next move with that error, without trying it (a
 // test's passing I/O error).

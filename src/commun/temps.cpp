@@ -23,6 +23,11 @@ std::string date_utc(std::int64_t secondes) {
 
 std::string date_du_jour() { return date_utc(secondes_unix()); }
 
+std::int64_t nanosecondes_unix() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 double secondes_monotones() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();

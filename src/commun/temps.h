@@ -9,6 +9,9 @@ namespace commun {
 // Whole seconds since 1970-01-01 UTC.
 std::int64_t secondes_unix();
 
+// Nanoseconds since 1970-01-01 UTC on the real-time clock, the one file times are taken from.
+std::int64_t nanosecondes_unix();
+
 // A UTC date as YYYY-MM-DD for the given Unix seconds.
 std::string date_utc(std::int64_t secondes);
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "commun/marque_changement.h"
 #include "commun/temps.h"
 
 namespace commun {
@@ -123,26 +124,27 @@ EchecMouvement dans_l_intention(const Intention& lue, const std::vector<Mouvemen
 
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
                                const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque,
-                               std::optional<EchecMouvement>* refus) {
-  const AccesMouvements acces = lue ? acces_aux_dossiers(dossier, *lue) : AccesMouvements{};
-  if (acces.acces == AccesDossiers::Absents) {
+                               std::optional<EchecMouvement>* refus, ContenusLus* lus) {
+  const AccesMouvements acces = lue ? acces_aux_dossiers(dossier, *lue, lus) : AccesMouvements{};
+  const auto attendre = [&](const std::optional<EchecMouvement>& pourquoi) {
+    if (refus != nullptr) *refus = pourquoi;
     garder_pour_plus_tard(dossier, intention);
     ++r.changements_en_attente;
     return SuiteIntention::EnAttente;
-  }
-  if (acces.acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, acces.a_faire)) {
+  };
+  if (acces.acces == AccesDossiers::Absents || acces.acces == AccesDossiers::Refuses) return attendre(acces.refus);
+  if (acces.acces != AccesDossiers::Atteints) {  // its marks stay, as everything it would have moved
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
   if (const IssueMouvements issue = faire_mouvements(dossier, acces.a_faire, Passage::Reprise, apres_chaque);
       issue.echec) {
-    if (refus != nullptr && !issue.echec->injoignable) *refus = dans_l_intention(*lue, acces.a_faire, *issue.echec);
-    garder_pour_plus_tard(dossier, intention);
-    ++r.changements_en_attente;
-    return SuiteIntention::EnAttente;
+    if (issue.echec->injoignable) return attendre(std::nullopt);
+    return attendre(dans_l_intention(*lue, acces.a_faire, *issue.echec));
   }
   ::unlink(intention.c_str());
   synchroniser_dossier(dossier);
+  retirer_marques(dossier, lue->mouvements, lue->marque);
   ++r.changements_finis;
   return SuiteIntention::Finie;
 }
@@ -214,15 +216,22 @@ std::optional<EchecChangement> ToutOuRien::valider() {
     if (!issue.echec) return std::nullopt;
     return EchecChangement{issue.echec->indice, issue.echec->cause, false};
   }
-  std::set<std::filesystem::path> temporaires;
+  const std::string marque = nouvelle_marque();
+  if (EchecFichier echec = poser_marques(dossier_, mouvements_, marque)) {
+    valide_ = false;  // nothing moved: the temporary files go with this change
+    return EchecChangement{0, std::move(*echec), false};
+  }
+  std::set<std::filesystem::path> a_synchroniser;  // the temporary files' folders and the marks'
   for (const Mouvement& m : mouvements_)
-    if (m.remplacer) temporaires.insert((dossier_ / m.de).parent_path());
-  for (const std::filesystem::path& d : temporaires) synchroniser_dossier(d);
+    if (m.remplacer) a_synchroniser.insert((dossier_ / m.de).parent_path());
+  for (const std::string& d : dossiers_marques(mouvements_)) a_synchroniser.insert(dossier_ / d);
+  for (const std::filesystem::path& d : a_synchroniser) synchroniser_dossier(d);
   noter_contenus();
   const std::filesystem::path intention = chemin_intention(dossier_);
-  const std::string texte = texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_)});
+  const std::string texte = texte_intention(Intention{mouvements_, noter_dossiers(dossier_, mouvements_), marque});
   if (EchecFichier echec = ecrire_sur(intention, texte)) {
-    valide_ = false;  // nothing moved: the temporary files go with this change
+    valide_ = false;
+    retirer_marques(dossier_, mouvements_, marque);
     return EchecChangement{0, std::move(*echec), false};
   }
   etape("intention");
@@ -231,22 +240,26 @@ std::optional<EchecChangement> ToutOuRien::valider() {
   if (issue.echec) echec = EchecChangement{issue.echec->indice, issue.echec->cause, issue.faits > 0};
   if (echec && echec->garde) {
     garder_pour_plus_tard(dossier_, intention);
+    synchroniser_dossier(dossier_);
   } else {
     if (echec) retirer_temporaires(echec->indice + 1);
     ::unlink(intention.c_str());
+    synchroniser_dossier(dossier_);
+    retirer_marques(dossier_, mouvements_, marque);
   }
-  synchroniser_dossier(dossier_);
   etape("fin");
   return echec;
 }
 
 std::optional<std::string> encore_refuse(const std::filesystem::path& dossier, const Intention& lue,
-                                         std::size_t indice) {
-  if (indice >= lue.mouvements.size()) return std::nullopt;
-  const Intention seul{{lue.mouvements[indice]}, lue.dossiers};
-  if (acces_aux_dossiers(dossier, seul).acces != AccesDossiers::Atteints || !contenus_inchanges(dossier, seul.mouvements))
-    return std::nullopt;
-  const IssueMouvements issue = faire_mouvements(dossier, seul.mouvements, Passage::Reprise);
+                                         const EchecMouvement& refus, ContenusLus* lus) {
+  if (refus.indice >= lue.mouvements.size()) return std::nullopt;
+  const Intention seul{{lue.mouvements[refus.indice]}, lue.dossiers, lue.marque};
+  const AccesMouvements acces = acces_aux_dossiers(dossier, seul, lus);
+  if (acces.acces == AccesDossiers::Refuses) return acces.refus->cause;
+  // A folder or a file no longer refused: the whole record is looked at again, in order.
+  if (acces.acces != AccesDossiers::Atteints || refus.avant) return std::nullopt;
+  const IssueMouvements issue = faire_mouvements(dossier, acces.a_faire, Passage::Reprise);
   if (!issue.echec || issue.echec->injoignable) return std::nullopt;
   return issue.echec->cause;
 }
@@ -254,7 +267,13 @@ std::optional<std::string> encore_refuse(const std::filesystem::path& dossier, c
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque) {
   Reprise r;
   const auto finir = [&](const std::filesystem::path& intention) {
-    const std::optional<Intention> lue = lire_intention_de(intention);
+    std::string illisible;
+    const std::optional<Intention> lue = lire_intention_de(intention, &illisible);
+    if (!lue && !illisible.empty()) {  // the disk will not give it now: it waits for a later try
+      garder_pour_plus_tard(dossier, intention);
+      ++r.changements_en_attente;
+      return;
+    }
     finir_intention(dossier, intention, lue ? &*lue : nullptr, r, apres_chaque);
   };
   for (const std::filesystem::path& intention : en_attente_par_age(dossier)) finir(intention);
@@ -267,8 +286,11 @@ std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::
   return en_attente_par_age(dossier);
 }
 
-std::optional<Intention> lire_intention_de(const std::filesystem::path& intention) {
+std::optional<Intention> lire_intention_de(const std::filesystem::path& intention, std::string* erreur) {
   const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
+  // A file longer than any record is not one (EFBIG); any other failure is the disk's.
+  if (lu.etat == FichierLu::Etat::Illisible && erreur != nullptr && lu.erreur != message_systeme(EFBIG))
+    *erreur = lu.erreur;
   if (lu.etat != FichierLu::Etat::Lu) return std::nullopt;
   return lire_intention(lu.octets);
 }

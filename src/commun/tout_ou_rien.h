@@ -9,7 +9,9 @@
 // One thread, one change at a time: the record is named after the thread, so changes made by
 // different threads at once (under the callers' own locks, on different files) never share it.
 // The record says what each move's files held (`Mouvement::source`, `cible`): one whose files
-// changed since is set aside, nothing moved. Once its first move is made a change is never
+// changed since is set aside, nothing moved. Before the record, the change leaves its mark beside
+// its files (`marque_changement.h`), so that a later look never takes another disk for its own;
+// the mark goes with the record. Once its first move is made a change is never
 // dropped before its last: a move that is not made, whatever the reason (its folders gone with a
 // disk unplugged, a disk back read-only, an I/O error, a permission, a full disk), stops the
 // change there and its record waits, as one cut by a crash does, until it can be finished or the
@@ -104,28 +106,32 @@ struct Reprise {
 
 // At start, before anything reads the folders: carries every record left by a crash through to
 // the end, then removes the records' own temporary files ("changement-en-cours-*.json.nouveau")
-// left in the data folder. A record that cannot be read, names a path outside the folders where
-// changes happen, or finds something other than a folder on the way, is set aside
-// ("…illisible-<seconds>") and nothing of it is moved; so is one whose files changed since it was
-// written (`contenus_inchanges`), and one that can never finish whole (`acces_aux_dossiers`:
-// its moves whose files are gone from folders that are there are all of them, or would leave an
-// act or an evening inconsistent). A record whose folders are not there now (a link to nothing, a
-// folder missing, an empty mount point of a disk that is absent, another disk there) is kept,
-// nothing of it moved, as "changement-en-attente-<seconds>.json", and carried through at a later
-// start once they are back (a missing trash made again first, the moves whose files are gone
-// for good skipped); the records
-// kept wait their turn before those of the last run, the oldest first; one whose folders go away
-// while it is carried through, or one a folder that is there refuses (read-only, an I/O error…),
-// stops there and keeps waiting with what was done. Nothing else is removed: a temporary file of
-// an act or an evening that no record names stays.
+// left in the data folder. A record that is not one (unreadable as a record), names a path
+// outside the folders where changes happen, or finds something other than a folder on the way,
+// is set aside ("…illisible-<seconds>") and nothing of it is moved; so is one whose files changed
+// since it was written, and one that can never finish (`acces_aux_dossiers`: its moves whose
+// files are gone from folders that are there leave nothing to move, or an item inconsistent).
+// The marks of a record finished go with it; a record set aside leaves everything as it was,
+// its marks included. A record whose folders are not there
+// now (a link to nothing, a folder missing, an empty mount point of a disk that is absent,
+// another disk there), or that a folder or a file it needs refuses (a permission, an I/O
+// error…), or that the disk will not give itself, is kept, nothing of it moved, as
+// "changement-en-attente-<seconds>.json", and carried through at a later try once they are back
+// (a missing trash made again first, the moves whose files are gone for good skipped); the
+// records kept wait their turn before those of the last run, the oldest first; one whose folders
+// go away while it is carried through, or one a folder that is there refuses (read-only, an I/O
+// error…), stops there and keeps waiting with what was done. Nothing else is removed: a
+// temporary file of an act or an evening that no record names stays.
 Reprise reprendre_changements(const std::filesystem::path& dossier, const std::function<void()>& apres_chaque = {});
 
 // Whether a file name (in the data folder) is that of a record kept waiting.
 bool est_en_attente(std::string_view nom);
 // The records kept waiting in the data folder, the oldest first (by the time each was written).
 std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::path& dossier);
-// A record, read strictly and at a bounded size; nothing when it is not one.
-std::optional<Intention> lire_intention_de(const std::filesystem::path& intention);
+// A record, read strictly and at a bounded size; nothing when it is not one, or when it cannot be
+// read (the system's message then into `erreur`, when given: a record the disk will not give
+// now is no proof that it is not one).
+std::optional<Intention> lire_intention_de(const std::filesystem::path& intention, std::string* erreur = nullptr);
 
 // Sets a record aside ("<its name>.illisible-<seconds>" beside it), nothing of it moved.
 void ecarter_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention);
@@ -133,24 +139,28 @@ void ecarter_intention(const std::filesystem::path& dossier, const std::filesyst
 // What became of a record looked at.
 enum class SuiteIntention { Finie, Ecartee, EnAttente };
 
-// One record (read as `lue`, null when it could not be): set aside when it is refused, finds
+// One record (read as `lue`, null when it is not one): set aside when it is refused, finds
 // something other than a folder on the way, cannot finish (`AccesDossiers::Impossibles`), or
 // names files that changed since; kept waiting (as `changement-en-attente-<seconds>.json`, the
-// same name when it already is one) while its folders are not there, or when a move is not made
-// as it is carried through (its folders gone, or the system refusing it: `refus` then tells that
-// move, its place in the whole record, when given); else carried through (a missing trash made
-// again first, the moves whose files are gone for good skipped) and removed. Counted in `r`.
-// `apres_chaque` runs after each move made (tests take a folder away there).
+// same name when it already is one) while its folders are not there, while a folder or a file it
+// needs is refused (`refus` then tells which move and why, when given), or when a move is not
+// made as it is carried through (its folders gone, or the system refusing it: `refus` tells that
+// move, its place in the whole record); else carried through (a missing trash made again first,
+// the moves whose files are gone for good skipped) and removed. Counted in `r`. `apres_chaque`
+// runs after each move made (tests take a folder away there); `lus` spares the reading of files
+// read before and unchanged since.
 SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::filesystem::path& intention,
                                const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque = {},
-                               std::optional<EchecMouvement>* refus = nullptr);
+                               std::optional<EchecMouvement>* refus = nullptr, ContenusLus* lus = nullptr);
 
-// A record kept waiting because the system refused its move at `indice` (`refus` of
-// `finir_intention`): that move alone tried again, once its folders are reached and its files are
-// as the record says, at the cost of a few calls. The system's message while it is still refused;
-// nothing when the record is worth carrying through now (the move was made, or something other
-// than that refusal stands, which `finir_intention` tells).
+// A record kept waiting because the system refused it (`refus` of `finir_intention`): whether
+// that refusal stands, at the cost of a few calls. The move is looked at alone, its folders
+// reached and its files as the record says (`lus` spares their reading while unchanged); a move
+// the system refused is tried again alone (the moves before it were all made). The system's
+// message while it is still refused; nothing when the record is worth carrying through now (the
+// move was made, or the folder or file refused is no longer, or something else stands, which
+// `finir_intention` tells). No folder is flushed while the move is refused.
 std::optional<std::string> encore_refuse(const std::filesystem::path& dossier, const Intention& lue,
-                                         std::size_t indice);
+                                         const EchecMouvement& refus, ContenusLus* lus = nullptr);
 
 }  // namespace commun

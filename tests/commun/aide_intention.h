@@ -1,5 +1,6 @@
 // A change of several files cut by a crash: planned and committed in a child process that dies
-// at a step of its own (just after its record is written, or after its first move).
+// at a step of its own (just after its record is written, or after one of its moves); and the
+// marks such a change leaves beside its files.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,16 +10,32 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "commun/tout_ou_rien.h"
 
-// Dies the first time the change reaches `etape` ("intention", "mouvement": see `ToutOuRien`).
+// Whether a file name is that of the mark a change under way leaves beside its files.
+inline bool est_une_marque(std::string_view nom) { return nom.substr(0, 12) == ".changement-"; }
+
+// The marks of changes under the data folder's acts and evenings folders ("actes/.changement-…").
+inline std::vector<std::string> marques_sous(const std::filesystem::path& donnees) {
+  std::vector<std::string> marques;
+  for (const char* dossier : {"actes", "soirees"}) {
+    std::error_code e;
+    for (std::filesystem::directory_iterator it(donnees / dossier, e), fin; !e && it != fin; it.increment(e))
+      if (est_une_marque(it->path().filename().string()))
+        marques.push_back(std::string(dossier) + "/" + it->path().filename().string());
+  }
+  return marques;
+}
+
+// Dies the `fois`-th time the change reaches `etape` ("intention", "mouvement": see `ToutOuRien`).
 inline void couper_a(const std::filesystem::path& dossier, std::string_view etape,
-                     const std::function<void(commun::ToutOuRien&)>& planifier) {
+                     const std::function<void(commun::ToutOuRien&)>& planifier, int fois = 1) {
   const pid_t enfant = ::fork();
   if (enfant == 0) {
-    commun::ToutOuRien c(dossier, [etape](std::string_view e) {
-      if (e == etape) ::_exit(0);
+    commun::ToutOuRien c(dossier, [etape, fois](std::string_view e) mutable {
+      if (e == etape && --fois == 0) ::_exit(0);
     });
     planifier(c);
     c.valider();

@@ -1,12 +1,15 @@
-// A change of an act's files on a disk (the acts folder a link to it) is cut by a crash after its
-// first move; the disk is unplugged and another one is mounted at its mount point, empty or
-// holding a copy of the acts taken before the change. No start carries the change through on that
-// other disk nor sets it aside: it waits, and nothing is written there. Once the right disk is
-// back, the change ends whole. Before, on FUSE mounts (id 0, inodes handed out in a fixed order)
-// the other disk passed for the right one by its identity: the record was set aside, and the act
-// kept its new text beside its old lanes for good; and on any disk, a copy passed by its files'
-// names alone. Real disks, each mounted in a private mount namespace: FAT through fusefat, NTFS
-// through ntfs-3g, and ext4 on a loop device, whose identity tells two disks apart.
+// A change of act files on a disk (the acts folder a link to it) is cut by a crash after its first
+// move; the disk is unplugged and another one is mounted at its mount point: empty, holding a copy
+// of the acts taken before the change, or a copy of some of the files the change moves. No start
+// carries the change through on that other disk nor sets it aside: it waits, and nothing is written
+// there. Once the right disk is back, the change ends whole. Two changes: an act edit (its new text
+// in place, its new lanes not), and an evening trashed (the evening in its trash, its pieces not
+// yet). Before, on FUSE mounts (id 0, inodes handed out in a fixed order) the other disk passed for
+// the right one by its identity, and on any disk a copy passed by its files' names, or by their
+// bytes: the pieces copied were trashed there, the others skipped as gone for good, and the real
+// disk came back with its pieces named by no evening. Real disks, each mounted in a private mount
+// namespace: FAT through fusefat, NTFS through ntfs-3g, and ext4 on a loop device, whose identity
+// tells two disks apart.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -47,13 +51,47 @@ const std::vector<Sorte> kSortes = {
     {"ext4 on a loop device", {"mkfs.ext4", "-q"}, {"mount", "-o", "loop"}, false},
 };
 
+using Fichiers = std::map<std::string, std::string>;
+
 // What the other disk holds in its acts folder.
 struct Autre {
   const char* nom;
-  std::map<std::string, std::string> actes;
+  Fichiers actes;
 };
-const std::map<std::string, std::string> kAvant = {{"a.json", "acte"}, {"a.blocs", "voies"}};
-const std::vector<Autre> kAutres = {{"an empty disk", {}}, {"a copy of the acts before the change", kAvant}};
+
+// A change cut after its first move: the acts on the disk before it, the change, what the acts
+// folder holds once it is cut and once it ended, and the other disks put in the disk's place.
+struct Changement {
+  const char* nom;
+  Fichiers avant;
+  std::function<void(const fs::path& d, commun::ToutOuRien& c)> planifier;
+  Fichiers coupe, fini, corbeille;  // the acts folder cut and ended, its trash ended
+  std::vector<Autre> autres;
+};
+
+const Fichiers kActe = {{"a.json", "acte"}, {"a.blocs", "voies"}};
+const Fichiers kMorceaux = {{"p1.json", "acte p1"}, {"p1.blocs", "voies p1"}, {"p2.json", "acte p2"},
+                            {"p2.blocs", "voies p2"}, {"p3.json", "acte p3"}, {"p3.blocs", "voies p3"}};
+
+const std::vector<Changement> kChangements = {
+    {"an act edited", kActe,
+     [](const fs::path& d, commun::ToutOuRien& c) {
+       if (c.ecrire(d / "actes" / "a.json", "acte neuf") || c.ecrire(d / "actes" / "a.blocs", "voies neuves"))
+         ::_exit(2);
+     },
+     {{"a.json", "acte neuf"}, {"a.blocs", "voies"}, {"a.blocs.nouveau", "voies neuves"}},
+     {{"a.json", "acte neuf"}, {"a.blocs", "voies neuves"}}, {},
+     {{"an empty disk", {}}, {"a copy of the acts before the change", kActe}}},
+    {"an evening trashed", kMorceaux,
+     [](const fs::path& d, commun::ToutOuRien& c) {
+       if (c.deplacer(d / "soirees" / "s.json", d / "soirees" / "corbeille" / "s.json")) ::_exit(2);
+       for (const auto& [nom, texte] : kMorceaux)
+         if (c.deplacer(d / "actes" / nom, d / "actes" / "corbeille" / nom)) ::_exit(2);
+     },
+     kMorceaux, {}, kMorceaux,
+     {{"a copy of one piece's two files", {{"p1.json", "acte p1"}, {"p1.blocs", "voies p1"}}},
+      {"a copy of the acts before the change", kMorceaux}}},
+};
 
 // Starts a program with its output thrown away; its process, or -1.
 pid_t lancer(const std::vector<std::string>& arguments) {
@@ -81,10 +119,12 @@ bool programme_present(const std::string& nom) {
   return executer({"sh", "-c", "command -v \"$0\"", nom});
 }
 
+// The files of a folder but the marks of changes under way.
 std::map<std::string, std::string> fichiers(const fs::path& dossier) {
   std::map<std::string, std::string> f;
   for (const auto& e : fs::directory_iterator(dossier))
-    if (e.is_regular_file()) f[e.path().filename().string()] = contenu(e.path());
+    if (e.is_regular_file() && !est_une_marque(e.path().filename().string()))
+      f[e.path().filename().string()] = contenu(e.path());
   return f;
 }
 
@@ -152,24 +192,23 @@ std::string manques() {
 
 // One row in a child process in a private mount namespace; what it saw, as JSON, written to
 // `note`. Exit 7: no private mount namespace here; 6: a disk could not be made or mounted.
-void jouer(const Sorte& sorte, const Autre& autre, const fs::path& racine, const fs::path& note) {
+void jouer(const Sorte& sorte, const Changement& changement, const Autre& autre, const fs::path& racine,
+           const fs::path& note) {
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(7);
   const fs::path point = racine / "point", d = racine / "donnees";
   fs::create_directories(point);
-  fs::create_directories(d / "soirees");
+  fs::create_directories(d / "soirees" / "corbeille");
+  ecrire(d / "soirees" / "s.json", "soirée p1 p2 p3");
   Disque bon(sorte, racine / "bon.img", point), autre_disque(sorte, racine / "autre.img", point);
   const auto echouer = [&] {
     bon.demonter();
     autre_disque.demonter();
     ::_exit(6);
   };
-  if (!bon.formater(kAvant) || !autre_disque.formater(autre.actes) || !bon.monter()) echouer();
+  if (!bon.formater(changement.avant) || !autre_disque.formater(autre.actes) || !bon.monter()) echouer();
   fs::create_directory_symlink(point / "actes", d / "actes");
-  // An act edited: its new text and lanes over the old ones; cut once the text is in place.
-  couper_a(d, "mouvement", [&](commun::ToutOuRien& c) {
-    if (c.ecrire(d / "actes" / "a.json", "acte neuf") || c.ecrire(d / "actes" / "a.blocs", "voies neuves"))
-      ::_exit(2);
-  });
+  fs::create_directories(d / "actes" / "corbeille");
+  couper_a(d, "mouvement", [&](commun::ToutOuRien& c) { changement.planifier(d, c); });
   Json vu;
   vu["coupe"] = fichiers(point / "actes");
   if (!bon.demonter() || !autre_disque.monter()) echouer();
@@ -179,11 +218,14 @@ void jouer(const Sorte& sorte, const Autre& autre, const fs::path& racine, const
                            {"attente", r.changements_en_attente}});
   }
   vu["autre_apres"] = fichiers(point / "actes");
+  vu["autre_corbeille"] = fs::exists(point / "actes" / "corbeille") ? Json(fichiers(point / "actes" / "corbeille")) : Json();
   if (!autre_disque.demonter() || !bon.monter()) echouer();
   const commun::Reprise r = commun::reprendre_changements(d);
   vu["bon"] = {
       {"finis", r.changements_finis}, {"ecartes", r.intentions_ecartees}, {"attente", r.changements_en_attente}};
   vu["bon_apres"] = fichiers(point / "actes");
+  vu["bon_corbeille"] = fichiers(point / "actes" / "corbeille");
+  vu["marques"] = marques_sous(d);
   vu["restes"] = Json::array();
   for (const std::string& n : noms_dans(d))
     if (n.starts_with("changement-")) vu["restes"].push_back(n);
@@ -192,19 +234,32 @@ void jouer(const Sorte& sorte, const Autre& autre, const fs::path& racine, const
   ::_exit(0);
 }
 
+struct Rangee {
+  const Sorte* sorte;
+  const Changement* changement;
+  const Autre* autre;
+};
+std::vector<Rangee> rangees() {
+  std::vector<Rangee> r;
+  for (const Sorte& s : kSortes)
+    for (const Changement& c : kChangements)
+      for (const Autre& a : c.autres) r.push_back({&s, &c, &a});
+  return r;
+}
+
 class AutreDisque : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(AutreDisque, NePassePasPourLeDisqueAbsent) {
-  const Sorte& sorte = kSortes[GetParam() / kAutres.size()];
-  const Autre& autre = kAutres[GetParam() % kAutres.size()];
-  SCOPED_TRACE(std::string(sorte.nom) + ", " + autre.nom);
+  const Rangee rangee = rangees()[GetParam()];
+  const Changement& changement = *rangee.changement;
+  SCOPED_TRACE(std::string(rangee.sorte->nom) + ", " + changement.nom + ", " + rangee.autre->nom);
   if (const std::string manque = manques(); !manque.empty()) GTEST_SKIP() << manque;
   DossierTemporaire dossier;
   const fs::path note = dossier.chemin() / "vu.json";
   const pid_t enfant = ::fork();
   if (enfant == 0) {
     try {
-      jouer(sorte, autre, dossier.chemin(), note);
+      jouer(*rangee.sorte, changement, *rangee.autre, dossier.chemin(), note);
     } catch (...) {
       ::_exit(98);  // never back into the test framework from a child
     }
@@ -216,14 +271,17 @@ TEST_P(AutreDisque, NePassePasPourLeDisqueAbsent) {
   ASSERT_EQ(WEXITSTATUS(statut), 0) << "6: a disk could not be made or mounted; 98: an exception";
   const Json vu = Json::parse(contenu(note));
   const Json attend = {{"finis", 0}, {"ecartes", 0}, {"attente", 1}};
-  EXPECT_EQ(vu["coupe"], Json({{"a.json", "acte neuf"}, {"a.blocs", "voies"}, {"a.blocs.nouveau", "voies neuves"}}));
+  EXPECT_EQ(vu["coupe"], Json(changement.coupe));
   EXPECT_EQ(vu["autre"], Json::array({attend, attend})) << "the other disk passed for the absent one";
-  EXPECT_EQ(vu["autre_apres"], Json(autre.actes)) << "written on the other disk";
+  EXPECT_EQ(vu["autre_apres"], Json(rangee.autre->actes)) << "written on the other disk";
+  EXPECT_EQ(vu["autre_corbeille"], Json()) << "a trash made on the other disk";
   EXPECT_EQ(vu["bon"], Json({{"finis", 1}, {"ecartes", 0}, {"attente", 0}}));
-  EXPECT_EQ(vu["bon_apres"], Json({{"a.json", "acte neuf"}, {"a.blocs", "voies neuves"}})) << "the act is not whole";
+  EXPECT_EQ(vu["bon_apres"], Json(changement.fini)) << "not whole";
+  EXPECT_EQ(vu["bon_corbeille"], Json(changement.corbeille)) << "not whole";
   EXPECT_EQ(vu["restes"], Json::array());
+  EXPECT_EQ(vu["marques"], Json::array());
 }
 
-INSTANTIATE_TEST_SUITE_P(Disques, AutreDisque, ::testing::Range<std::size_t>(0, kSortes.size() * kAutres.size()));
+INSTANTIATE_TEST_SUITE_P(Disques, AutreDisque, ::testing::Range<std::size_t>(0, rangees().size()));
 
 }  // namespace

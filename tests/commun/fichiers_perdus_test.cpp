@@ -1,13 +1,14 @@
 // A change of several act and evening files, cut by a crash, whose files the user then partly
 // removes by hand while the acts' disk is away. While the disk is away the change waits, nothing
 // moved, whatever is gone from the folders that are there. Once it is back, the moves whose files
-// are gone for good are skipped and the rest is made where that leaves every act and evening
-// whole: an evening trashed still takes its pieces to the acts' trash, a piece removed still
-// leaves its evening; where an act would keep one file of a change without the other, or new
-// pieces would land without the evening that names them (or an evening naming a piece that is
-// gone), the change is set aside and nothing moves. Before, one move gone for good set the whole
-// change aside at once, even while the acts' disk was away: the evening's pieces stayed in the
-// acts folder, named by no evening, and a removed piece stayed in its evening.
+// are gone for good are skipped and the rest is made: an evening trashed still takes its pieces to
+// the acts' trash, a piece removed still leaves its evening, and a piece broken by hand (one of
+// its files gone) does not keep the others from the trash: what is left of it goes there too, so
+// that no piece stays in the acts folder named by no evening. An act whose new text or lanes the
+// user removed is left as it is; where new pieces would land without the evening that names them
+// (or an evening naming a piece that is gone), or nothing would be left to move, the change is
+// set aside and nothing moves. Before, one piece broken by hand set the whole change aside: the
+// other pieces stayed in the acts folder, named by no evening.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,7 +65,8 @@ void ajouter_morceaux(const fs::path& d, commun::ToutOuRien& c) {
 struct Rangee {
   const char* nom;
   Plan plan;
-  const char* coupe;                  // the step the crash cuts it at: "intention", or "mouvement" (the first)
+  const char* coupe;                  // the step the crash cuts it at: "intention", or "mouvement"
+  int fois;                           // the how-manyth time it reaches that step
   std::vector<std::string> retires;   // removed by hand (relative to the data folder)
   bool finie;                         // else set aside, nothing moved
   std::map<std::string, std::string> attendus;  // once it ends: path → content ("" for no file)
@@ -72,29 +74,38 @@ struct Rangee {
 
 const std::vector<Rangee>& rangees() {
   static const std::vector<Rangee> liste = {
-      {"an evening trashed, its trash removed by hand after the evening went into it", ranger_soiree, "mouvement",
+      {"an evening trashed, its trash removed by hand after the evening went into it", ranger_soiree, "mouvement", 1,
        {"soirees/corbeille"}, true,
        {{"actes/p1.json", ""}, {"actes/corbeille/p1.json", "acte p1"}, {"actes/corbeille/p3.blocs", "voies p3"}}},
-      {"an evening trashed whose evening file was removed by hand", ranger_soiree, "intention", {"soirees/s.json"},
+      {"an evening trashed whose evening file was removed by hand", ranger_soiree, "intention", 1, {"soirees/s.json"},
        true, {{"actes/p2.json", ""}, {"actes/corbeille/p2.json", "acte p2"}, {"actes/corbeille/p2.blocs", "voies p2"}}},
-      {"an evening trashed one of whose pieces was removed by hand", ranger_soiree, "intention",
+      {"an evening trashed one of whose pieces was removed by hand", ranger_soiree, "intention", 1,
        {"actes/p2.json", "actes/p2.blocs"}, true,
        {{"soirees/corbeille/s.json", "soirée p1 p2 p3"}, {"actes/corbeille/p1.json", "acte p1"},
         {"actes/corbeille/p3.json", "acte p3"}, {"actes/corbeille/p2.json", ""}}},
-      {"a piece removed whose act files were removed by hand", retirer_morceau, "intention",
+      {"a piece removed whose act files were removed by hand", retirer_morceau, "intention", 1,
        {"actes/p1.json", "actes/p1.blocs"}, true,
        {{"soirees/s.json", "soirée p2 p3"}, {"soirees/s.json.nouveau", ""}, {"actes/corbeille/p1.json", ""}}},
       {"an evening trashed, one of its pieces' act file removed by hand but not its lanes", ranger_soiree,
-       "intention", {"actes/p2.json"}, false, {}},
-      {"an act edited whose new lanes were removed by hand", modifier_acte, "intention", {"actes/a.blocs.nouveau"},
+       "intention", 1, {"actes/p2.json"}, true,
+       {{"soirees/corbeille/s.json", "soirée p1 p2 p3"}, {"actes/corbeille/p1.json", "acte p1"},
+        {"actes/corbeille/p2.blocs", "voies p2"}, {"actes/corbeille/p3.blocs", "voies p3"}, {"actes/p2.blocs", ""}}},
+      {"an evening trashed, cut once a piece's act file went, then that piece's lanes removed by hand",
+       ranger_soiree, "mouvement", 2, {"actes/p1.blocs"}, true,
+       {{"soirees/corbeille/s.json", "soirée p1 p2 p3"}, {"actes/corbeille/p1.json", "acte p1"},
+        {"actes/corbeille/p2.json", "acte p2"}, {"actes/corbeille/p3.blocs", "voies p3"}, {"actes/p2.json", ""},
+        {"actes/p3.blocs", ""}, {"actes/corbeille/p1.blocs", ""}}},
+      {"a piece removed whose lanes were removed by hand", retirer_morceau, "intention", 1, {"actes/p1.blocs"}, true,
+       {{"soirees/s.json", "soirée p2 p3"}, {"actes/corbeille/p1.json", "acte p1"}, {"actes/p1.json", ""}}},
+      {"an act edited whose new lanes were removed by hand", modifier_acte, "intention", 1, {"actes/a.blocs.nouveau"},
        false, {}},
-      {"an act edited whose new lanes were removed by hand after its text was moved", modifier_acte, "mouvement",
+      {"an act edited whose new lanes were removed by hand after its text was moved", modifier_acte, "mouvement", 1,
        {"actes/a.blocs.nouveau"}, false, {}},
-      {"pieces added whose evening and its new text were removed by hand", ajouter_morceaux, "intention",
+      {"pieces added whose evening and its new text were removed by hand", ajouter_morceaux, "intention", 1,
        {"soirees/s.json", "soirees/s.json.nouveau"}, false, {}},
-      {"pieces added one of whose new acts was removed by hand", ajouter_morceaux, "intention",
+      {"pieces added one of whose new acts was removed by hand", ajouter_morceaux, "intention", 1,
        {"actes/n2.json.nouveau"}, false, {}},
-      {"a piece removed whose evening's new text was removed by hand", retirer_morceau, "intention",
+      {"a piece removed whose evening's new text was removed by hand", retirer_morceau, "intention", 1,
        {"soirees/s.json.nouveau"}, false, {}},
   };
   return liste;
@@ -133,7 +144,7 @@ TEST_P(FichiersPerdus, AttendantLeDisquePuisSauteCeQuiEstPerduSiToutResteEntier)
     ecrire(actes / (a + ".blocs"), "voies " + a);
   }
   ecrire(d / "soirees" / "s.json", "soirée p1 p2 p3");
-  couper_a(d, r.coupe, [&](commun::ToutOuRien& c) { r.plan(d, c); });
+  couper_a(d, r.coupe, [&](commun::ToutOuRien& c) { r.plan(d, c); }, r.fois);
   for (const std::string& f : r.retires) ASSERT_TRUE(fs::remove_all(d / f)) << f;
   const std::map<std::string, std::string> avant = photo(d);
 
@@ -163,6 +174,7 @@ TEST_P(FichiersPerdus, AttendantLeDisquePuisSauteCeQuiEstPerduSiToutResteEntier)
     EXPECT_EQ(trouve == apres.end() ? "" : trouve->second, texte) << chemin;
   }
   for (const auto& [chemin, texte] : apres) EXPECT_FALSE(chemin.ends_with(".nouveau")) << chemin << " stays";
+  EXPECT_EQ(marques_sous(d), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rangees, FichiersPerdus, ::testing::Range<std::size_t>(0, rangees().size()));

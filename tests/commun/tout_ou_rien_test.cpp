@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "../donnees/aide_dossier.h"
+#include "aide_intention.h"
 #include "commun/intention.h"
 #include "commun/tout_ou_rien.h"
 
@@ -474,7 +475,8 @@ TEST_F(ToutOuRien, UnMouvementNonFaitArreteLaSuiteEtLeChangementCommenceAttend) 
     Fichiers f;
     for (const char* dossier : {"actes", "actes/corbeille", "soirees"})
       for (const std::string& nom : noms_dans(d_ / dossier))
-        if (fs::is_regular_file(d_ / dossier / nom)) f[std::string(dossier) + "/" + nom] = contenu(d_ / dossier / nom);
+        if (fs::is_regular_file(d_ / dossier / nom) && !est_une_marque(nom))
+          f[std::string(dossier) + "/" + nom] = contenu(d_ / dossier / nom);
     return f;
   };
   const auto enregistrements = [&] {
@@ -550,6 +552,7 @@ TEST_F(ToutOuRien, UnMouvementNonFaitArreteLaSuiteEtLeChangementCommenceAttend) 
     if (!c.eio) entier["actes/corbeille/autre.json"] = "déjà là";
     EXPECT_EQ(fichiers(), entier) << "not whole once the disk accepts it";
     EXPECT_EQ(enregistrements(), std::vector<std::string>{});
+    EXPECT_EQ(marques_sous(d_), std::vector<std::string>{}) << "the marks stay after the change ended";
   }
   commun::ToutOuRien absent(d_);
   EXPECT_TRUE(absent.deplacer(d_ / "actes" / "absent.json", d_ / "actes" / "corbeille" / "x.json").has_value());

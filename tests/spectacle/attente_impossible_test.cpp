@@ -341,10 +341,10 @@ TEST(AttenteImpossible, PendantQueLeProgrammeTourneLaRevisionCompte) {
          return en_json(p.repondre(kEnAttente));
        },
        0},
-      {"set aside: a piece's act file removed by hand, not its lanes", &e,
+      {"set aside: a piece's act file changed by hand since", &e,
        [&](Programme& p) {
          rebrancher(e);
-         fs::remove(e.disque() / "actes" / "morceau-2.json");
+         std::ofstream(e.disque() / "actes" / "morceau-2.json") << "{}";
          return en_json(p.repondre(kEnAttente));
        },
        1},
