@@ -21,6 +21,8 @@ paquets=(
   # Disk images of other kinds, mounted by the tests of disks that refuse or are swapped for
   # another (FAT and NTFS through FUSE, ext4 on a loop device).
   fusefat dosfstools ntfs-3g e2fsprogs
+  # The disk that fails on demand in the tests (tests/outils/disque_en_panne.cpp) is built on it.
+  libfuse3-dev
 )
 # Node.js (with its npm) runs the screen's unit tests; any installed build serves.
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

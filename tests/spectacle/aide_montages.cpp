@@ -1,16 +1,25 @@
 // Private mount namespaces, read-only remounts, tmpfs and FAT through FUSE for the tests.
+// And the disk that fails on demand (tests/outils/disque_en_panne.cpp) with its control file.
 #include "aide_montages.h"
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,6 +29,13 @@ namespace essai {
 namespace {
 
 constexpr long kMagieFuse = 0x65735546;
+
+// The failing disk, when fuse3 was there to build it ("" when not).
+#ifdef OUTIL_DISQUE_EN_PANNE
+constexpr const char* kDisqueEnPanne = OUTIL_DISQUE_EN_PANNE;
+#else
+constexpr const char* kDisqueEnPanne = "";
+#endif
 
 [[noreturn]] void echouer(const char* quoi, const fs::path& chemin) {
   std::fprintf(stderr, "%s %s: %s\n", quoi, chemin.c_str(), std::strerror(errno));
@@ -48,6 +64,23 @@ int executer(const std::vector<std::string>& arguments) {
 bool est_fuse(const fs::path& dossier) {
   struct statfs s {};
   return ::statfs(dossier.c_str(), &s) == 0 && s.f_type == kMagieFuse;
+}
+
+// The device of a folder's mount (0 when it cannot be asked, as on a disk that refuses it).
+dev_t appareil(const fs::path& dossier) {
+  struct stat s {};
+  return ::stat(dossier.c_str(), &s) == 0 ? s.st_dev : 0;
+}
+
+// Replaces the control file whole (a new file renamed over it): the disk never reads half a line.
+void remplacer(const fs::path& controle, const std::string& texte) {
+  const fs::path nouveau = controle.string() + ".nouveau";
+  {
+    std::ofstream f(nouveau, std::ios::binary | std::ios::trunc);
+    f << texte;
+    if (!f.flush()) echouer("write", nouveau);
+  }
+  if (::rename(nouveau.c_str(), controle.c_str()) != 0) echouer("rename", controle);
 }
 
 }  // namespace
@@ -117,5 +150,55 @@ void monter_fat(const fs::path& image, const fs::path& dossier) {
 void demonter(const fs::path& dossier) {
   if (::umount2(dossier.c_str(), MNT_DETACH) != 0) echouer("umount", dossier);
 }
+
+std::string panne_impossible() {
+  if (std::string pourquoi = montages_impossibles(false); !pourquoi.empty()) return pourquoi;
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+  if (*kDisqueEnPanne == '\0') return "the failing disk is not built: no fuse3 at configure time (Debian libfuse3-dev)";
+  if (::access(kDisqueEnPanne, X_OK) != 0) return std::string("the failing disk is not built (") + kDisqueEnPanne + ")";
+  return "";
+}
+
+void monter_en_panne(const fs::path& fond, const fs::path& point, const fs::path& controle) {
+  if (*kDisqueEnPanne == '\0') {
+    errno = ENOSYS;
+    echouer("disque_en_panne (not built)", point);
+  }
+  const dev_t avant = appareil(point);
+  const pid_t parent = ::getpid();
+  const pid_t enfant = ::fork();
+  if (enfant < 0) echouer("fork", point);
+  if (enfant == 0) {
+    // The disk ends (and unmounts) with the process that mounted it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
+    const int nul = ::open("/dev/null", O_WRONLY);
+    ::dup2(nul, STDOUT_FILENO);
+    ::execl(kDisqueEnPanne, "disque_en_panne", fond.c_str(), point.c_str(), controle.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limite) {
+    if (est_fuse(point) && appareil(point) != avant) return;
+    int statut = 0;
+    if (::waitpid(enfant, &statut, WNOHANG) == enfant) {
+      errno = ECHILD;
+      echouer("disque_en_panne ended before mounting", point);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  errno = ETIMEDOUT;
+  echouer("disque_en_panne", point);
+}
+
+void poser_panne(const fs::path& controle, std::string_view operation, int erreur, std::string_view chemin) {
+  std::ifstream f(controle, std::ios::binary);
+  std::ostringstream texte;
+  texte << std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  texte << operation << ' ' << erreur << ' ' << chemin << '\n';
+  remplacer(controle, texte.str());
+}
+
+void lever_pannes(const fs::path& controle) { remplacer(controle, ""); }
 
 }  // namespace essai
