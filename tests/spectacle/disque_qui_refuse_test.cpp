@@ -9,7 +9,10 @@
 // hard link) the trash moves are made without ever replacing a file.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../commun/aide_intention.h"
 #include "aide_coupures.h"
 #include "aide_montages.h"
 #include "commun/intention.h"
@@ -94,14 +98,15 @@ Json resume(const fs::path& f) {
   return j["nom"];
 }
 
-// The acts' and evenings' folders and their trashes (links followed; daily copies left out), file
-// by file, and how many records wait or were set aside in the data folder.
+// The acts' and evenings' folders and their trashes (links followed; daily copies and the marks of
+// changes under way left out), file by file, and how many records wait or were set aside in the data folder.
 Json decrire(const fs::path& d) {
   Json e = Json::object();
   for (const char* dossier : {"actes", "actes/corbeille", "soirees", "soirees/corbeille"}) {
     std::error_code erreur;
     for (const auto& f : fs::directory_iterator(d / dossier, erreur))
-      if (f.is_regular_file()) e[std::string(dossier) + "/" + f.path().filename().string()] = resume(f.path());
+      if (f.is_regular_file() && !est_une_marque(f.path().filename().string()))
+        e[std::string(dossier) + "/" + f.path().filename().string()] = resume(f.path());
   }
   int attente = 0, ecartes = 0;
   for (const std::string& n : noms_dans(d)) {
@@ -343,6 +348,152 @@ TEST(DisqueQuiRefuse, UneErreurDEntreeSortieEnRattrapantLaisseLeChangementAttend
                                       {"actes/corbeille/morceau-2.json", "morceau-2"},
                                       {"actes/corbeille/morceau-2.blocs", "morceau-2"},
                                       {"soirees/soiree-1.json", {"morceau-1", "morceau-3"}}}));
+}
+
+// Where a change cut short meets a disk that is there but will not say what it holds or where
+// things are (a folder of another mode, a failing stick answering I/O errors, a trash that a disk
+// back read-only cannot make again), it waits, refused with the system's reason, however long the
+// cause stands, and ends whole within seconds of its end, while the program runs; nothing is set
+// aside, and no piece act stays in the acts folder named by no evening. Before, any error but a
+// folder missing set such a change aside after the user was told it was kept: the evening in the
+// trash, its pieces left in the acts folder for good; and a trash that could not be made again
+// waited for the next start. Real causes: a folder's mode for a process without the capabilities
+// that bypass it, a FUSE disk that fails on demand, a read-only remount.
+struct Doute {
+  const char* nom;
+  bool fuse;           // the acts folder on a disk that fails on demand (else a mount of its own)
+  const char* etape;   // the crash's step, or null: the command runs live and the cause comes after its first move
+  Envoi commande;
+  std::function<void(const fs::path& d)> avant;        // after the cut, before the program starts
+  std::function<void(const fs::path& d)> cause;        // the cause set
+  std::function<void(const fs::path& d)> fin;          // the cause ended
+  std::string raison;  // the system's reason the items are refused with
+  Json fini;           // the files once it ended, over those laid down
+};
+
+Json soiree_rangee() {
+  Json f = {{"soirees/soiree-1.json", nullptr}, {"soirees/corbeille/soiree-1.json", kMorceaux}};
+  for (const std::string& m : kMorceaux)
+    for (const char* ext : {".json", ".blocs"}) {
+      f["actes/" + m + ext] = nullptr;
+      f["actes/corbeille/" + m + ext] = m;
+    }
+  return f;
+}
+
+// The control file of the disk that fails on demand, in the data folder.
+fs::path controle(const fs::path& d) { return d / "pannes"; }
+
+const std::vector<Doute>& doutes() {
+  static const std::vector<Doute> liste = {
+      {"the acts' trash of another mode (no capability bypasses it), live", false, nullptr, kRangerSoiree, {},
+       [](const fs::path& d) { fs::permissions(d / "actes" / "corbeille", fs::perms::none); },
+       [](const fs::path& d) { fs::permissions(d / "actes" / "corbeille", fs::perms::owner_all); },
+       commun::message_systeme(EACCES), soiree_rangee()},
+      {"an I/O error opening the acts' trash, after a crash", true, "mouvement", kRangerSoiree, {},
+       [](const fs::path& d) { essai::poser_panne(controle(d), "ouvrir_dossier", EIO, "actes/corbeille"); },
+       [](const fs::path& d) { essai::lever_pannes(controle(d)); }, kEntreeSortie, soiree_rangee()},
+      {"an I/O error reading a new file the change moves, after a crash", true, "intention", kEditer, {},
+       [](const fs::path& d) { essai::poser_panne(controle(d), "lire", EIO, "actes/perso-1.blocs.nouveau"); },
+       [](const fs::path& d) { essai::lever_pannes(controle(d)); }, kEntreeSortie,
+       {{"actes/perso-1.json", "Neuf"}, {"actes/perso-1.blocs", "Neuve"}}},
+      {"the acts' trash to be made again on a disk back read-only, after a crash", false, "mouvement", kRangerSoiree,
+       [](const fs::path& d) { fs::remove(d / "actes" / "corbeille"); },
+       [](const fs::path& d) { essai::lecture_seule(d / "actes", true); },
+       [](const fs::path& d) { essai::lecture_seule(d / "actes", false); }, kLectureSeule, soiree_rangee()},
+  };
+  return liste;
+}
+
+// Without the capabilities that let root pass any folder's mode: the mode then holds for the
+// program as for any user.
+void sans_passe_droits() {
+  __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct donnees[2]{};
+  if (::syscall(SYS_capget, &entete, donnees) != 0) ::_exit(91);
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    donnees[cap / 32].effective &= ~(1u << (cap % 32));
+  if (::syscall(SYS_capset, &entete, donnees) != 0) ::_exit(91);
+}
+
+TEST(DisqueQuiRefuse, UnDouteNeLaissePasTomberUnChangementCommence) {
+  SAUTER_SANS_MONTAGES(false);
+  for (const Doute& r : doutes()) {
+    SCOPED_TRACE(r.nom);
+    if (r.fuse) {
+      if (const std::string pourquoi = essai::panne_impossible(); !pourquoi.empty()) {
+        ADD_FAILURE() << "no disk that fails on demand: " << pourquoi;
+        continue;
+      }
+    }
+    DossierTemporaire dossier;
+    const fs::path d = dossier.chemin(), fond = d / "fond", point = d / "point";
+    const Json vu = vu_dans_un_enfant(d / "vu.json", [&] {
+      essai::isoler_les_montages();
+      if (r.fuse) {
+        fs::create_directories(fond / "actes" / "corbeille");
+        fs::create_directories(point);
+        essai::monter_en_panne(fond, point, controle(d));
+        fs::create_directory_symlink(point / "actes", d / "actes");
+      }
+      poser(d);
+      if (!r.fuse) essai::monter_sur_lui_meme(d / "actes");
+      Json v;
+      v["depart"] = decrire(d);
+      if (r.etape != nullptr) {
+        v["coupe"] = coupe_net(couper(d, r.etape, r.commande));
+        if (r.avant) r.avant(d);
+        r.cause(d);
+      }
+      const int statut = essai::dans_un_enfant([&] {
+        sans_passe_droits();
+        Programme p(d);
+        Json w;
+        if (r.etape == nullptr) {
+          int mouvements = 0;
+          p.appli().apres_etape_fichiers = [&](std::string_view etape) {
+            if (etape == "mouvement" && ++mouvements == 1) r.cause(d);
+          };
+          w["reponse"] = en_json(p.repondre(r.commande));
+          p.appli().apres_etape_fichiers = nullptr;
+        }
+        // Two and a half seconds of the page's watch: every retry the program makes meanwhile.
+        for (int i = 0; i < 50; ++i) {
+          w["attend"] = en_json(p.repondre(kEnAttente));
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        w["refus"] = en_json(p.repondre({"refus_en_attente", Json::object()}));
+        w["pendant"] = decrire(d);
+        r.fin(d);
+        w["secondes"] = attendre_la_fin(p);
+        std::ofstream(d / "programme.json") << w.dump();
+      });
+      v["programme"] = WIFEXITED(statut) && WEXITSTATUS(statut) == 0 ? Json::parse(contenu(d / "programme.json"))
+                                                                        : Json({{"statut", statut}});
+      fs::remove(d / "programme.json");
+      v["fin"] = decrire(d);
+      v["marques"] = marques_sous(d);
+      if (r.fuse) essai::demonter(point);
+      return v;
+    });
+    ASSERT_TRUE(vu.contains("fin")) << "the test's child died: " << vu;
+    const Json& p = vu["programme"];
+    ASSERT_TRUE(p.contains("secondes")) << "the program died: " << p;
+    if (r.etape != nullptr) {
+      EXPECT_EQ(vu["coupe"], true) << "the change was not cut";
+    } else {
+      EXPECT_EQ(p["reponse"], Json({{"refus", soiree_gardee(r.raison)}}));
+    }
+    EXPECT_EQ(p["pendant"]["(mis de côté)"], 0) << "set aside while its cause stood";
+    EXPECT_EQ(p["pendant"]["(en attente)"], 1) << p["pendant"];
+    EXPECT_NE(p["attend"], kRienNAttend);
+    for (const std::string sorte : {"actes", "soirees"})
+      for (const Json& id : p["attend"][sorte])
+        EXPECT_EQ(p["refus"][sorte].value(id.get<std::string>(), ""), r.raison) << sorte << " " << id;
+    EXPECT_GE(p["secondes"], 0) << "not finished a minute after its cause ended";
+    EXPECT_EQ(vu["fin"], avec(vu["depart"], r.fini)) << "not whole";
+    EXPECT_EQ(vu["marques"], Json::array());
+  }
 }
 
 // A trash linked to another disk: every change that would move a file there is refused before
