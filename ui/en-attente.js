@@ -14,11 +14,23 @@ const suiviAttentes = creerSuiviAttentes();
 let attentesEnVol = false;
 let attentesConnues = true;
 
-// The shell's answer to `en_attente`, kept as the last one the pages read; null when the shell
+// The shell's answer to `en_attente`, with the reasons a disk that is there refuses some of those
+// changes (`refus_en_attente`, asked only when something waits) as its member "refus".
+async function demanderAttentes() {
+  const reponse = await invoke('en_attente');
+  if (idsEnAttente(reponse, 'actes').size + idsEnAttente(reponse, 'soirees').size === 0) return reponse;
+  try {
+    return { ...reponse, refus: await invoke('refus_en_attente') };
+  } catch (e) {
+    return reponse;  // the marks then say only that the items wait
+  }
+}
+
+// What waits (`demanderAttentes`), kept as the last one the pages read; null when the shell
 // cannot say.
 async function lireAttentes() {
   try {
-    const reponse = await invoke('en_attente');
+    const reponse = await demanderAttentes();
     suiviAttentes.noter(reponse);
     return reponse;
   } catch (e) {
@@ -26,14 +38,10 @@ async function lireAttentes() {
   }
 }
 
-// The ids of `sorte` ("actes" or "soirees") that wait for a disk; none when the shell cannot say.
-async function lireEnAttente(sorte) {
-  return idsEnAttente(await lireAttentes(), sorte);
-}
-
-// The mark of an item that waits for a disk (EN_ATTENTE).
-function marqueEnAttente() {
-  return el('span', { classe: 'puce accent', title: EN_ATTENTE.phrase, texte: EN_ATTENTE.mot });
+// The mark of an item that waits for a disk (EN_ATTENTE); `cause`, when given, is the reason a
+// disk that is there refuses its change, which the mark then tells.
+function marqueEnAttente(cause) {
+  return el('span', { classe: 'puce accent', title: titreEnAttente(cause), texte: EN_ATTENTE.mot });
 }
 
 // Brings the shown page up to date, when it is one that shows waiting items.
@@ -48,14 +56,14 @@ async function rafraichirAttentes() {
 }
 
 // About once a second while such a page is shown: `en_attente` (one atomic read in the shell
-// while nothing waits, and no reading of the records while some do); an answer that differs
-// from the last one read brings the page up to date. One question at a time; a shell without
-// the command is not asked again.
+// while nothing waits, and no reading of the records while some do, then why they wait); an
+// answer that differs from the last one read brings the page up to date. One question at a time;
+// a shell without the command is not asked again.
 async function surveillerAttentes() {
   if (!attentesConnues || attentesEnVol || !rafraichirSurAttente[vueCourante()]) return;
   attentesEnVol = true;
   try {
-    if (suiviAttentes.change(await invoke('en_attente'))) await rafraichirAttentes();
+    if (suiviAttentes.change(await demanderAttentes())) await rafraichirAttentes();
   } catch (e) {
     if (estCommandeAbsente(e)) attentesConnues = false;
   } finally {

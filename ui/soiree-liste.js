@@ -125,7 +125,8 @@
 
   function rendreListe() {
     const attend = (id) => !!etat.enAttente && etat.enAttente.has(id);
-    const cle = JSON.stringify([etat.liste.map((x) => [x.id, x.nom, x.morceaux, x.duree, attend(x.id)]), etat.ouverte && etat.ouverte.id, etat.connue]);
+    const cause = (id) => (etat.causesEnAttente ? etat.causesEnAttente.get(id) : undefined);
+    const cle = JSON.stringify([etat.liste.map((x) => [x.id, x.nom, x.morceaux, x.duree, attend(x.id), cause(x.id)]), etat.ouverte && etat.ouverte.id, etat.connue]);
     if (v.listeCle !== cle) {
       v.listeCle = cle;
       remplacer(v.liste,
@@ -136,7 +137,7 @@
           'data-soiree': x.id,
           onclick: () => ouvrir(x.id),
         }, el('span', { classe: 'soiree-entree-nom', texte: x.nom }), el('span', { classe: 'soiree-entree-pied', texte: C.piedTexte(x.morceaux, x.duree) }),
-        attend(x.id) ? marqueEnAttente() : null)),
+        attend(x.id) ? marqueEnAttente(cause(x.id)) : null)),
         etat.connue === false ? null : bouton('+ Créer une soirée', { classe: 'bouton creer-soiree', onclick: creer }));
     }
     marquerListe();

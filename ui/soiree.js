@@ -69,6 +69,7 @@ const Soiree = (() => {
     connue: null,
     liste: [],
     enAttente: new Set(),  // ids of the evenings that wait for a disk (a change cut by a crash)
+    causesEnAttente: new Map(),  // of those, why a disk that is there refuses the change, by id
     actesEnAttente: new Set(),  // and of the acts
     musiques: new Map(),  // the music of each piece act seen readable, by act id
     ouverte: null,
@@ -173,6 +174,7 @@ const Soiree = (() => {
       .filter((x) => x && typeof x === 'object' && typeof x.id === 'string')
       .map((x) => ({ id: x.id, nom: typeof x.nom === 'string' ? x.nom : '', morceaux: x.morceaux, duree: x.duree }));
     etat.enAttente = idsEnAttente(attentes, 'soirees');
+    etat.causesEnAttente = causesEnAttente(attentes, 'soirees');
     etat.actesEnAttente = idsEnAttente(attentes, 'actes');
     const ids = etat.liste.map((x) => x.id);
     const candidats = [etat.choisie, etat.enCours && etat.enCours.id, ids[ids.length - 1]];

@@ -122,6 +122,9 @@ function creerFile() {
 const EN_ATTENTE = {
   mot: 'Attend un disque',
   phrase: 'Un changement interrompu attend le disque qui en contient le reste : rebranchez-le pour pouvoir modifier ceci.',
+  // The same when that disk is plugged in but refuses the change, with the system's reason.
+  refuse: (cause) => 'Un changement interrompu attend : le disque qui en contient le reste est branché mais le refuse ('
+    + cause + ') ; il sera terminé dès que ce disque l’acceptera, ou abandonnez ce changement.',
   // The way out offered beside a refusal or a notice of the shell, and its confirmation window.
   abandon: {
     bouton: 'Abandonner ce changement…',
@@ -140,11 +143,26 @@ function idsEnAttente(reponse, sorte) {
   return new Set(ids.filter((id) => typeof id === 'string'));
 }
 
+// The ids of `sorte` whose waiting change a disk that is there refuses, each with the system's
+// reason, in what the page read of the waiting changes (`en_attente`, with the answer of
+// `refus_en_attente` as "refus"); none in an answer without them.
+function causesEnAttente(reponse, sorte) {
+  const refus = reponse && typeof reponse === 'object' && reponse.refus && typeof reponse.refus === 'object' ? reponse.refus : {};
+  const causes = refus[sorte] && typeof refus[sorte] === 'object' && !Array.isArray(refus[sorte]) ? refus[sorte] : {};
+  return new Map(Object.entries(causes).filter(([, cause]) => typeof cause === 'string'));
+}
+
+// What the mark of a waiting item says when pointed at: why it waits.
+function titreEnAttente(cause) {
+  return typeof cause === 'string' ? EN_ATTENTE.refuse(cause) : EN_ATTENTE.phrase;
+}
+
 // The key of an answer to `en_attente`: two answers with the same key hold the same waiting
-// acts and evenings, whatever their order.
+// acts and evenings, for the same reasons, whatever their order.
 function cleEnAttente(reponse) {
   const ids = (sorte) => [...idsEnAttente(reponse, sorte)].sort();
-  return JSON.stringify([ids('actes'), ids('soirees')]);
+  const causes = (sorte) => [...causesEnAttente(reponse, sorte)].sort();
+  return JSON.stringify([ids('actes'), ids('soirees'), causes('actes'), causes('soirees')]);
 }
 
 // What the pages last read of the waiting changes. `noter` keeps an answer; `change` keeps it

@@ -6,6 +6,7 @@
 
 let actes = [];
 let actesEnAttente = new Set();
+let causesActes = new Map();  // why a disk that is there refuses the change an act waits for, by id
 let acteChoisi = null;
 let etatSpectacle = null;
 let composition = false;
@@ -72,13 +73,14 @@ const listeActes = (r) => (Array.isArray(r) ? r.filter((a) => a && typeof a.id =
 // The list, and the acts that wait for a disk read first: a change that ends between the two
 // leaves the page's marks older than its list, never newer, and the watch then reads it again.
 async function chargerActes() {
-  const enAttente = await lireEnAttente('actes');
+  const attentes = await lireAttentes();
   try {
     actes = listeActes(await invoke('actes'));
   } catch (e) {
     signaler(e);
   }
-  actesEnAttente = enAttente;
+  actesEnAttente = idsEnAttente(attentes, 'actes');
+  causesActes = causesEnAttente(attentes, 'actes');
   rendreActes();
   if (!acteChoisi) rendreLecture();
 }
@@ -112,7 +114,7 @@ function boutonActe(a) {
   const d = longueurDansLaListe(a, acteChoisi, etatSpectacle);
   return el('button', {
     type: 'button', classe: 'acte' + (acteChoisi && acteChoisi.id === a.id ? ' choisi' : ''), onclick: () => choisirActe(a),
-  }, el('span', { classe: 'acte-nom', texte: a.nom }), actesEnAttente.has(a.id) ? marqueEnAttente() : null,
+  }, el('span', { classe: 'acte-nom', texte: a.nom }), actesEnAttente.has(a.id) ? marqueEnAttente(causesActes.get(a.id)) : null,
   d ? el('span', { classe: 'acte-duree', texte: minutes(d) }) : null);
 }
 

@@ -108,6 +108,18 @@ std::set<std::string> soirees_en_attente(Appli& appli) {
       appli, [](const commun::ChangementsEnAttente& a) { return a.ids_nommes("soirees"); }, std::set<std::string>{});
 }
 
+std::map<std::string, std::string> actes_refuses(Appli& appli) {
+  return consulter(
+      appli, [](const commun::ChangementsEnAttente& a) { return a.ids_refuses("actes"); },
+      std::map<std::string, std::string>{});
+}
+
+std::map<std::string, std::string> soirees_refusees(Appli& appli) {
+  return consulter(
+      appli, [](const commun::ChangementsEnAttente& a) { return a.ids_refuses("soirees"); },
+      std::map<std::string, std::string>{});
+}
+
 commun::ToutOuRien changement_de_fichiers(Appli& appli) {
   return commun::ToutOuRien(appli.dossier_appli, appli.apres_etape_fichiers, [&appli](const std::string& relatif) {
     return consulter(appli, [&](const commun::ChangementsEnAttente& a) { return a.nomme(relatif); }, false);

@@ -4,6 +4,7 @@
 // and evening files made by the shell leaves them alone.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +44,10 @@ std::optional<std::string> refus_soiree_en_attente(Appli& appli, std::string_vie
 // The ids of the acts, or evenings, whose files the waiting changes name (for new ids).
 std::set<std::string> actes_en_attente(Appli& appli);
 std::set<std::string> soirees_en_attente(Appli& appli);
+// Of those, the ids named by a waiting change that a disk which is there refused at its last try,
+// each with the system's message.
+std::map<std::string, std::string> actes_refuses(Appli& appli);
+std::map<std::string, std::string> soirees_refusees(Appli& appli);
 
 // A change of act and evening files that never writes, replaces nor moves a name a waiting
 // change holds (and stops where a test asks, `Appli::apres_etape_fichiers`).

@@ -66,6 +66,27 @@ Resultat en_attente(Appel& appel) {
   return Resultat::ecrit(std::move(e).rendre());
 }
 
+// Of those, the ids named by a change that a disk which is there refused at its last try, each
+// with the system's message: {"actes": {id: message}, "soirees": {id: message}}, for the marks
+// to say why they wait.
+Resultat refus_en_attente(Appel& appel) {
+  appli::Appli& appli = appel.appli();
+  const std::map<std::string, std::string> actes = appli::actes_refuses(appli), soirees = appli::soirees_refusees(appli);
+  json::EcrivainCompact e;
+  e.debut_objet();
+  for (const auto& [cle, causes] : {std::pair("actes", &actes), std::pair("soirees", &soirees)}) {
+    e.cle(cle);
+    e.debut_objet();
+    for (const auto& [id, cause] : *causes) {
+      e.cle(id);
+      e.texte(cause);
+    }
+    e.fin_objet();
+  }
+  e.fin_objet();
+  return Resultat::ecrit(std::move(e).rendre());
+}
+
 // The user gives up the changes kept waiting that name the act `acte`, or the evening
 // `soiree` (exactly one of them): their records are set aside, nothing moved.
 // {"changements": <records set aside>, "actes": [...], "soirees": [...]}, the ids they named.
@@ -205,6 +226,7 @@ Resultat ajouter_repere(Appel& appel) {
 constexpr std::array kCommandes = {
     Commande{"actes", Mode::Synchrone, actes},
     Commande{"en_attente", Mode::Synchrone, en_attente},
+    Commande{"refus_en_attente", Mode::Synchrone, refus_en_attente},
     Commande{"abandonner_attente", Mode::Synchrone, abandonner_attente},
     Commande{"creer_acte", Mode::Synchrone, creer_acte},
     Commande{"acte_a_la_corbeille", Mode::Synchrone, acte_a_la_corbeille},

@@ -105,7 +105,7 @@ TEST_F(Coeur, LesNomsVoisinsDesCommandesNeSontPasPris) {
 
 TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
   const auto table = appli::table_du_programme();
-  EXPECT_EQ(table.taille(), 78u);
+  EXPECT_EQ(table.taille(), 79u);
   for (std::string_view nom : {"quitter", "version", "dossier_donnees", "ouvrir_dossier_donnees", "donnees",
                                "enregistrer", "sauvegardes", "restaurer", "bibliotheque", "verifier_fiche",
                                "adresse_libre", "boitier_etat", "boitier_essayer", "boitier_choisir",
@@ -114,7 +114,7 @@ TEST_F(Coeur, LaTableDuProgrammeNeTientQueLesCommandesConstruites) {
                                "allure", "essai_brut", "reperer", "ambiances_de_depart", "rythme_arret",
                                "analyser_musique", "proposer_synchro", "musiques", "volume", "choisir_musique",
                                "choisir_musiques", "importer_deposees", "ecoute_appareils", "ecoute_debut",
-                               "ecoute_regler", "actes", "en_attente", "abandonner_attente", "creer_acte",
+                               "ecoute_regler", "actes", "en_attente", "refus_en_attente", "abandonner_attente", "creer_acte",
                                "acte_a_la_corbeille", "modifier_acte",
                                "essayer_acte", "ouvrir_acte", "lecture", "arret", "aller_a", "suivre_acte",
                                "ajouter_repere", "maj_verifier", "maj_installer", "repetition_ouvrir",

@@ -140,6 +140,9 @@ const pageSoiree = () => session.executer(`
     puces: [...document.querySelectorAll('#soiree .morceau .puce')].map((t) => t.textContent),
     marques: Object.fromEntries([...document.querySelectorAll('.soiree-entree')].map((b) =>
       [b.dataset.soiree, [...b.querySelectorAll('.puce')].map((p) => p.textContent)])),
+    // What each mark says when pointed at.
+    bulles: Object.fromEntries([...document.querySelectorAll('.soiree-entree')].map((b) =>
+      [b.dataset.soiree, [...b.querySelectorAll('.puce')].map((p) => p.title)])),
   };`);
 
 // The show page's acts as its list shows them: name → marks.
@@ -185,6 +188,7 @@ test("a waiting evening is shown with its mark, its notice and its pieces named;
   assert.deepEqual(avant.marques, {
     [BAL]: ["Attend un disque"], [FETE]: ["Attend un disque"], [APRES_MIDI]: ["Attend un disque"], [KERMESSE]: [],
   });
+  assert.match(avant.bulles[BAL][0], /rebranchez/, "a mark of a change waiting for an absent disk asks for it");
   // Their acts cannot be read: each piece is named by its place, never by an empty title.
   assert.deepEqual(avant.titres, ["Morceau 1", "Morceau 2"]);
   assert.deepEqual(avant.puces, ["Musique introuvable", "Musique introuvable"]);
@@ -299,10 +303,14 @@ test("a piece removal whose evening the disk refuses halfway is kept, marked and
     [garde, ABANDON]), "the page does not say the change is kept with the way out");
     assert.ok(existsSync(path.join(disqueCorbeille, "actes", `${POLKA}.json`)));
     assert.deepEqual(lireSoiree(KERMESSE).morceaux.map((m) => m.acte), [VALSE, POLKA]);
+    // The mark says the disk is plugged in but refuses, with the system's reason: no plugging in
+    // is asked of a disk that is there.
+    const bulleRefus = fr("Un changement interrompu attend : le disque qui en contient le reste est branché mais le refuse "
+      + "(Opération non permise) ; il sera terminé dès que ce disque l'acceptera, ou abandonnez ce changement.");
     const vu = await jusqua(async () => {
       const p = await pageSoiree();
-      return p.marques[KERMESSE].length === 1 && p.avis.length === 1 && p;
-    }, "the evening is not marked waiting", 10000);
+      return p.marques[KERMESSE].length === 1 && p.avis.length === 1 && p.bulles[KERMESSE][0] === bulleRefus && p;
+    }, "the evening is not marked waiting on a disk that refuses", 10000);
     assert.deepEqual(vu.marques[KERMESSE], ["Attend un disque"]);
     assert.ok(vu.avis[0].startsWith(fr("Cette soirée attend qu'un changement interrompu se termine : le disque qui en contient le reste est branché mais le refuse (Opération non permise)")), vu.avis[0]);
     assert.deepEqual(vu.boutonAvis, [ABANDON]);

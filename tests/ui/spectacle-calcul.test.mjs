@@ -140,6 +140,26 @@ test('the acts and evenings that wait for a disk: read from the answer, nothing 
   assert.match(phrase, /rebranchez/);
 });
 
+test('an item whose waiting change a disk that is there refuses: its mark tells the reason, and a new reason refreshes the page', () => {
+  const causes = nom('causesEnAttente');
+  const titre = nom('titreEnAttente');
+  const reponse = { actes: ['perso-1', 'morceau-2'], soirees: ['soiree-3'],
+    refus: { actes: { 'perso-1': 'Permission non accordée', 'morceau-2': 5 }, soirees: 'Erreur' } };
+  assert.deepEqual([...causes(reponse, 'actes')], [['perso-1', 'Permission non accordée']]);
+  assert.deepEqual([...causes(reponse, 'soirees')], []);
+  assert.deepEqual([...causes({ actes: ['perso-1'] }, 'actes')], []);
+  assert.deepEqual([...causes(null, 'actes')], []);
+  assert.equal(titre(undefined), nom('EN_ATTENTE').phrase);
+  const dit = titre('Erreur d’entrée-sortie');
+  assert.match(dit, /branché mais le refuse \(Erreur d’entrée-sortie\)/);
+  assert.doesNotMatch(dit, /rebranchez/, 'a plugged disk is not to be plugged in again');
+  const suivi = nom('creerSuiviAttentes')();
+  suivi.noter({ actes: ['perso-1'], soirees: [] });
+  assert.equal(suivi.change({ actes: ['perso-1'], soirees: [], refus: { actes: { 'perso-1': 'Permission non accordée' } } }), true);
+  assert.equal(suivi.change({ actes: ['perso-1'], soirees: [], refus: { actes: { 'perso-1': 'Permission non accordée' } } }), false);
+  assert.equal(suivi.change({ actes: ['perso-1'], soirees: [] }), true, 'the disk no longer refuses: it waits for it');
+});
+
 test('the watch of the waiting changes: an answer that differs from the last one read makes the page out of date', () => {
   const suivi = nom('creerSuiviAttentes')();
   const pas = [
