@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/changements_en_attente.h"
@@ -111,6 +113,11 @@ void regarder(benchmark::State& etat, Disque disque, std::size_t blocs) {
   commun::ChangementsEnAttente attentes(d);
   attentes.relire();
   attentes.tenter();  // its first try while the program runs: absent, or refused
+  // Files changed within the last two seconds are read again at each look (their file system's
+  // clock may hide a change made in the same tick): the looks measured come after, as every look
+  // but a change's first ones does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  attentes.tenter();
   const double avant = octets_lus();
   for (auto _ : etat) {
     benchmark::DoNotOptimize(attentes.relire());
