@@ -1,6 +1,7 @@
 // The pieces every page draws with: the element builder, the small controls, the timed
-// messages and the one modal window with its busy and unsaved-input guards. Every text
-// goes into the page as text (textContent), never as markup.
+// messages and the one modal window with its busy and unsaved-input guards and its guard
+// against input given before it opened. Every text goes into the page as text (textContent),
+// never as markup.
 
 function el(balise, proprietes, ...enfants) {
   const e = document.createElement(balise);

@@ -39,6 +39,13 @@ test("a close request goes to the page that listens for it; the window stays", a
   assert.equal(fenetreDe(programme.pid()), fenetre);
 });
 
+// Holds the page's JS thread for a second, from just after the call returns.
+function occuperPage(session) {
+  return session.executerAsync(`const fin = arguments[arguments.length - 1];
+    setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < 1000); }, 20);
+    fin();`);
+}
+
 // On a busy page a real click waits in the web view while the close request goes straight
 // through: the question opens first and the click reaches the page after it. The click still
 // moves the master slider where it was aimed, up to the lamps and the saved document, and the
@@ -67,9 +74,7 @@ test("a click given before the close question opened acts where it was aimed and
     for (const [part, delai] of [[0.2, 50], [0.4, 170], [0.6, 290], [0.8, 400]]) {
       avant = await general();
       await session.executer("window.__vu.question.length = 0; window.__vu.curseur.length = 0;");
-      await session.executerAsync(`const fin = arguments[arguments.length - 1];
-        setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < 1000); }, 20);
-        fin();`);
+      await occuperPage(session);
       commande("xdotool", ["mousemove", "--window", f, String(point(part)), String(y), "click", "1"]);
       await attendre(delai);
       commande("wmctrl", ["-i", "-c", f]);
@@ -90,9 +95,7 @@ test("a click given before the close question opened acts where it was aimed and
     // dismiss it (Escape); a last harmless key tells they have all been taken.
     await session.executer(`window.__touches = []; window.__vu.question.length = 0;
       window.addEventListener("keydown", (e) => window.__touches.push([e.key, performance.now()]), true);`);
-    await session.executerAsync(`const fin = arguments[arguments.length - 1];
-      setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < 1000); }, 20);
-      fin();`);
+    await occuperPage(session);
     commande("xdotool", ["key", "shift", "Return", "space", "Escape", "x"]);
     await attendre(100);
     commande("wmctrl", ["-i", "-c", f]);
