@@ -1,5 +1,6 @@
-// Pure helpers of the screen's frame: French typography, the small formatters, the
-// defaults of a lamp's setting and the timing rules of the poll and of the delayed save.
+// Pure helpers of the screen's frame: French typography, the small formatters, a slider's
+// value at a point, the defaults of a lamp's setting and the timing rules of the poll, of the
+// delayed save and of input given before a window opened.
 // No page element and no bridge here, so the tests can run them apart.
 
 // French typography of every text shown: typographic apostrophe, no-break spaces inside
@@ -59,6 +60,35 @@ function remplissage(valeur, min, max) {
   const haut = Number.isFinite(max) ? max : 100;
   const etendue = haut - bas === 0 ? 1 : haut - bas;
   return ((valeur - bas) / etendue) * 100;
+}
+
+// The value a horizontal range slider takes from a press at the page's `x`, as the web view
+// sets it: a press on the thumb leaves the value; elsewhere the thumb's centre goes to the
+// point, along the track less the thumb's width, and the value is rounded to the step counted
+// from `min` and kept within the bounds. `gauche` and `largeur` are the slider's box, `pouce`
+// its thumb's width; unset bounds and step are HTML's (0, 100, 1).
+function valeurAuPoint(x, { gauche, largeur, pouce, min, max, pas, valeur }) {
+  const bas = Number.isFinite(min) ? min : 0;
+  const haut = Number.isFinite(max) ? max : 100;
+  const cran = Number.isFinite(pas) && pas > 0 ? pas : 1;
+  const course = Math.max(1, largeur - pouce);
+  const debutPouce = gauche + borner(remplissage(valeur, bas, haut) / 100) * course;
+  if (x >= debutPouce && x <= debutPouce + pouce) return valeur;
+  const crans = Math.round(borner((x - gauche - pouce / 2) / course) * (haut - bas) / cran);
+  const plafond = Math.floor((haut - bas) / cran + 1e-9);
+  // Twelve digits: a step of 0.05 gives 0.35, not 0.35000000000000003.
+  return Number((bas + Math.min(crans, plafond) * cran).toPrecision(12));
+}
+
+// Whether an input event was given before a moment of the page (both in ms on the page's
+// clock, performance.now()): its own stamp tells when the user gave it, even when a busy page
+// takes it much later. A stamp more than RETARD_SAISIE_MAX ms before `maintenant` is not
+// trusted (a stamp from another clock would hold back every input); such an event counts
+// as given now.
+const RETARD_SAISIE_MAX = 10000;
+
+function saisieAnterieure(donnee, moment, maintenant) {
+  return donnee < moment && maintenant - donnee <= RETARD_SAISIE_MAX;
 }
 
 // The screen's defaults of a lamp's setting; optional keys have none.

@@ -1,6 +1,7 @@
 // The pieces every page draws with: the element builder, the small controls, the timed
-// messages and the one modal window with its busy and unsaved-input guards. Every text
-// goes into the page as text (textContent), never as markup.
+// messages and the one modal window with its busy and unsaved-input guards and its guard
+// against input given before it opened. Every text goes into the page as text (textContent),
+// never as markup.
 
 function el(balise, proprietes, ...enfants) {
   const e = document.createElement(balise);
@@ -154,8 +155,14 @@ function cacherMessage() {
   bande.replaceChildren();
 }
 
-// The one modal window. `etatFenetre.boite` is the open window, or null.
-let etatFenetre = { boite: null, quandFermee: null, tenace: false, origine: null };
+// The one modal window. `etatFenetre.boite` is the open window, or null; `ouverte`, when it
+// opened, and `voile`, since when a window has stood over the page (one that replaces another
+// keeps it), both on the page's clock; `pressePerimee`, whether the last press on the window's
+// layer was given before the window opened.
+const SANS_FENETRE = Object.freeze({
+  boite: null, quandFermee: null, tenace: false, origine: null, ouverte: 0, voile: 0, pressePerimee: false,
+});
+let etatFenetre = SANS_FENETRE;
 
 function fenetreOuverte() {
   return etatFenetre.boite !== null;
@@ -168,7 +175,9 @@ function zoneFenetre() {
 }
 
 function fenetre(titre, contenu, boutons = [], options = {}) {
+  const ouverte = performance.now();
   const origine = fenetreOuverte() ? etatFenetre.origine : document.activeElement;
+  const voile = fenetreOuverte() ? etatFenetre.voile : ouverte;
   if (fenetreOuverte()) fermerFenetre(false);
   const taille = options.taille || (options.large ? 'large' : '');
   const idTitre = 'titre-' + idCurseur();
@@ -178,7 +187,9 @@ function fenetre(titre, contenu, boutons = [], options = {}) {
   el('div', { classe: 'boite-message', role: 'status' }), el('div', { classe: 'boite-boutons' }));
   boite.occupee = false;
   for (const desc of boutons) boite.lastChild.appendChild(boutonFenetre(desc, boite));
-  etatFenetre = { boite, quandFermee: options.quandFermee || null, tenace: !!options.tenace, origine };
+  etatFenetre = {
+    ...SANS_FENETRE, boite, quandFermee: options.quandFermee || null, tenace: !!options.tenace, origine, ouverte, voile,
+  };
   const couche = document.getElementById('fenetre');
   couche.replaceChildren(boite);
   couche.hidden = false;
@@ -247,7 +258,7 @@ function fermerFenetre(rendreFocus = true) {
   const couche = document.getElementById('fenetre');
   couche.hidden = true;
   couche.replaceChildren();
-  etatFenetre = { boite: null, quandFermee: null, tenace: false, origine: null };
+  etatFenetre = SANS_FENETRE;
   if (quandFermee) {
     try { quandFermee(); } catch (e) { console.error(e); }
   }
@@ -332,3 +343,68 @@ document.addEventListener('pointerdown', (e) => {
   const couche = document.getElementById('fenetre');
   if (fenetreOuverte() && e.target === couche && !etatFenetre.tenace) fermerFenetre();
 });
+
+// Input the user gave before the open window appeared was meant for what was shown then: a
+// press, a click, Escape, Enter or Space whose event was made before the window opened (a
+// busy page takes held input late) never acts on it. A press given before any window stood
+// over the page goes where it was aimed, as if it had come first: to the element under the
+// window's layer, while the window counts as closed (a window it opens gives way to this one,
+// which would have replaced it); a slider there takes the value at that point, anything else
+// its click. A press aimed at a window this one replaced is dropped.
+function rejouerPresse(e) {
+  const avant = etatFenetre;
+  const couche = document.getElementById('fenetre');
+  const cible = document.elementsFromPoint(e.clientX, e.clientY).find((x) => !couche.contains(x));
+  if (!cible || cible.disabled) return;
+  const focus = document.activeElement;
+  etatFenetre = SANS_FENETRE;
+  try {
+    if (cible instanceof HTMLInputElement && cible.type === 'range') {
+      const cadre = cible.getBoundingClientRect();
+      const borne = (nom) => (cible.hasAttribute(nom) ? Number(cible.getAttribute(nom)) : NaN);
+      const valeur = String(valeurAuPoint(e.clientX, {
+        gauche: cadre.left, largeur: cadre.width, pouce: parseFloat(getComputedStyle(cible).getPropertyValue('--pouce')) || 0,
+        min: borne('min'), max: borne('max'), pas: borne('step'), valeur: Number(cible.value),
+      }));
+      if (valeur === cible.value) return;
+      cible.value = valeur;
+      for (const type of ['input', 'change']) cible.dispatchEvent(new Event(type, { bubbles: true }));
+    } else {
+      cible.click();
+    }
+  } finally {
+    if (fenetreOuverte()) fermerFenetre(false);
+    etatFenetre = avant;
+    if (avant.boite.parentNode !== couche) couche.replaceChildren(avant.boite);
+    couche.hidden = false;
+    if (avant.boite.contains(focus) && document.activeElement !== focus) focus.focus();
+  }
+}
+
+function saisiePerimee(e) {
+  return fenetreOuverte() && saisieAnterieure(e.timeStamp, etatFenetre.ouverte, performance.now());
+}
+
+function ecarterSaisie(e) {
+  e.preventDefault();
+  e.stopImmediatePropagation();
+}
+
+// On the window itself, first of all the page's listeners. A click from a press held across
+// the window's opening is the press's: it counts as given before.
+for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu']) {
+  window.addEventListener(type, (e) => {
+    if (!fenetreOuverte() || !document.getElementById('fenetre').contains(e.target)) return;
+    const perimee = saisiePerimee(e) || (type === 'click' && e.detail > 0 && etatFenetre.pressePerimee);
+    if (type === 'pointerdown') etatFenetre.pressePerimee = perimee;
+    if (!perimee) return;
+    ecarterSaisie(e);
+    if (type === 'pointerdown' && e.button === 0
+        && saisieAnterieure(e.timeStamp, etatFenetre.voile, performance.now())) rejouerPresse(e);
+  }, true);
+}
+for (const type of ['keydown', 'keypress', 'keyup']) {
+  window.addEventListener(type, (e) => {
+    if ((e.key === 'Escape' || e.key === 'Enter' || e.key === ' ') && saisiePerimee(e)) ecarterSaisie(e);
+  }, true);
+}

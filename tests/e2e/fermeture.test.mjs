@@ -3,8 +3,12 @@
 // other signals end it through the same exit path with code 0.
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
+import { setTimeout as attendre } from "node:timers/promises";
 
+import { activer } from "./clavier.mjs";
+import { attendreDonnees, attendreEcran, attendreFenetre, attendreFermee, cliquerBouton, fr, titreFenetre } from "./ecran.mjs";
 import { Programme, commande, jusqua, lancerDirect, dossierEssai, fenetreDe } from "./programme.mjs";
+import { CHOIX_BOITIER_USB, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 let programme;
 afterEach(async () => {
@@ -33,6 +37,91 @@ test("a close request goes to the page that listens for it; the window stays", a
   await new Promise((r) => setTimeout(r, 300));
   assert.ok(programme.enCours());
   assert.equal(fenetreDe(programme.pid()), fenetre);
+});
+
+// Holds the page's JS thread for a second, from just after the call returns.
+function occuperPage(session) {
+  return session.executerAsync(`const fin = arguments[arguments.length - 1];
+    setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < 1000); }, 20);
+    fin();`);
+}
+
+// On a busy page a real click waits in the web view while the close request goes straight
+// through: the question opens first and the click reaches the page after it. The click still
+// moves the master slider where it was aimed, up to the lamps and the saved document, and the
+// question stays until it is answered. The page's JS thread is held for a second by the test,
+// as a loaded machine holds it in the first seconds after a start.
+test("a click given before the close question opened acts where it was aimed and leaves the question open", async () => {
+  const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
+  let boitier;
+  ({ programme, boitier } = await ouvrirAvecBoitier(essai));
+  try {
+    const { session } = programme;
+    await attendreEcran(session);
+    await session.invokeReussi("plein_feu");
+    const f = await activer(programme);
+    // The page's own times of what it took: the close request, each input of the slider.
+    await session.executer(`window.__vu = { question: [], curseur: [] };
+      window.coquille.listen("fermeture-demandee", () => window.__vu.question.push(performance.now()));
+      document.getElementById("general").addEventListener("input", (e) => window.__vu.curseur.push(performance.now()));`);
+    const [gauche, largeur, y] = await session.executer(`const r = document.getElementById("general").getBoundingClientRect();
+      return [r.left, r.width, Math.round(r.top + r.height / 2)];`);
+    // The point of the track (its thumb is 17 px wide) where the slider reads about `part` of 100.
+    const point = (part) => Math.round(gauche + 8.5 + (largeur - 17) * part);
+    const general = () => session.executer(`return Number(document.getElementById("general").value);`);
+    let retenus = 0;
+    let avant = 100;
+    for (const [part, delai] of [[0.2, 50], [0.4, 170], [0.6, 290], [0.8, 400]]) {
+      avant = await general();
+      await session.executer("window.__vu.question.length = 0; window.__vu.curseur.length = 0;");
+      await occuperPage(session);
+      commande("xdotool", ["mousemove", "--window", f, String(point(part)), String(y), "click", "1"]);
+      await attendre(delai);
+      commande("wmctrl", ["-i", "-c", f]);
+      await attendreFenetre(session, "Fermer Orvanel ?");
+      const vu = await jusqua(() => session.executer("return window.__vu.curseur.length ? window.__vu : null;"),
+        `the click at ${part} of the slider was lost`, 5000);
+      if (vu.curseur[0] > vu.question[0]) ++retenus;
+      const valeur = await general();
+      assert.ok(Math.abs(valeur - part * 100) <= 2, `the slider reads ${valeur} after a click at ${part} of it`);
+      await boitier.attendre((c) => Math.abs(c[0] - (255 * valeur) / 100) <= 2, `the lamp at ${valeur} %`);
+      assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), `the question went with the click at ${part}`);
+      await cliquerBouton(session, "Annuler");
+      await attendreFermee(session);
+    }
+    assert.ok(retenus > 0, "no click reached the page after the question opened: the test did not hold any");
+    // Keys held the same way (behind a first one the page takes before the question) neither
+    // answer the question (Enter on its focused main button would close the program) nor
+    // dismiss it (Escape); a last harmless key tells they have all been taken.
+    await session.executer(`window.__touches = []; window.__vu.question.length = 0;
+      window.addEventListener("keydown", (e) => window.__touches.push([e.key, performance.now()]), true);`);
+    await occuperPage(session);
+    commande("xdotool", ["key", "shift", "Return", "space", "Escape", "x"]);
+    await attendre(100);
+    commande("wmctrl", ["-i", "-c", f]);
+    await attendreFenetre(session, "Fermer Orvanel ?");
+    const x = await jusqua(async () => !programme.enCours()
+      || session.executer("return window.__touches.find(([touche]) => touche === 'x')?.[1];"), "the keys never reached the page", 5000);
+    assert.ok(programme.enCours(), "a held key answered the question: the program closed");
+    assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), "held keys dismissed the question");
+    assert.ok(x > (await session.executer("return window.__vu.question[0];")), "the keys reached the page before the question");
+    await cliquerBouton(session, "Annuler");
+    await attendreFermee(session);
+    const derniere = await general();
+    await attendreDonnees(programme.env, (d) => d.general === derniere, `the master level ${derniere} was not saved`);
+    // Where a click given now puts the slider from the same value: where the held one put it.
+    await session.executer("poserCurseur(document.getElementById('general'), arguments[0]);", [avant]);
+    commande("xdotool", ["mousemove", "--window", f, String(point(0.8)), String(y), "click", "1"]);
+    await jusqua(async () => (await general()) !== avant, "the click given now did not move the slider", 5000);
+    assert.equal(await general(), derniere);
+    // A press given once the question is there still closes it on its backdrop.
+    commande("wmctrl", ["-i", "-c", f]);
+    await attendreFenetre(session, "Fermer Orvanel ?");
+    commande("xdotool", ["mousemove", "--window", f, "1500", "700", "click", "1"]);
+    await attendreFermee(session);
+  } finally {
+    boitier.arreter();
+  }
 });
 
 test("quitter ends the program with code 0 through the exit path", async () => {

@@ -60,6 +60,56 @@ test('remplissage of a slider track', () => {
   assert.equal(r(3, 3, 3), 0);
 });
 
+test('valeurAuPoint: the value a press gives a slider, as the web view sets it', () => {
+  const au = nom('valeurAuPoint');
+  // The master slider as the window shows it (a box 128 px wide from x 991.234375, a thumb of
+  // 17 px), and what real clicks at these points gave it there, one after the other.
+  const general = { gauche: 991.234375, largeur: 128, pouce: 17, min: 0, max: 100, pas: 1 };
+  const cas = [
+    [general, 100, 1011, 10],
+    [general, 10, 1024, 22],
+    [general, 22, 1041, 37],
+    [general, 37, 1052, 47],
+    [general, 55, 1071, 64],
+    [general, 64, 1110, 99],
+    // A press on the thumb leaves the value.
+    [general, 0, 1006, 0],
+    [general, 0, 992, 0],
+    [general, 99, 1116, 99],
+    [general, 30, 1030, 30],
+    // Past the track's ends: its bounds.
+    [general, 50, 900, 0],
+    [general, 50, 2000, 100],
+    // Rounded to the step counted from the minimum; never past the last step within the maximum.
+    [{ gauche: 0, largeur: 128, pouce: 17, min: 1, max: 10, pas: 0.5 }, 1, 64, 5.5],
+    [{ gauche: 0, largeur: 128, pouce: 17, min: 1, max: 10, pas: 0.5 }, 1, 8.5 + 111 * 0.27, 3.5],
+    [{ gauche: 0, largeur: 128, pouce: 17, min: 0.05, max: 1, pas: 0.05 }, 1, 8.5 + 111 * 0.3, 0.35],
+    [{ gauche: 0, largeur: 128, pouce: 17, min: 0, max: 10, pas: 4 }, 0, 127, 8],
+    // Unset bounds and step are 0, 100 and 1.
+    [{ gauche: 0, largeur: 128, pouce: 17, min: NaN, max: NaN, pas: NaN }, 0, 8.5 + 111 * 0.426, 43],
+  ];
+  for (const [curseur, valeur, x, attendu] of cas) {
+    assert.equal(au(x, { ...curseur, valeur }), attendu, JSON.stringify({ curseur, valeur, x }));
+  }
+});
+
+test('saisieAnterieure: input stamped before a moment, unless the stamp is not to be trusted', () => {
+  const avant = nom('saisieAnterieure');
+  const cas = [
+    // A click held by a busy page: given at 1025, the window opened at 1890, taken at 1915.
+    [1025, 1890, 1915, true],
+    [1900, 1890, 1905, false],
+    [1890, 1890, 1900, false],
+    // A stamp 10 s or less before it reaches the page counts; an older one is taken as given now.
+    [1000, 2000, 11000, true],
+    [1000, 2000, 11001, false],
+    [-4294967296, 2000, 2100, false],
+  ];
+  for (const [donnee, moment, maintenant, attendu] of cas) {
+    assert.equal(avant(donnee, moment, maintenant), attendu, JSON.stringify({ donnee, moment, maintenant }));
+  }
+});
+
 test('completerReglage adds missing defaults and keeps other keys', () => {
   const completer = nom('completerReglage');
   const r = completer({ allumee: true, couleur: [1, 2, 3, 4], sensInverse: true, inconnue: 'x' });
