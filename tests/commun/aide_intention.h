@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,4 +51,15 @@ inline void couper_a(const std::filesystem::path& dossier, std::string_view etap
 inline void couper_a_l_intention(const std::filesystem::path& dossier,
                                  const std::function<void(commun::ToutOuRien&)>& planifier) {
   couper_a(dossier, "intention", planifier);
+}
+
+// Without the capabilities that let root pass any file's mode (in a child process): the mode then
+// holds for this process as for any user.
+inline void sans_passe_droits() {
+  __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct donnees[2]{};
+  if (::syscall(SYS_capget, &entete, donnees) != 0) ::_exit(91);
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    donnees[cap / 32].effective &= ~(1u << (cap % 32));
+  if (::syscall(SYS_capset, &entete, donnees) != 0) ::_exit(91);
 }

@@ -49,6 +49,46 @@ TEST_F(ToutOuRien, UneIntentionLueALEnversRedonneSesMouvements) {
       {{"actes", {std::string(32, 'a'), std::string(32, '0'), 12, 0xFFFFFFFFFFFFFFFFu}},
        {"actes/corbeille", {std::string(32, 'b'), std::string(32, '1'), 0, 7}}}};
   EXPECT_EQ(commun::lire_intention(commun::texte_intention(notee)), notee);
+  const commun::Intention marquee{m, {}, std::string(32, 'c')};
+  EXPECT_EQ(commun::lire_intention(commun::texte_intention(marquee)), marquee);
+  for (const char* marque : {R"("C")", "7", R"("")", R"("ccccccccccccccccccccccccccccccc")", "null"}) {
+    const std::string t = commun::texte_intention(m);
+    EXPECT_FALSE(commun::lire_intention(t.substr(0, t.rfind('}')) + R"(,"marque":)" + marque + "}")) << marque;
+  }
+}
+
+// A record the disk will not give (its mode, for a process without the capabilities that pass it)
+// is no proof that it is not one: the start keeps it waiting, nothing moved, and carries it through
+// once it reads. Before, it was set aside at once, its change half made for good.
+TEST_F(ToutOuRien, UneIntentionQueLeDisqueNeDonnePasAttend) {
+  fs::create_directories(d_ / "soirees" / "corbeille");
+  poser(d_ / "actes" / "a.json", "a");
+  poser(d_ / "soirees" / "s.json", "s");
+  couper_a(d_, "mouvement", [&](commun::ToutOuRien& c) {
+    if (c.deplacer(d_ / "soirees" / "s.json", d_ / "soirees" / "corbeille" / "s.json") ||
+        c.deplacer(d_ / "actes" / "a.json", d_ / "actes" / "corbeille" / "a.json"))
+      ::_exit(2);
+  });
+  std::vector<fs::path> intentions;
+  for (const std::string& n : noms_dans(d_))
+    if (n.starts_with("changement-en-cours-")) intentions.push_back(d_ / n);
+  ASSERT_EQ(intentions.size(), 1u);
+  fs::permissions(intentions[0], fs::perms::none);
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    sans_passe_droits();
+    const commun::Reprise r = commun::reprendre_changements(d_);
+    ::_exit(r.changements_en_attente == 1 && r.intentions_ecartees == 0 && r.changements_finis == 0 ? 0 : 1);
+  }
+  int statut = 0;
+  ::waitpid(enfant, &statut, 0);
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "not kept waiting: " << statut;
+  EXPECT_TRUE(fs::exists(d_ / "actes" / "a.json")) << "moved while its record could not be read";
+  for (const std::string& n : noms_dans(d_))
+    if (n.starts_with("changement-en-attente-")) fs::permissions(d_ / n, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(commun::reprendre_changements(d_).changements_finis, 1u);
+  EXPECT_TRUE(fs::exists(d_ / "actes" / "corbeille" / "a.json"));
+  EXPECT_TRUE(fs::exists(d_ / "soirees" / "corbeille" / "s.json"));
 }
 
 // What a record says of its folders is read as strictly as its moves: anything but an object

@@ -9,10 +9,7 @@
 // hard link) the trash moves are made without ever replacing a file.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -403,17 +400,6 @@ const std::vector<Doute>& doutes() {
        [](const fs::path& d) { essai::lecture_seule(d / "actes", false); }, kLectureSeule, soiree_rangee()},
   };
   return liste;
-}
-
-// Without the capabilities that let root pass any folder's mode: the mode then holds for the
-// program as for any user.
-void sans_passe_droits() {
-  __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct donnees[2]{};
-  if (::syscall(SYS_capget, &entete, donnees) != 0) ::_exit(91);
-  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-    donnees[cap / 32].effective &= ~(1u << (cap % 32));
-  if (::syscall(SYS_capset, &entete, donnees) != 0) ::_exit(91);
 }
 
 TEST(DisqueQuiRefuse, UnDouteNeLaissePasTomberUnChangementCommence) {
