@@ -325,6 +325,56 @@ function creerSuiviTelephone(lireDocument) {
   };
 }
 
+// The page's commands that change what phones change too, by the kind of the phones' event
+// ("telecommande") each crosses: the master level, the volume, and a scene applied against an
+// ambiance launched.
+const COMMANDES_CROISEES = Object.freeze({ general: 'general', volume: 'volume', appliquer: 'ambiance' });
+
+// The microtask turns a phone's event waits before it is judged. The shell settles a command's
+// promise in the first reaction to the program's answer, and `suivre` counts the command back in
+// the next; but the page's process runs an event's script before the reactions to an answer that
+// reached it first (they wait for the end of the script), so an event is judged only once those
+// have run. Reactions are run in the order they were queued, and nothing else (an answer that
+// came after the event) runs before the event's own turns are done: a few turns suffice.
+const TOURS_AVANT_JUGEMENT = 4;
+
+// Which of a phone's change and the page's own change of the same kind the program took last,
+// as the page can tell it: the program runs the page's commands in the order sent, and hands a
+// phone's event to the page only while the page made no change of its kind since the phone's. An
+// event that comes while the page's command of its kind is out (sent, its answer not yet in the
+// page) was handed over before the program ran that command: the program took the phone's change
+// first, then the page's, so the page drops the event (never written into the document, shown, or
+// said to be taken from phones). An event that comes once every such command is answered was
+// made after them: the page takes it. `suivre(nom, appel)` follows the shell's promise of a
+// command; `juger(p, prendre)` calls `prendre(p)` for an event the page takes (at once for kinds
+// no command crosses) and answers a promise settled once it is judged. The rule, for every way
+// the two cross, is written in src/commandes/document_sans_page.h.
+function creerCommandesEnVol(tours = TOURS_AVANT_JUGEMENT) {
+  const dehors = new Map();
+  const enVol = (sorte) => (dehors.get(sorte) || 0) > 0;
+  return {
+    suivre(nom, appel) {
+      if (!Object.prototype.hasOwnProperty.call(COMMANDES_CROISEES, nom)) return;
+      const sorte = COMMANDES_CROISEES[nom];
+      dehors.set(sorte, (dehors.get(sorte) || 0) + 1);
+      const fin = () => dehors.set(sorte, dehors.get(sorte) - 1);
+      Promise.resolve(appel).then(fin, fin);
+    },
+    juger(p, prendre) {
+      const sorte = p && typeof p === 'object' ? p.quoi : undefined;
+      if (!Object.values(COMMANDES_CROISEES).includes(sorte)) {
+        prendre(p);
+        return Promise.resolve();
+      }
+      let attente = Promise.resolve();
+      for (let i = 1; i < tours; i++) attente = attente.then(() => {});
+      return attente.then(() => {
+        if (!enVol(sorte)) prendre(p);
+      });
+    },
+  };
+}
+
 // One poll at a time: a tick while the previous call is still out is skipped, never
 // queued. `appeler` answers a promise; `traiter` gets the answer; every failure, of the
 // call or of the handling, is swallowed and the next tick tries again.

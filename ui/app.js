@@ -7,17 +7,24 @@
 // (show); reglagesApercu, ouvrirReglages (settings); rythmeApercu (rhythm); vue3dApercu,
 // choixVue3d (3-D view); rendreAmbiances (ambiances); ajouterLampe (declaring lamps);
 // sectionMoteurs, avecRotationsSures, marquerRotations (motors); surCouleurs (track
-// editor). A page adds its title row to TITRES as { titre, sousTitre: () => texte }, its
-// page-change hook to quandVue, and what it must send before the program ends to quandFin.
+// editor); montrerVolumeTelephone (show: a phone's volume the frame took). A page adds its
+// title row to TITRES as { titre, sousTitre: () => texte }, its page-change hook to quandVue,
+// and what it must send before the program ends to quandFin.
 
 // ---- The bridge: every page calls the shell through these two functions only.
+
+// The page's commands out of the kinds phones change too (see `creerCommandesEnVol`).
+const commandesEnVol = creerCommandesEnVol();
 
 // Calls a command; the promise fails with the shell's one sentence (a text).
 function invoke(nom, args) {
   const c = window.coquille;
   if (!c || typeof c.invoke !== 'function') return Promise.reject('Le lien avec Orvanel manque.');
   try {
-    return Promise.resolve(c.invoke(nom, args || {})).catch((e) => {
+    const appel = Promise.resolve(c.invoke(nom, args || {}));
+    // Followed on the shell's own promise, ahead of any other reaction of the page's.
+    commandesEnVol.suivre(nom, appel);
+    return appel.catch((e) => {
       throw texteEchec(e);
     });
   } catch (e) {
@@ -360,8 +367,11 @@ function surTelecommande(charge) {
     message('L’essai de la lampe est arrêté : le téléphone a repris les feltanes.');
   } else if (p.quoi === 'appaire') {
     message(texteAppaire(p.nom, p.adresse), 'ok');
-  } else if (telephone.recevoir(p)) {
-    montrerTelephone(p);
+  } else {
+    // A change of a kind the page's own command crossed is dropped (see `creerCommandesEnVol`).
+    commandesEnVol.juger(p, (pris) => {
+      if (telephone.recevoir(pris)) montrerTelephone(pris);
+    });
   }
 }
 
@@ -383,6 +393,8 @@ function montrerTelephone(p) {
   } else if (p.quoi === 'general') {
     poserCurseur(document.getElementById('general'), p.valeur);
     document.getElementById('general-valeur').textContent = typo(p.valeur + ' %');
+  } else if (p.quoi === 'volume' && typeof montrerVolumeTelephone === 'function') {
+    montrerVolumeTelephone(p.valeur);
   }
   enregistrerBientot();
 }

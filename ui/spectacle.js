@@ -737,14 +737,14 @@ function reprendreActeOuvert(etat) {
 
 // ---- The phone and the status snapshot.
 
+// A phone's volume the frame took (written into the document and saved): the slider shows it.
+function montrerVolumeTelephone(valeur) {
+  if (vuesSpectacle.volume) poserCurseur(vuesSpectacle.volume, valeur);
+  if (vuesSpectacle.volumeTexte) poserTexte(vuesSpectacle.volumeTexte, valeur + ' %');
+}
+
 async function surTelecommandeActe(p) {
   if (!p || typeof p !== 'object') return;
-  // The frame writes the volume into the document and saves it.
-  if (p.quoi === 'volume' && typeof p.valeur === 'number') {
-    if (vuesSpectacle.volume) poserCurseur(vuesSpectacle.volume, p.valeur);
-    if (vuesSpectacle.volumeTexte) poserTexte(vuesSpectacle.volumeTexte, p.valeur + ' %');
-    return;
-  }
   if (p.quoi !== 'acte' || !p.acte || typeof p.acte !== 'object') return;
   await fermerFrise();
   await fileActe.vide();

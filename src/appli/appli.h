@@ -17,6 +17,7 @@
 #include "appli/etat_ecoute.h"
 #include "commun/changements_en_attente.h"
 #include "commun/protege.h"
+#include "donnees/changements_de_la_page.h"
 #include "donnees/donnees.h"
 #include "donnees/telephone_non_vu.h"
 #include "lampes/bibliotheque_fiches.h"
@@ -122,12 +123,17 @@ struct Appli {
   // (its process ended, a new load started) or is still loading, set again by its first poll.
   // True until the host says otherwise. Any thread.
   std::atomic<bool> page_presente{true};
-  // The document held differs from "donnees.json" by a phone's change that no save has written
-  // yet. Changed only while the document's lock is held.
+  // The document held differs from "donnees.json" by a change that no save has written yet: a
+  // phone's, or the page's master level or volume, which reach the document before the page's
+  // save. Changed only while the document's lock is held.
   std::atomic<bool> document_a_ecrire{false};
   // What phones changed in the document held that the page has not yet shown it saw: laid
   // over the page's saves until it has. Only while the document's lock is held.
   donnees::ChangementsTelephone telephone_non_vu;
+  // The page's own changes of the kinds phones change too, counted under the document's lock;
+  // the host reads them (any thread) before it hands a phone's event to the page.
+  const std::shared_ptr<donnees::ChangementsDeLaPage> changements_de_la_page =
+      std::make_shared<donnees::ChangementsDeLaPage>();
 
   // ---- Each under its own lock: any thread, in the order above ----
   // Guards nothing but the right to edit act and evening files: two edits never interleave.

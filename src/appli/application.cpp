@@ -35,6 +35,12 @@ bool Application::emettre(std::string_view evenement, const nlohmann::json& char
   return par_l_hote([&](Hote& h) { return h.emettre(evenement, std::move(texte)); }, false);
 }
 
+bool Application::emettre_si(std::string_view evenement, const nlohmann::json& charge,
+                             std::function<bool()> encore) const {
+  std::string texte = json::ecrire_compact(charge);
+  return par_l_hote([&](Hote& h) { return h.emettre_si(evenement, std::move(texte), std::move(encore)); }, false);
+}
+
 double Application::facteur_echelle() const {
   return par_l_hote([](Hote& h) { return h.facteur_echelle(); }, 1.0);
 }

@@ -15,6 +15,7 @@
 #include "commandes/ordres_lampes.h"
 #include "commandes/reglages_directs.h"
 #include "commandes/rotations.h"
+#include "commun/json/lecture.h"
 #include "commun/json/valeur.h"
 #include "lampes/commandes_fiches.h"
 #include "lampes/fiche_ecran.h"
@@ -68,8 +69,10 @@ Resultat appliquer(Appel& appel) {
   moteur::Scene scene = appel.arguments().record("scene", lire_scene_recue);
   const double fondu = appel.arguments().reel("fondu");
   std::optional<std::string> ambiance = appel.arguments().texte_optionnel("ambiance");
-  donnees::changement_de_la_page(appli, donnees::Sorte::scene,
-                                 [&] { appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance)); });
+  donnees::changement_de_la_page(appli, donnees::Sorte::scene, [&](donnees::Donnees&) {
+    appliquer_scene(appli, std::move(scene), fondu, std::move(ambiance));
+    return false;
+  });
   return {};
 }
 
@@ -111,11 +114,17 @@ Resultat apercu(Appel& appel) {
   return Resultat::ecrit(ecrire_apercu(construire_apercu(appel.appli())));
 }
 
-// The page's master slider: from now on its level is the latest, whatever a phone set before.
+// The page's master slider: from now on its level is the latest, whatever a phone set before. The
+// document held takes it at once, as the page's save will hold it.
 Resultat general(Appel& appel) {
   appli::Appli& appli = appel.appli();
   const double valeur = appel.arguments().reel("valeur");
-  donnees::changement_de_la_page(appli, donnees::Sorte::general, [&] { regler_general(appli, valeur); });
+  const float dans_le_document = appel.arguments().record("valeur", json::lire_f32);
+  donnees::changement_de_la_page(appli, donnees::Sorte::general, [&](donnees::Donnees& d) {
+    regler_general(appli, valeur);
+    d.general = dans_le_document;
+    return true;
+  });
   return {};
 }
 

@@ -1,6 +1,7 @@
 // The small commands that act directly on the live engine: the master level, a lamp's motor
 // gait, raw channel values while a lamp type is edited, the identify blink, and stopping the
-// lights from following the rhythm. None of them writes the document.
+// lights from following the rhythm. None of them writes the document (the `general` command sets
+// the document held beside the master level: lampes.cpp).
 #pragma once
 #include <cstdint>
 #include <optional>

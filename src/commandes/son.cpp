@@ -10,6 +10,7 @@
 
 #include "appli/appli.h"
 #include "commandes/document_sans_page.h"
+#include "commun/json/lecture.h"
 #include "son/depot.h"
 #include "son/dossier_musiques.h"
 #include "son/import_musiques.h"
@@ -45,12 +46,18 @@ appli::DialoguesFichiers::Demande demande_musique(std::string titre, bool plusie
 Resultat musiques(Appel& appel) { return nlohmann::json(lister_musiques(appel.appli().dossier_appli)); }
 
 // `volume`: the music volume kept by the engine, from a percentage; the page's volume is from now
-// on the latest, whatever a phone set before.
+// on the latest, whatever a phone set before. The document held takes it at once, as the page's
+// save will hold it.
 Resultat volume(Appel& appel) {
   appli::Appli& a = appel.appli();
   const double valeur = appel.arguments().reel("valeur");
+  const float dans_le_document = appel.arguments().record("valeur", json::lire_f32);
   const double v = std::min(1.0, std::max(0.0, valeur / 100.0));
-  donnees::changement_de_la_page(a, donnees::Sorte::volume, [&] { a.moteur_salle->verrouiller()->regler_volume(v); });
+  donnees::changement_de_la_page(a, donnees::Sorte::volume, [&](donnees::Donnees& d) {
+    a.moteur_salle->verrouiller()->regler_volume(v);
+    d.volume = dans_le_document;
+    return true;
+  });
   return {};
 }
 

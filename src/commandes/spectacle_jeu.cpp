@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "appli/acte_ouvert_en_jeu.h"
 #include "appli/appli.h"
@@ -193,8 +194,12 @@ std::optional<std::string> ouvrir_acte_du_telephone(appli::Appli& appli, const a
   return std::nullopt;
 }
 
-void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge) {
-  application.emettre("telecommande", charge);
+void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge,
+                           std::function<bool()> encore) {
+  if (encore)
+    application.emettre_si("telecommande", charge, std::move(encore));
+  else
+    application.emettre("telecommande", charge);
 }
 
 }  // namespace spectacle

@@ -7,6 +7,7 @@
 // and none while a jump is awaited.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +75,10 @@ std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::str
 // its files, paused at 0, and the screen is told ("telecommande", quoi "acte").
 std::optional<std::string> ouvrir_acte_du_telephone(appli::Appli& appli, const appli::Application& application);
 
-// Emits "telecommande" with the payload; a failure to emit is ignored.
-void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge);
+// Emits "telecommande" with the payload; a failure to emit is ignored. With `encore`, the event
+// is dropped when it answers false right before the host hands it to the page.
+void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge,
+                           std::function<bool()> encore = nullptr);
 
 // Pauses the rehearsal's music and marks it interrupted, when one is open.
 void couper_repetition(appli::Appli& appli);

@@ -89,12 +89,14 @@ class LienApplication final : public LienTelephone {
     }
     // The lamps, the document, the page and the current ambiance take it under the document's
     // lock: two changes, of two phones or of a phone and the page, reach all of them in the same
-    // order, so the last one each keeps is the same.
+    // order, so the last one each keeps is the same (the page hears of it only if it applied no
+    // scene since: document_sans_page.h).
     donnees::changer_document_du_telephone(*a.appli, [&](donnees::Donnees& d, donnees::ChangementsTelephone& c) {
       lampes::appliquer_ambiance(*a.appli, scene, fondu);
       donnees::noter_ambiance(c, id, scene);
       d.scene = std::move(scene);
-      spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}});
+      spectacle::signaler_telecommande(*a.application, {{"quoi", "ambiance"}, {"id", id}},
+                                       donnees::evenement_encore_valable(*a.appli, donnees::Sorte::scene));
       *a.appli->ambiance_courante.verrouiller() = id;
     });
     return std::nullopt;
@@ -107,13 +109,13 @@ class LienApplication final : public LienTelephone {
   }
 
   void telephone_general(double valeur) override {
-    regler_pour_cent(valeur, "general", &moteur::Moteur::regler_maitre, &donnees::Donnees::general,
-                     donnees::noter_general);
+    regler_pour_cent(valeur, "general", donnees::Sorte::general, &moteur::Moteur::regler_maitre,
+                     &donnees::Donnees::general, donnees::noter_general);
   }
 
   void telephone_volume(double valeur) override {
-    regler_pour_cent(valeur, "volume", &moteur::Moteur::regler_volume, &donnees::Donnees::volume,
-                     donnees::noter_volume);
+    regler_pour_cent(valeur, "volume", donnees::Sorte::volume, &moteur::Moteur::regler_volume,
+                     &donnees::Donnees::volume, donnees::noter_volume);
   }
 
   Refus telephone_ouvrir(const std::string& id) override {
@@ -213,7 +215,7 @@ class LienApplication final : public LienTelephone {
   }
 
   // The engine takes the value / 100 held to 0..1; the document and the event the whole percent.
-  void regler_pour_cent(double valeur, const char* quoi, void (moteur::Moteur::*regler)(double),
+  void regler_pour_cent(double valeur, const char* quoi, donnees::Sorte sorte, void (moteur::Moteur::*regler)(double),
                         float donnees::Donnees::*champ, void (*noter)(donnees::ChangementsTelephone&, float)) {
     const Acces a = acces();
     const float r = pour_cent_arrondi(valeur);
@@ -222,7 +224,8 @@ class LienApplication final : public LienTelephone {
       ((*a.appli->moteur_salle->verrouiller()).*regler)(std::clamp(valeur / 100.0, 0.0, 1.0));
       d.*champ = r;
       noter(c, r);
-      spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}});
+      spectacle::signaler_telecommande(*a.application, {{"quoi", quoi}, {"valeur", json::f32_en_valeur(r)}},
+                                       donnees::evenement_encore_valable(*a.appli, sorte));
     });
   }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ class HoteGtk final : public appli::Hote {
   int executer(int argc, char** argv);
 
   bool emettre(std::string_view evenement, std::string charge_json) override;
+  bool emettre_si(std::string_view evenement, std::string charge_json, std::function<bool()> encore) override;
   void quitter(int code) override;
   double facteur_echelle() const override { return echelle_.load(); }
   appli::DialoguesFichiers* dialogues() override { return &dialogues_; }
@@ -358,10 +360,19 @@ void HoteGtk::emettre_ici(const std::string& script) {
 }
 
 bool HoteGtk::emettre(std::string_view evenement, std::string charge_json) {
+  return emettre_si(evenement, std::move(charge_json), nullptr);
+}
+
+// The condition, when there is one, is asked on the event-loop thread in the same task that
+// hands the script to the page: a command of the page that ran before it on that thread has
+// already answered, and one that runs after it is answered after the page has the event.
+bool HoteGtk::emettre_si(std::string_view evenement, std::string charge_json, std::function<bool()> encore) {
   if (fini_) return false;
   std::optional<std::string> script = script_evenement(evenement, charge_json);
   if (!script) return false;
-  sur_la_boucle([s = std::move(*script)](HoteGtk& h) { h.emettre_ici(s); });
+  sur_la_boucle([s = std::move(*script), encore = std::move(encore)](HoteGtk& h) {
+    if (!encore || encore()) h.emettre_ici(s);
+  });
   return true;
 }
 

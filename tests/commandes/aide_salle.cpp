@@ -30,13 +30,20 @@ lampes::LampeLue lampe(std::string id, std::string profil, std::uint16_t adresse
 }
 
 bool HoteSalle::emettre(std::string_view evenement, std::string charge_json) {
+  return emettre_si(evenement, std::move(charge_json), nullptr);
+}
+
+bool HoteSalle::emettre_si(std::string_view evenement, std::string charge_json, std::function<bool()> encore) {
   std::lock_guard g(verrou_);
-  evenements_.emplace_back(std::string(evenement), std::move(charge_json));
+  en_route_.push_back({std::string(evenement), std::move(charge_json), std::move(encore)});
   return true;
 }
 
 std::vector<std::pair<std::string, std::string>> HoteSalle::evenements() {
   std::lock_guard g(verrou_);
+  for (EnRoute& e : en_route_)
+    if (!e.encore || e.encore()) evenements_.emplace_back(std::move(e.evenement), std::move(e.charge));
+  en_route_.clear();
   return evenements_;
 }
 

@@ -3,6 +3,7 @@
 // act and the evening in play.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,15 +34,24 @@ struct Reponse {
 
 lampes::LampeLue lampe(std::string id, std::string profil, std::uint16_t adresse);
 
-// Records the events sent to the screen.
+// Records the events sent to the screen. As the program's host, it hands them over later, in
+// the order they came: an event sent under a condition (`emettre_si`) is on its way until then,
+// and is dropped when its condition no longer holds. Reading the events hands over those on
+// their way.
 class HoteSalle final : public appli::Hote {
  public:
   bool emettre(std::string_view evenement, std::string charge_json) override;
+  bool emettre_si(std::string_view evenement, std::string charge_json, std::function<bool()> encore) override;
   void quitter(int) override {}
   std::vector<std::pair<std::string, std::string>> evenements();
 
  private:
+  struct EnRoute {
+    std::string evenement, charge;
+    std::function<bool()> encore;
+  };
   std::mutex verrou_;
+  std::vector<EnRoute> en_route_;
   std::vector<std::pair<std::string, std::string>> evenements_;
 };
 

@@ -243,6 +243,94 @@ TEST_F(DocumentSansPage, LeDernierChangementGagne) {
   EXPECT_EQ(tenu().general, 40.0f);
 }
 
+// The page's master slider and volume slider reach the lamps at once, and the document held
+// with them, as the page's save will hold them: the phones' "/etat" reads them at once. While the
+// page is there, its own delayed save writes them (nothing is written for each move of a
+// slider); when it goes before that save, the program writes them, and at once while no page is
+// there. A save of the page that holds them leaves nothing to write.
+TEST_F(DocumentSansPage, LeReglageDeLaPageEstAuDocumentAussitot) {
+  struct Cas {
+    const char* commande;
+    float donnees::Donnees::*champ;
+    double valeurs[3];  // as the page sends them: with the page there, without, and saved
+  };
+  const Cas cas[] = {
+      {"general", &donnees::Donnees::general, {33.5, 12, 71}},
+      {"volume", &donnees::Donnees::volume, {64, 0.25, 9}},
+  };
+  const auto tenu = [&] { return *salle.appli().donnees_courantes.verrouiller(); };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.commande);
+    ASSERT_TRUE(salle.appeler("apercu").succes);
+    std::filesystem::remove(fichier());
+    ASSERT_TRUE(salle.appeler(c.commande, {{"valeur", c.valeurs[0]}}).succes);
+    EXPECT_EQ(tenu().*c.champ, static_cast<float>(c.valeurs[0]));
+    EXPECT_EQ(lien->etat_pour_telephone()[c.commande], c.valeurs[0]);
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "written while a page saves";
+    // The page's process ends before its delayed save: the value the lamps have is written.
+    donnees::noter_page_absente(salle.appli());
+    ASSERT_TRUE(std::filesystem::exists(fichier()));
+    EXPECT_EQ(sur_disque().*c.champ, static_cast<float>(c.valeurs[0]));
+    // No page: written at once.
+    ASSERT_TRUE(salle.appeler(c.commande, {{"valeur", c.valeurs[1]}}).succes);
+    EXPECT_EQ(sur_disque().*c.champ, static_cast<float>(c.valeurs[1]));
+    EXPECT_EQ(lien->etat_pour_telephone()[c.commande], c.valeurs[1]);
+    // A page again: its save holding the value writes it, and leaves nothing for its departure.
+    ASSERT_TRUE(salle.appeler("apercu").succes);
+    ASSERT_TRUE(salle.appeler(c.commande, {{"valeur", c.valeurs[2]}}).succes);
+    nlohmann::json page = donnees::donnees_en_valeur(tenu());
+    ASSERT_TRUE(salle.appeler("enregistrer", {{"donnees", page}, {"telephone", nlohmann::json::object()}}).succes);
+    EXPECT_EQ(sur_disque().*c.champ, static_cast<float>(c.valeurs[2]));
+    std::filesystem::remove(fichier());
+    donnees::noter_page_absente(salle.appli());
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "written again after the page's save";
+  }
+}
+
+// A phone's change and the page's own change of the same kind cross: the phone's event is handed
+// to the page only if the page made no change of that kind after the phone's (the program took
+// the page's last, and the page shows it already). A change of the page's of another kind
+// leaves the event alone.
+TEST_F(DocumentSansPage, LEvenementDuTelephoneDepasseParLaPageNeVaPasALaPage) {
+  ASSERT_TRUE(salle.appeler("apercu").succes);
+  struct Cas {
+    const char* nom;
+    std::function<void()> telephone;
+    const char* commande;  // the page's change of the same kind, as it sends it
+    nlohmann::json arguments;
+    const char* autre;  // a change of the page's of another kind
+    nlohmann::json arguments_autre;
+  };
+  const nlohmann::json scene = {{"scene", scene_en_json({{"r", reglage({0, 255, 0, 0})}})}, {"fondu", 0}};
+  const Cas cas[] = {
+      {"general", [&] { lien->telephone_general(40); }, "general", {{"valeur", 25}}, "volume", {{"valeur", 5}}},
+      {"volume", [&] { lien->telephone_volume(12); }, "volume", {{"valeur", 90}}, "appliquer", scene},
+      {"ambiance", [&] { ASSERT_EQ(lien->telephone_ambiance("amb-1"), std::nullopt); }, "appliquer", scene,
+       "general", {{"valeur", 60}}},
+  };
+  const auto du_telephone = [&](const char* quoi) {
+    int n = 0;
+    for (const auto& [evenement, charge] : salle.hote.evenements())
+      if (evenement == "telecommande" && nlohmann::json::parse(charge)["quoi"] == quoi) ++n;
+    return n;
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    int vus = du_telephone(c.nom);
+    // The phone's change, then the page's before the event was handed over: dropped.
+    c.telephone();
+    ASSERT_TRUE(salle.appeler(c.commande, c.arguments).succes);
+    EXPECT_EQ(du_telephone(c.nom), vus);
+    // The page's change, then the phone's: handed over.
+    c.telephone();
+    EXPECT_EQ(du_telephone(c.nom), ++vus);
+    // The phone's change, then the page's of another kind: handed over.
+    c.telephone();
+    ASSERT_TRUE(salle.appeler(c.autre, c.arguments_autre).succes);
+    EXPECT_EQ(du_telephone(c.nom), ++vus);
+  }
+}
+
 // Phones' orders at the same moment reach the lamps, the document and the current ambiance in
 // the same order: the last each keeps is the same.
 TEST_F(DocumentSansPage, DesTelephonesEnMemeTemps) {

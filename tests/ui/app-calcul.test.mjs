@@ -498,3 +498,75 @@ test('after a failed start nothing is written; a document replaced whole is the 
   assert.equal(suivi.recevoir({ quoi: 'general', valeur: 31 }), 'general');
   assert.equal(D.general, 31, 'written into the document the page holds now');
 });
+
+// The shell as the page's process runs it: each call's promise settles in the first reaction to
+// the program's answer; `repondre(i)` / `refuser(i)` make the answer of the i-th call reach the
+// page. An event's script runs before the reactions to answers that reached the page before it.
+function coquilleEnVol() {
+  const appels = [];
+  return {
+    appels,
+    invoke(nom) {
+      const appel = { nom };
+      const brut = new Promise((repondre, refuser) => Object.assign(appel, { repondre, refuser }));
+      appels.push(appel);
+      return brut.then((texte) => JSON.parse(texte));
+    },
+  };
+}
+
+test("a phone's event of a kind whose command the page sent and had not had answered when it came is dropped", async () => {
+  const general = { quoi: 'general', valeur: 40 };
+  const volume = { quoi: 'volume', valeur: 12 };
+  const ambiance = { quoi: 'ambiance', id: 'amb-1' };
+  // `envoyees`: the page's commands; `avant`: the answers (by rank) that reach the page before
+  // the event's script, `refusees` among them refused; the others come after the event.
+  const cas = [
+    { nom: 'nothing out', envoyees: [], avant: [], evenement: general, pris: true },
+    { nom: 'answered before the event', envoyees: ['general'], avant: [0], evenement: general, pris: true },
+    { nom: 'refused before the event', envoyees: ['general'], avant: [0], refusees: [0], evenement: general, pris: true },
+    { nom: 'answered after the event', envoyees: ['general'], avant: [], evenement: general, pris: false },
+    { nom: 'one of two answered before', envoyees: ['general', 'general'], avant: [0], evenement: general, pris: false },
+    { nom: 'both answered before', envoyees: ['general', 'general'], avant: [0, 1], evenement: general, pris: true },
+    { nom: 'the volume', envoyees: ['volume'], avant: [], evenement: volume, pris: false },
+    { nom: 'a scene applied against an ambiance', envoyees: ['appliquer'], avant: [], evenement: ambiance, pris: false },
+    { nom: 'a scene applied, answered before', envoyees: ['appliquer'], avant: [0], evenement: ambiance, pris: true },
+    { nom: 'another kind out', envoyees: ['volume', 'appliquer', 'apercu'], avant: [], evenement: general, pris: true },
+    { nom: 'a command no phone crosses', envoyees: ['general'], avant: [], evenement: { quoi: 'acte', acte: {} }, pris: true },
+  ];
+  for (const c of cas) {
+    const coquille = coquilleEnVol();
+    const enVol = nom('creerCommandesEnVol')();
+    for (const commande of c.envoyees) {
+      const appel = coquille.invoke(commande);
+      appel.catch(() => {});
+      enVol.suivre(commande, appel);
+    }
+    for (const i of c.avant) {
+      if ((c.refusees || []).includes(i)) coquille.appels[i].refuser('refusée');
+      else coquille.appels[i].repondre('null');
+    }
+    const pris = [];
+    const juge = enVol.juger(c.evenement, (p) => pris.push(p));
+    await juge;
+    for (const appel of coquille.appels) appel.repondre('null');
+    assert.deepEqual(pris, c.pris ? [c.evenement] : [], c.nom);
+    // Every command answered: the next event of the kind is taken.
+    const ensuite = [];
+    await enVol.juger(c.evenement, (p) => ensuite.push(p));
+    assert.deepEqual(ensuite, [c.evenement], `${c.nom}: the next event`);
+  }
+});
+
+test("an event of a kind no command crosses is taken at once; events are judged in the order they came", async () => {
+  const enVol = nom('creerCommandesEnVol')();
+  const coquille = coquilleEnVol();
+  enVol.suivre('general', coquille.invoke('general'));
+  const pris = [];
+  enVol.juger({ quoi: 'appaire', nom: 'tel' }, (p) => pris.push(p.quoi));
+  assert.deepEqual(pris, ['appaire'], 'at once');
+  const juges = [{ quoi: 'volume', valeur: 1 }, { quoi: 'ambiance', id: 'a' }, { quoi: 'volume', valeur: 2 }]
+    .map((p) => enVol.juger(p, (x) => pris.push(x.valeur ?? x.id)));
+  await Promise.all(juges);
+  assert.deepEqual(pris, ['appaire', 1, 'a', 2]);
+});
