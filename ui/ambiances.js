@@ -40,6 +40,19 @@ function rendreAmbiances() {
   }));
 }
 
+// The ambiance in play marked in the bar as it stands, its buttons kept (a press on one under way
+// keeps its click); the bar is drawn again when it no longer shows the ambiances declared.
+function marquerAmbianceEnCours() {
+  const ambiances = ambiancesDeclarees();
+  const cases = document.querySelectorAll('#ambiances > .ambiance');
+  const noms = [...cases].map((c) => c.querySelector('.ambiance-nom').textContent);
+  if (!ambiances.length || !egal(noms, ambiances.map((a) => typo(a.nom)))) {
+    rendreAmbiances();
+    return;
+  }
+  cases.forEach((c, i) => c.classList.toggle('en-cours', ambiances[i].id === enCours));
+}
+
 async function garderAmbiances() {
   const garde = await enregistrer();
   rendreAmbiances();

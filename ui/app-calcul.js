@@ -288,7 +288,11 @@ function poserTelephone(doc, p) {
 // the events kept and laid over it, in the order they came; `oublier` goes back to no document.
 // `vus()` is what the page took from phones, sent with each save: the last master level, volume
 // and ambiance id told to it (the shell lays over a save a phone's change the page was not yet
-// told of).
+// told of). `changementDeLaPage(p)` is the page's own change of one of those kinds (its master
+// slider), which reached the program at once: written into the document, or, made before the
+// document has come, kept in its place among the phones' changes and laid over the document in
+// that order (never undone by a phone's change it replaced, nor by the older document); never
+// counted as taken from phones.
 function creerSuiviTelephone(lireDocument) {
   let recu = false;
   let gardes = new Map();
@@ -298,15 +302,21 @@ function creerSuiviTelephone(lireDocument) {
     if ((p.quoi === 'general' || p.quoi === 'volume') && typeof p.valeur === 'number') vus[p.quoi] = p.valeur;
     else if (p.quoi === 'ambiance' && typeof p.id === 'string') vus.ambiance = p.id;
   }
+  function garderOuPoser(p) {
+    if (recu) return poserTelephone(lireDocument(), p);
+    if (p && typeof p === 'object' && ['general', 'volume', 'ambiance'].includes(p.quoi)) {
+      gardes.delete(p.quoi);
+      gardes.set(p.quoi, p);
+    }
+    return null;
+  }
   return {
     recevoir(p) {
       noterVu(p);
-      if (recu) return poserTelephone(lireDocument(), p);
-      if (p && typeof p === 'object' && ['general', 'volume', 'ambiance'].includes(p.quoi)) {
-        gardes.delete(p.quoi);
-        gardes.set(p.quoi, p);
-      }
-      return null;
+      return garderOuPoser(p);
+    },
+    changementDeLaPage(p) {
+      return garderOuPoser(p);
     },
     documentArrive() {
       recu = true;

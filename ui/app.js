@@ -87,7 +87,8 @@ function reglage(id) {
 
 // What phones change in the document (master level, volume, ambiance), told by the event
 // "telecommande": written into `D`, or, told before the document has come, laid over it once it
-// has (see `creerSuiviTelephone`), so that the page's saves never put an older value back.
+// has (see `creerSuiviTelephone`), so that the page's saves never put an older value back; the
+// user's master slider moved before the document has come is laid over it in its place too.
 const telephone = creerSuiviTelephone(() => D);
 
 // Nothing is saved before a successful start (see `creerSauvegarde`).
@@ -298,7 +299,9 @@ function brancherBarre() {
   remplirCurseur(general);
   general.addEventListener('input', () => {
     const v = Number(general.value);
-    if (documentPret()) D.general = v;
+    // Into the document, or, before it has come, laid over it once it comes (the program takes the
+    // level at once, into the document it answers too).
+    telephone.changementDeLaPage({ quoi: 'general', valeur: v });
     document.getElementById('general-valeur').textContent = typo(v + ' %');
     invoke('general', { valeur: v }).catch(() => {});
     enregistrerBientot();
@@ -389,7 +392,8 @@ function montrerTelephone(p) {
     boutonNoir(false);
     rendreCartes();
     rendrePanneau();
-    if (typeof rendreAmbiances === 'function') rendreAmbiances();
+    // The bar's buttons stay in place: a press on one while the event comes keeps its click.
+    if (typeof marquerAmbianceEnCours === 'function') marquerAmbianceEnCours();
   } else if (p.quoi === 'general') {
     poserCurseur(document.getElementById('general'), p.valeur);
     document.getElementById('general-valeur').textContent = typo(p.valeur + ' %');

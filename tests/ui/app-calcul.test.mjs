@@ -487,6 +487,33 @@ test('what the page took from phones: each kind told, even one the page cannot w
   assert.deepEqual(suivi.vus(), {});
 });
 
+test("the user's master slider moved before the document has come is laid over it in its place among the phones' changes", () => {
+  const cas = [
+    { nom: 'the slider after a phone', changes: [['telephone', 30], ['page', 80]], general: 80 },
+    { nom: 'a phone after the slider', changes: [['page', 80], ['telephone', 30]], general: 30 },
+    { nom: 'the slider alone', changes: [['page', 55]], general: 55 },
+  ];
+  for (const c of cas) {
+    let D = {};
+    const suivi = nom('creerSuiviTelephone')(() => D);
+    for (const [qui, valeur] of c.changes) {
+      const p = { quoi: 'general', valeur };
+      assert.equal(qui === 'page' ? suivi.changementDeLaPage(p) : suivi.recevoir(p), null, c.nom);
+    }
+    D = { ...DOCUMENT(), general: 100 };
+    assert.deepEqual(suivi.documentArrive().map((p) => p.valeur), [c.general], c.nom);
+    assert.equal(D.general, c.general, c.nom);
+    const telephone = c.changes.filter(([qui]) => qui === 'telephone').map(([, v]) => v);
+    assert.deepEqual(suivi.vus(), telephone.length ? { general: telephone[0] } : {}, `${c.nom}: only phones' changes are said taken`);
+  }
+  let D = DOCUMENT();
+  const suivi = nom('creerSuiviTelephone')(() => D);
+  suivi.documentArrive();
+  assert.equal(suivi.changementDeLaPage({ quoi: 'general', valeur: 42 }), 'general');
+  assert.equal(D.general, 42, 'written at once once the document is there');
+  assert.deepEqual(suivi.vus(), {});
+});
+
 test('after a failed start nothing is written; a document replaced whole is the one written', () => {
   let D = {};
   const suivi = nom('creerSuiviTelephone')(() => D);
