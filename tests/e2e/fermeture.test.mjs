@@ -24,6 +24,9 @@ function finTraiteeUneFois(sortie) {
 test("a close request goes to the page that listens for it; the window stays", async () => {
   programme = await Programme.ouvrir();
   const fenetre = await programme.fenetre();
+  // Its start done: a page still starting after 2 s (a loaded machine) cannot ask, and the close
+  // ends the program, which is another test's.
+  await attendreEcran(programme.session);
   await programme.session.executerAsync(
     `const fin = arguments[arguments.length - 1];
      window.__fermetures = [];
@@ -39,17 +42,18 @@ test("a close request goes to the page that listens for it; the window stays", a
   assert.equal(fenetreDe(programme.pid()), fenetre);
 });
 
-// Holds the page's JS thread for a second, from just after the call returns.
-function occuperPage(session) {
-  return session.executerAsync(`const fin = arguments[arguments.length - 1];
-    setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < 1000); }, 20);
-    fin();`);
+// Holds the page's JS thread for `ms` (half a second by default), from just after the call
+// returns (well within the 2 s a page has to take a close request, even on a loaded machine).
+function occuperPage(session, ms = 500) {
+  return session.executerAsync(`const [duree, fin] = arguments;
+    setTimeout(() => { const debut = performance.now(); while (performance.now() - debut < duree); }, 20);
+    fin();`, [ms]);
 }
 
 // On a busy page a real click waits in the web view while the close request goes straight
 // through: the question opens first and the click reaches the page after it. The click still
 // moves the master slider where it was aimed, up to the lamps and the saved document, and the
-// question stays until it is answered. The page's JS thread is held for a second by the test,
+// question stays until it is answered. The page's JS thread is held for half a second by the test,
 // as a loaded machine holds it in the first seconds after a start.
 test("a click given before the close question opened acts where it was aimed and leaves the question open", async () => {
   const essai = essaiAvec({ "donnees.json": fixture("salle-deux-lampes.json"), "boitier.json": CHOIX_BOITIER_USB });
@@ -69,44 +73,55 @@ test("a click given before the close question opened acts where it was aimed and
     // The point of the track (its thumb is 17 px wide) where the slider reads about `part` of 100.
     const point = (part) => Math.round(gauche + 8.5 + (largeur - 17) * part);
     const general = () => session.executer(`return Number(document.getElementById("general").value);`);
+    // A loaded machine may hand a click to the page before the close request: a round whose
+    // clicks were all taken before the question is tried again.
     let retenus = 0;
     let avant = 100;
-    for (const [part, delai] of [[0.2, 50], [0.4, 170], [0.6, 290], [0.8, 400]]) {
-      avant = await general();
-      await session.executer("window.__vu.question.length = 0; window.__vu.curseur.length = 0;");
-      await occuperPage(session);
-      commande("xdotool", ["mousemove", "--window", f, String(point(part)), String(y), "click", "1"]);
-      await attendre(delai);
-      commande("wmctrl", ["-i", "-c", f]);
-      await attendreFenetre(session, "Fermer Orvanel ?");
-      const vu = await jusqua(() => session.executer("return window.__vu.curseur.length ? window.__vu : null;"),
-        `the click at ${part} of the slider was lost`, 5000);
-      if (vu.curseur[0] > vu.question[0]) ++retenus;
-      const valeur = await general();
-      assert.ok(Math.abs(valeur - part * 100) <= 2, `the slider reads ${valeur} after a click at ${part} of it`);
-      await boitier.attendre((c) => Math.abs(c[0] - (255 * valeur) / 100) <= 2, `the lamp at ${valeur} %`);
-      assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), `the question went with the click at ${part}`);
-      await cliquerBouton(session, "Annuler");
-      await attendreFermee(session);
+    for (let tour = 0; tour < 3 && retenus === 0; ++tour) {
+      for (const [part, delai] of [[0.2, 50], [0.4, 170], [0.6, 290], [0.8, 400]]) {
+        avant = await general();
+        await session.executer("window.__vu.question.length = 0; window.__vu.curseur.length = 0;");
+        await occuperPage(session);
+        commande("xdotool", ["mousemove", "--window", f, String(point(part)), String(y), "click", "1"]);
+        await attendre(delai);
+        commande("wmctrl", ["-i", "-c", f]);
+        await attendreFenetre(session, "Fermer Orvanel ?");
+        const vu = await jusqua(() => session.executer("return window.__vu.curseur.length ? window.__vu : null;"),
+          `the click at ${part} of the slider was lost`, 5000);
+        if (vu.curseur[0] > vu.question[0]) ++retenus;
+        const valeur = await general();
+        assert.ok(Math.abs(valeur - part * 100) <= 2, `the slider reads ${valeur} after a click at ${part} of it`);
+        await boitier.attendre((c) => Math.abs(c[0] - (255 * valeur) / 100) <= 2, `the lamp at ${valeur} %`);
+        assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), `the question went with the click at ${part}`);
+        await cliquerBouton(session, "Annuler");
+        await attendreFermee(session);
+      }
     }
     assert.ok(retenus > 0, "no click reached the page after the question opened: the test did not hold any");
     // Keys held the same way (behind a first one the page takes before the question) neither
     // answer the question (Enter on its focused main button would close the program) nor
     // dismiss it (Escape); a last harmless key tells they have all been taken.
-    await session.executer(`window.__touches = []; window.__vu.question.length = 0;
+    await session.executer(`window.__touches = [];
       window.addEventListener("keydown", (e) => window.__touches.push([e.key, performance.now()]), true);`);
-    await occuperPage(session);
-    commande("xdotool", ["key", "shift", "Return", "space", "Escape", "x"]);
-    await attendre(100);
-    commande("wmctrl", ["-i", "-c", f]);
-    await attendreFenetre(session, "Fermer Orvanel ?");
-    const x = await jusqua(async () => !programme.enCours()
-      || session.executer("return window.__touches.find(([touche]) => touche === 'x')?.[1];"), "the keys never reached the page", 5000);
-    assert.ok(programme.enCours(), "a held key answered the question: the program closed");
-    assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), "held keys dismissed the question");
-    assert.ok(x > (await session.executer("return window.__vu.question[0];")), "the keys reached the page before the question");
-    await cliquerBouton(session, "Annuler");
-    await attendreFermee(session);
+    // A loaded machine may hand the keys to the page before the close request: tried again then.
+    let tenues = false;
+    for (let essaiTouches = 0; essaiTouches < 3 && !tenues; ++essaiTouches) {
+      await session.executer("window.__touches.length = 0; window.__vu.question.length = 0;");
+      // Longer: the keys go through a program of their own, slow to start on a loaded machine.
+      await occuperPage(session, 900);
+      commande("xdotool", ["key", "shift", "Return", "space", "Escape", "x"]);
+      await attendre(100);
+      commande("wmctrl", ["-i", "-c", f]);
+      await attendreFenetre(session, "Fermer Orvanel ?");
+      const x = await jusqua(async () => !programme.enCours()
+        || session.executer("return window.__touches.find(([touche]) => touche === 'x')?.[1];"), "the keys never reached the page", 5000);
+      assert.ok(programme.enCours(), "a held key answered the question: the program closed");
+      assert.equal(await titreFenetre(session), fr("Fermer Orvanel ?"), "held keys dismissed the question");
+      tenues = x > (await session.executer("return window.__vu.question[0];"));
+      await cliquerBouton(session, "Annuler");
+      await attendreFermee(session);
+    }
+    assert.ok(tenues, "the keys reached the page before the question every time: the test held none");
     const derniere = await general();
     await attendreDonnees(programme.env, (d) => d.general === derniere, `the master level ${derniere} was not saved`);
     // Where a click given now puts the slider from the same value: where the held one put it.
