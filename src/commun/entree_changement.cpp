@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "commun/fichiers.h"
+#include "commun/hexadecimal.h"
 #include "commun/temps.h"
 
 namespace commun {
@@ -18,16 +19,6 @@ constexpr std::size_t kOctetsEmpreinte = 16;
 // A file's state seen less than this after its last change may hide a change made in the same
 // tick of its file system's clock (FAT keeps two seconds).
 constexpr std::int64_t kTickDuDisque = 2'000'000'000;
-
-std::string en_hexadecimal(const unsigned char* octets, std::size_t n) {
-  static constexpr char kChiffres[] = "0123456789abcdef";
-  std::string t;
-  for (std::size_t i = 0; i < n; ++i) {
-    t += kChiffres[octets[i] >> 4];
-    t += kChiffres[octets[i] & 0xF];
-  }
-  return t;
-}
 
 // The digest of bytes given piece by piece.
 class Empreinte {
