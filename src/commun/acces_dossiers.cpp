@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kCorbeille = "/corbeille";
 
-std::string dossier_de(const std::string& relatif) { return relatif.substr(0, relatif.rfind('/')); }
 std::string nom_de(const std::string& relatif) { return relatif.substr(relatif.rfind('/') + 1); }
 bool est_une_corbeille(const std::string& relatif) { return relatif.ends_with(kCorbeille); }
 
@@ -50,7 +49,8 @@ class Dossiers {
  public:
   Dossiers(const std::filesystem::path& donnees, const Intention& intention, ContenusLus* lus)
       : donnees_(donnees), intention_(intention), lus_(lus) {
-    for (const Mouvement& m : intention.mouvements) dossiers_.insert({dossier_de(m.de), dossier_de(m.vers)});
+    for (const Mouvement& m : intention.mouvements)
+      dossiers_.insert({dossier_du_chemin(m.de), dossier_du_chemin(m.vers)});
   }
 
   Presence presence(const std::string& relatif) {
@@ -88,7 +88,7 @@ class Dossiers {
 
   // Makes a trash folder found missing (`AFaire`) again, in its folder: 0, or the errno.
   int refaire(const std::string& relatif) {
-    const std::string parent = dossier_de(relatif);
+    const std::string parent = dossier_du_chemin(relatif);
     const int fd = vus_.at(parent).fd.fd();
     if (::mkdirat(fd, nom_de(relatif).c_str(), 0700) != 0 && errno != EEXIST) return errno;
     return ::fsync(fd) == 0 ? 0 : errno;
@@ -139,7 +139,7 @@ class Dossiers {
   bool tient_un_fichier_du_changement(const std::string& relatif) {
     for (const Mouvement& m : intention_.mouvements)
       for (const std::string* nom : {&m.de, &m.vers}) {
-        if (dossier_de(*nom) != relatif) continue;
+        if (dossier_du_chemin(*nom) != relatif) continue;
         const Entree e(donnees_, *nom);
         if (m.source ? e.tient(*m.source, lus_) == true : e.existe() == true) return true;
       }
@@ -188,27 +188,21 @@ class Dossiers {
 // `actes` and `soirees` when the record writes in both.
 std::string article(const Mouvement& m, bool ecrit_partout) {
   if (m.remplacer && ecrit_partout) return "*";
-  std::string dossier = dossier_de(m.de);
-  if (est_une_corbeille(dossier)) dossier.erase(dossier.size() - kCorbeille.size());
-  return dossier + "/" + id_du_fichier(nom_de(m.de)).value_or(nom_de(m.de));
+  return dossier_d_appartenance(m.de) + "/" + id_du_fichier(nom_de(m.de)).value_or(nom_de(m.de));
 }
 
 // Whether the record writes files anew both in `actes` and in `soirees`.
 bool ecrit_partout(const std::vector<Mouvement>& mouvements) {
   const auto ecrit_dans = [&](std::string_view dossier) {
     return std::any_of(mouvements.begin(), mouvements.end(),
-                       [&](const Mouvement& m) { return m.remplacer && dossier_de(m.vers) == dossier; });
+                       [&](const Mouvement& m) { return m.remplacer && dossier_du_chemin(m.vers) == dossier; });
   };
   return ecrit_dans("actes") && ecrit_dans("soirees");
 }
 
 // Whether the move takes a file of the acts folder or of its trash.
 bool touche_les_actes(const Mouvement& m) {
-  const auto dans_actes = [](const std::string& relatif) {
-    const std::string d = dossier_de(relatif);
-    return d == "actes" || d == "actes" + std::string(kCorbeille);
-  };
-  return dans_actes(m.de) || dans_actes(m.vers);
+  return dossier_d_appartenance(m.de) == "actes" || dossier_d_appartenance(m.vers) == "actes";
 }
 
 // Whether an evening's new text is gone for good while the record still has acts to move: the
@@ -219,7 +213,7 @@ bool soiree_perdue_avant_ses_morceaux(const std::vector<Mouvement>& mouvements, 
   bool soiree_perdue = false, actes_restent = false;
   for (std::size_t i = 0; i < mouvements.size(); ++i) {
     const Mouvement& m = mouvements[i];
-    if (perdus[i] && m.remplacer && dossier_de(m.vers) == "soirees") soiree_perdue = true;
+    if (perdus[i] && m.remplacer && dossier_du_chemin(m.vers) == "soirees") soiree_perdue = true;
     if (!perdus[i] && touche_les_actes(m)) actes_restent = true;
   }
   return soiree_perdue && actes_restent;
@@ -263,7 +257,7 @@ AccesMouvements acces_aux_dossiers(const std::filesystem::path& dossier, const I
   bool absents = false;
   std::optional<AccesMouvements> refus;
   for (std::size_t i = 0; i < mouvements.size(); ++i)
-    for (const std::string& d : {dossier_de(mouvements[i].de), dossier_de(mouvements[i].vers)}) {
+    for (const std::string& d : {dossier_du_chemin(mouvements[i].de), dossier_du_chemin(mouvements[i].vers)}) {
       const Presence p = dossiers.presence(d);
       if (p == Presence::Barree) return {AccesDossiers::Barres, {}, {}};
       if (p == Presence::Refusee && !refus) refus = refuse(i, dossiers.erreur(d));
@@ -288,7 +282,7 @@ AccesMouvements acces_aux_dossiers(const std::filesystem::path& dossier, const I
     if ((*sauter)[i]) continue;
     acces.a_faire.push_back(mouvements[i]);
     places.push_back(i);
-    for (const std::string& d : {dossier_de(mouvements[i].de), dossier_de(mouvements[i].vers)})
+    for (const std::string& d : {dossier_du_chemin(mouvements[i].de), dossier_du_chemin(mouvements[i].vers)})
       if (dossiers.presence(d) == Presence::AFaire) a_refaire.try_emplace(d, i);
   }
   for (const auto& [d, i] : a_refaire)

@@ -192,6 +192,14 @@ std::optional<std::string> id_du_fichier(std::string nom) {
   return std::nullopt;
 }
 
+std::string dossier_du_chemin(const std::string& relatif) { return relatif.substr(0, relatif.rfind('/')); }
+
+std::string dossier_d_appartenance(const std::string& relatif) {
+  std::string dossier = dossier_du_chemin(relatif);
+  retirer_fin(dossier, "/corbeille");
+  return dossier;
+}
+
 std::string texte_intention(const Intention& intention) {
   nlohmann::json liste = nlohmann::json::array();
   const auto contenu = [](const Contenu& c) {

@@ -52,6 +52,11 @@ struct Mouvement {
 // without ".nouveau", then without ".json" or ".blocs"; nothing when it is no such file's name.
 std::optional<std::string> id_du_fichier(std::string nom);
 
+// The folder of a path of a record ("actes/corbeille" for "actes/corbeille/a.json"), and the
+// folder the path belongs to, a trash counting as the folder holding it ("actes").
+std::string dossier_du_chemin(const std::string& relatif);
+std::string dossier_d_appartenance(const std::string& relatif);
+
 // The longest record read: one the program writes stays far below it (an evening of 300
 // pieces trashed with their acts is about 600 moves); a longer file is refused unread.
 inline constexpr std::size_t kTailleMaximaleIntention = 1024 * 1024;

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "commun/descripteur.h"
+#include "commun/hexadecimal.h"
 #include "commun/intention.h"
 
 namespace commun {
@@ -16,13 +17,6 @@ namespace commun {
 namespace {
 
 constexpr std::string_view kDebutMarque = ".changement-";
-constexpr std::string_view kCorbeille = "/corbeille";
-
-std::string dossier_marque(const std::string& relatif) {
-  std::string d = relatif.substr(0, relatif.rfind('/'));
-  if (d.ends_with(kCorbeille)) d.erase(d.size() - kCorbeille.size());
-  return d;
-}
 
 // Writes the empty mark into the folder `relatif` and flushes it; 0 or the errno.
 int poser_marque(const std::filesystem::path& dossier, const std::string& relatif, const std::string& nom) {
@@ -42,22 +36,16 @@ void retirer_marque(const std::filesystem::path& dossier, const std::string& rel
 }  // namespace
 
 std::string nouvelle_marque() {
-  static constexpr char kChiffres[] = "0123456789abcdef";
   unsigned char octets[16];
   randombytes_buf(octets, sizeof octets);
-  std::string marque;
-  for (const unsigned char o : octets) {
-    marque += kChiffres[o >> 4];
-    marque += kChiffres[o & 0xF];
-  }
-  return marque;
+  return en_hexadecimal(octets, sizeof octets);
 }
 
 std::string nom_de_marque(std::string_view marque) { return std::string(kDebutMarque) + std::string(marque); }
 
 std::set<std::string> dossiers_marques(const std::vector<Mouvement>& mouvements) {
   std::set<std::string> dossiers;
-  for (const Mouvement& m : mouvements) dossiers.insert({dossier_marque(m.de), dossier_marque(m.vers)});
+  for (const Mouvement& m : mouvements) dossiers.insert({dossier_d_appartenance(m.de), dossier_d_appartenance(m.vers)});
   return dossiers;
 }
 
