@@ -234,7 +234,8 @@ FichierLu lire_fichier(const std::filesystem::path& chemin, std::size_t limite) 
   if (!f.ouvert()) {
     if (errno == ENOENT) return lu;
     lu.etat = FichierLu::Etat::Illisible;
-    lu.erreur = message_systeme(errno);
+    lu.numero = errno;
+    lu.erreur = message_systeme(lu.numero);
     return lu;
   }
   char tampon[65536];
@@ -246,6 +247,7 @@ FichierLu lire_fichier(const std::filesystem::path& chemin, std::size_t limite) 
     const int numero = n < 0 ? errno : EFBIG;
     if (n < 0 || static_cast<std::size_t>(n) > reste) {
       lu.etat = FichierLu::Etat::Illisible;
+      lu.numero = numero;
       lu.erreur = message_systeme(numero);
       lu.octets.clear();
       return lu;

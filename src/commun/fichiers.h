@@ -85,6 +85,7 @@ struct FichierLu {
   Etat etat = Etat::Absent;
   std::string octets;   // when Lu
   std::string erreur;   // the system's message, when Illisible
+  int numero = 0;       // and its errno
 };
 FichierLu lire_fichier(const std::filesystem::path& chemin);
 // The same for a file that must not be longer than `limite` bytes: a longer one is Illisible

@@ -88,6 +88,13 @@ void garder_pour_plus_tard(const std::filesystem::path& dossier, const std::file
     mettre_de_cote(intention, dossier, std::string(kDebutAttente) + std::to_string(secondes_unix()), kFinIntention);
 }
 
+// The same, counted among the changes that wait.
+SuiteIntention attendre(const std::filesystem::path& dossier, const std::filesystem::path& intention, Reprise& r) {
+  garder_pour_plus_tard(dossier, intention);
+  ++r.changements_en_attente;
+  return SuiteIntention::EnAttente;
+}
+
 // The temporary files of records cut short while being written
 // ("changement-en-cours-<thread>.json.nouveau"), directly in the data folder.
 std::size_t retirer_intentions_coupees(const std::filesystem::path& dossier) {
@@ -126,21 +133,20 @@ SuiteIntention finir_intention(const std::filesystem::path& dossier, const std::
                                const Intention* lue, Reprise& r, const std::function<void()>& apres_chaque,
                                std::optional<EchecMouvement>* refus, ContenusLus* lus) {
   const AccesMouvements acces = lue ? acces_aux_dossiers(dossier, *lue, lus) : AccesMouvements{};
-  const auto attendre = [&](const std::optional<EchecMouvement>& pourquoi) {
+  const auto attendre_pour = [&](const std::optional<EchecMouvement>& pourquoi) {
     if (refus != nullptr) *refus = pourquoi;
-    garder_pour_plus_tard(dossier, intention);
-    ++r.changements_en_attente;
-    return SuiteIntention::EnAttente;
+    return attendre(dossier, intention, r);
   };
-  if (acces.acces == AccesDossiers::Absents || acces.acces == AccesDossiers::Refuses) return attendre(acces.refus);
+  if (acces.acces == AccesDossiers::Absents || acces.acces == AccesDossiers::Refuses)
+    return attendre_pour(acces.refus);
   if (acces.acces != AccesDossiers::Atteints) {  // its marks stay, as everything it would have moved
     ecarter(dossier, intention, r);
     return SuiteIntention::Ecartee;
   }
   if (const IssueMouvements issue = faire_mouvements(dossier, acces.a_faire, Passage::Reprise, apres_chaque);
       issue.echec) {
-    if (issue.echec->injoignable) return attendre(std::nullopt);
-    return attendre(dans_l_intention(*lue, acces.a_faire, *issue.echec));
+    if (issue.echec->injoignable) return attendre_pour(std::nullopt);
+    return attendre_pour(dans_l_intention(*lue, acces.a_faire, *issue.echec));
   }
   ::unlink(intention.c_str());
   synchroniser_dossier(dossier);
@@ -270,8 +276,7 @@ Reprise reprendre_changements(const std::filesystem::path& dossier, const std::f
     std::string illisible;
     const std::optional<Intention> lue = lire_intention_de(intention, &illisible);
     if (!lue && !illisible.empty()) {  // the disk will not give it now: it waits for a later try
-      garder_pour_plus_tard(dossier, intention);
-      ++r.changements_en_attente;
+      attendre(dossier, intention, r);
       return;
     }
     finir_intention(dossier, intention, lue ? &*lue : nullptr, r, apres_chaque);
@@ -289,7 +294,7 @@ std::vector<std::filesystem::path> intentions_en_attente(const std::filesystem::
 std::optional<Intention> lire_intention_de(const std::filesystem::path& intention, std::string* erreur) {
   const FichierLu lu = lire_fichier(intention, kTailleMaximaleIntention);
   // A file longer than any record is not one (EFBIG); any other failure is the disk's.
-  if (lu.etat == FichierLu::Etat::Illisible && erreur != nullptr && lu.erreur != message_systeme(EFBIG))
+  if (lu.etat == FichierLu::Etat::Illisible && erreur != nullptr && lu.numero != EFBIG)
     *erreur = lu.erreur;
   if (lu.etat != FichierLu::Etat::Lu) return std::nullopt;
   return lire_intention(lu.octets);
