@@ -49,8 +49,8 @@ class Application : public std::enable_shared_from_this<Application> {
   // Sends an event to the screen with its payload written as compact JSON. Answers false
   // when it could not be handed to the page, or when there is no host yet. Any thread.
   bool emettre(std::string_view evenement, const nlohmann::json& charge) const;
-  // The same, dropped when `encore` answers false right before the host hands it to the page
-  // (`Hote::emettre_si`). Any thread.
+  // The same, dropped when `encore` (when not empty) answers false right before the host hands it
+  // to the page (`Hote::emettre_si`). Any thread.
   bool emettre_si(std::string_view evenement, const nlohmann::json& charge, std::function<bool()> encore) const;
 
   // The window's scale factor as the host gives it; 1 without a host, or once the road to it

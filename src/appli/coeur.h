@@ -52,10 +52,10 @@ class Hote {
   // The same, for an event that a later change may make out of date: `encore` is asked on the
   // event-loop thread right before the event is handed to the page (the page's commands run on
   // that thread, so it tells whether one ran since), and the event is dropped when it answers
-  // false. A host that hands events over at once asks it at once. Answers false when the event
-  // could not be handed to the page; a dropped event is not a failure.
+  // false (an empty `encore`: never). A host that hands events over at once asks it at once.
+  // Answers false when the event could not be handed to the page; a dropped event is not a failure.
   virtual bool emettre_si(std::string_view evenement, std::string charge_json, std::function<bool()> encore) {
-    return !encore() || emettre(evenement, std::move(charge_json));
+    return (encore && !encore()) || emettre(evenement, std::move(charge_json));
   }
   // Asks the event loop to end with this exit code (the normal exit path then runs).
   virtual void quitter(int code) = 0;

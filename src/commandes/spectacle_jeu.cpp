@@ -19,14 +19,16 @@ namespace spectacle {
 
 namespace {
 
-// Hands the open act to the engine when it holds none; true when it did. Both locks held.
+// Gives the engine the act that is open, unless it already plays one; true when it took it.
+// Called with both locks held.
 bool confier_acte(const ActePrepare& p, moteur::Moteur& m, double fin) {
   if (m.joue_un_acte()) return false;
   m.poser_acte(std::make_unique<ActeJoue>(p.contenu, p.sortie, fin));
   return true;
 }
 
-// The engine lets go of its act: its lamps fade to dark over 1 s, the blackout goes on.
+// The engine drops its act: when it played one, the lamps go down to dark in one second and
+// the engine turns its blackout on.
 void lacher_les_lampes(appli::Appli& appli) { appli.moteur_salle->verrouiller()->poser_acte(nullptr); }
 
 // A jump there can never be ordered: it would end without an answer.
@@ -196,10 +198,7 @@ std::optional<std::string> ouvrir_acte_du_telephone(appli::Appli& appli, const a
 
 void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge,
                            std::function<bool()> encore) {
-  if (encore)
-    application.emettre_si("telecommande", charge, std::move(encore));
-  else
-    application.emettre("telecommande", charge);
+  application.emettre_si("telecommande", charge, std::move(encore));
 }
 
 }  // namespace spectacle
