@@ -129,8 +129,8 @@ Resultat creer_acte(Appel& appel) {
   return Resultat::ecrit(resume_acte(acte));
 }
 
-// Closes the act if it is open (the engine lets go of it) and moves it to the trash. The
-// revision counts once the act was found, whether or not the move succeeds.
+// Moves the act to the trash, first closing it when it is the one open (the engine drops it).
+// Once the act is found the revision counts, whether the move succeeds or not.
 Resultat acte_a_la_corbeille(Appel& appel) {
   appli::Appli& appli = appel.appli();
   const std::string id = appel.arguments().texte("id");
@@ -184,7 +184,7 @@ Resultat ouvrir_acte(Appel& appel) {
   return repondre(installer_acte(appli, id));
 }
 
-// Play or pause the open act; play on a finished evening starts it again.
+// Play or pause for the act that is open; playing an evening that ran to its end begins it anew.
 Resultat lecture(Appel& appel) {
   appli::Appli& appli = appel.appli();
   const bool joue = appel.arguments().drapeau("joue");

@@ -1,10 +1,11 @@
-// Opening and playing the open act: the prepared act put in the open-act slot, handed to the
-// engine at the first play or composing gesture, played, paused, jumped in and stopped with
-// its music as the clock; a cue mark placed live; the phone's reopening of a finished act.
+// The act that is open and its playing: a prepared act set into the slot of the open act, given
+// to the engine once first played or first composed in, then played, paused, moved in and
+// stopped, its music keeping the time; a cue mark set while it plays; and a phone
+// reopening an act that ran to its end.
 //
-// Locks, in this order only: `verrou_fichiers` (a cue mark placed), the evening slot, the
-// open-act slot, then the engine or the rehearsal. No lock is held while an act is prepared,
-// and none while a jump is awaited.
+// Locks, always in this order: `verrou_fichiers` (a cue mark set), the evening slot, the slot of
+// the open act, last the engine or the rehearsal. Preparing an act holds no lock, nor does
+// waiting for a jump.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -34,49 +35,50 @@ inline constexpr const char* kActePrepare =
 inline constexpr const char* kMusiqueMuette =
     "La musique ne répond plus (sortie son débranchée ?) : rechoisissez l'acte.";
 
-// The prepared act in the open-act slot; null when the slot is empty or holds an act the show
-// did not prepare. The slot locked.
+// The prepared act the slot of the open act holds; null for an empty slot or for an act the show
+// did not prepare. Called with the slot locked.
 ActePrepare* ouvert(const std::unique_ptr<appli::ActeEnJeu>& a);
 
-// Prepares the act through `Appli`'s audio link (the open act's lanes standing in for a held
-// lanes file when it is that act). Takes the open-act slot only for that reading.
+// Prepares the act through `Appli`'s audio link (for the act that is open, its lanes in memory
+// stand in for a lanes file held elsewhere). Locks the slot of the open act only to read those.
 std::variant<Preparation, std::string> preparer_acte(appli::Appli& appli, std::string_view id);
 
-// Prepares the act, makes the engine let go of the act it played (1 s to dark), then puts the
-// new one in the open-act slot; the previous open act is released after the slot is unlocked.
+// Prepares the act, has the engine drop the act it was playing (dark within 1 s), then sets the
+// new act into the slot; the act it replaces is freed once the slot is unlocked.
 std::variant<ActeOuvert, std::string> installer_acte(appli::Appli& appli, std::string_view id);
 
-// No evening is in play any more; counts a revision when there was one.
+// Clears the evening being played; a revision counts when one was.
 void lacher_soiree(appli::Appli& appli);
 
-// Play (handing the open act to the engine when it holds none; an evening piece fades in over
-// 1.5 s) or pause. "Choisissez d'abord un acte." without an open act.
+// Plays (giving the engine the open act when it has none; a piece of an evening comes up over
+// 1.5 s) or pauses. With no act open: "Choisissez d'abord un acte."
 std::optional<std::string> lecture_acte(appli::Appli& appli, bool joue);
 
-// Pauses the music, makes the engine let go (1 s to dark), and jumps the music back to 0. The
-// act stays open. Never fails.
+// Pauses the music, has the engine drop the act (dark within 1 s) and takes the music back to 0.
+// The act remains open. Cannot fail.
 void arreter_acte(appli::Appli& appli);
 
-// Jumps the open act's music, awaiting the jump at most `delai`. A jump that does not answer
-// (and a position too large to be a duration, whose jump can never answer): the music is
-// paused, the engine lets go, and `kMusiqueMuette`.
+// Moves the open act's music to `position`, waiting at most `delai` for the jump. When the jump
+// gets no answer (as for a position beyond any duration, which never gets one), the music is
+// paused, the engine drops the act, and the answer is `kMusiqueMuette`.
 std::optional<std::string> aller_a_position(appli::Appli& appli, double position,
                                             std::chrono::milliseconds delai = std::chrono::seconds(3));
 
-// The lamps follow the open act `id` from now on, the music keeping its state.
+// From now on the lamps follow `id`, the act that is open; the music stays as it is.
 std::optional<std::string> suivre_acte(appli::Appli& appli, std::string_view id);
 
-// Places a cue mark at the music's position (or retouches the mark less than 0.05 s from it)
-// and saves the act; the lamps then follow it.
+// Sets a cue mark where the music stands (or changes the mark within 0.05 s of there) and saves
+// the act; the lamps follow it from then on.
 std::variant<ActeOuvert, std::string> poser_repere(appli::Appli& appli, std::string_view id, std::string nom,
                                                    moteur::Scene scene, double fondu);
 
-// The phone's play and jump orders: an open act whose music has run out is opened again from
-// its files, paused at 0, and the screen is told ("telecommande", quoi "acte").
+// Before a phone's play or jump: when the music of the act that is open has ended, the act is
+// read anew from its files and left paused at its start, and the screen hears of it
+// ("telecommande", quoi "acte").
 std::optional<std::string> ouvrir_acte_du_telephone(appli::Appli& appli, const appli::Application& application);
 
-// Emits "telecommande" with the payload; a failure to emit is ignored. With `encore`, the event
-// is dropped when it answers false right before the host hands it to the page.
+// Sends the screen "telecommande" with this payload, paying no heed to a send that fails. With
+// `encore`, the host drops the event when that answers false just before the page would get it.
 void signaler_telecommande(const appli::Application& application, const nlohmann::json& charge,
                            std::function<bool()> encore = nullptr);
 
