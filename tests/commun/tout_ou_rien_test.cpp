@@ -43,11 +43,12 @@ class ToutOuRien : public ::testing::Test {
 TEST_F(ToutOuRien, UneIntentionLueALEnversRedonneSesMouvements) {
   const std::vector<Mouvement> m = {{"actes/a.json.nouveau", "actes/a.json", true, 1, true},
                                     {"actes/b.json", "actes/corbeille/b.json", false, 2, false}};
-  EXPECT_EQ(commun::lire_intention(commun::texte_intention(m)), (commun::Intention{m, {}}));
+  EXPECT_EQ(commun::lire_intention(commun::texte_intention(m)), (commun::Intention{m, {}, {}}));
   const commun::Intention notee{
       m,
       {{"actes", {std::string(32, 'a'), std::string(32, '0'), 12, 0xFFFFFFFFFFFFFFFFu}},
-       {"actes/corbeille", {std::string(32, 'b'), std::string(32, '1'), 0, 7}}}};
+       {"actes/corbeille", {std::string(32, 'b'), std::string(32, '1'), 0, 7}}},
+      {}};
   EXPECT_EQ(commun::lire_intention(commun::texte_intention(notee)), notee);
   const commun::Intention marquee{m, {}, std::string(32, 'c')};
   EXPECT_EQ(commun::lire_intention(commun::texte_intention(marquee)), marquee);
