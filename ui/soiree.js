@@ -90,6 +90,7 @@ const Soiree = (() => {
   const file = creerFile();
   const relireTempo = creerDifferee(DELAI_RELIRE, () => enFile(relire));
   const v = { lignes: new Map() };
+  let lecturesListe = 0;  // the readings of the list started so far
 
   const enFile = (tache) => file.enFile(tache);
   const montree = (id) => !!etat.ouverte && etat.ouverte.id === id;
@@ -106,7 +107,10 @@ const Soiree = (() => {
 
   // ---- Answers, re-reads and the list.
 
+  // An evening's answer. While the page says the shell knows no evenings, none is shown: an
+  // answer asked for before the list said so (a re-read under way, a delayed one) is dropped.
   function prendre(reponse) {
+    if (etat.connue === false) return;
     const s = C.soiree(reponse);
     if (!s.id) return;
     C.retenirMusiques(s.morceaux, etat.musiques);
@@ -156,13 +160,20 @@ const Soiree = (() => {
   }
 
   // The list, with the evenings and acts that wait for a disk read first (see `chargerActes`).
+  // Readings may overlap (the page shown again, the watch of waiting changes, a phone): only the
+  // last one started is taken, whatever the order their answers come in.
   async function chargerListe() {
+    const lecture = ++lecturesListe;
+    const derniere = () => lecture === lecturesListe;
     const attentes = await lireAttentes();
+    if (!derniere()) return;
     let reponse;
     try {
       reponse = await invoke('soirees');
+      if (!derniere()) return;
       etat.connue = true;
     } catch (e) {
+      if (!derniere()) return;
       if (inconnue(e)) etat.connue = false;
       else message(texteEchec(e), 'erreur');
       etat.liste = [];

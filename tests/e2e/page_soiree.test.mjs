@@ -108,8 +108,10 @@ const fichierSoiree = (x = id) => path.join(dossierSoirees(), `${x}.json`);
 const lireSoiree = (x = id) => JSON.parse(readFileSync(fichierSoiree(x), "utf8"));
 const musiqueDe = (acte) => JSON.parse(readFileSync(path.join(donnees, "actes", `${acte}.json`), "utf8")).musique;
 const ordreFichier = () => lireSoiree().morceaux.map((m) => musiqueDe(m.acte));
+// The rows of pieces shown: those of an evening no longer shown stay in the page, hidden, until
+// the next evening is drawn.
 const lignes = () => session.executer(
-  "return [...document.querySelectorAll('#soiree .morceau')].map((l) => ({ titre: l.querySelector('.titre').textContent, puce: l.querySelector('.puce').textContent, acte: l.dataset.acte }));");
+  "return [...document.querySelectorAll('#soiree .morceau')].filter((l) => l.getClientRects().length > 0).map((l) => ({ titre: l.querySelector('.titre').textContent, puce: l.querySelector('.puce').textContent, acte: l.dataset.acte }));");
 const titres = async () => (await lignes()).map((l) => l.titre);
 
 // What the evening page holds and the shell's last answers, for a failure's message.
@@ -439,6 +441,44 @@ test("an unknown-command answer to `soirees` leaves only the page's own sentence
   await allerA(session, "soiree");
   await jusqua(async () => (await lignes()).length === 5, "the evening did not come back");
   assert.equal(await session.executer("return Soiree.disponible();"), true);
+});
+
+// An answer asked for before the shell said it knows no evenings comes late: a re-read of the
+// shown evening (its click in the list), or the list of an earlier visit of the page. The page
+// keeps saying it knows none; the evenings come back with the shell's next list only.
+test("an answer asked for before an unknown-command answer to `soirees` never brings the evenings back", async () => {
+  const nom = lireSoiree().nom;
+  const vuDeLaPage = async () => ({
+    ...(await session.executer("return { accueil: !document.querySelector('.soiree-accueil').hidden, disponible: Soiree.disponible() };")),
+    morceaux: (await lignes()).length,
+  });
+  for (const retenue of ["lire_soiree", "soirees"]) {
+    await viderAppels();
+    await session.executer(`cacherMessage(); window.__lacher = null;
+      window.__retenir[arguments[0]] = new Promise((r) => { window.__lacher = r; });`, [retenue]);
+    if (retenue === "lire_soiree") {
+      await cliquerSoiree(`//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='${nom}']]`, id, "the shown evening");
+    } else {
+      await allerA(session, "lampes");
+      await allerA(session, "soiree");
+      await jusqua(async () => (await appels("soirees")).length === 1, "the page did not ask for the list");
+    }
+    await session.executer(`delete window.__retenir[arguments[0]];
+      window.__faux.soirees = () => { throw 'Command soirees not found'; };`, [retenue]);
+    await allerA(session, "lampes");
+    await allerA(session, "soiree");
+    await jusqua(async () => (await vuDeLaPage()).accueil, `${retenue}: the welcome did not show`);
+    await session.executer("window.__lacher();");
+    await jusqua(async () => (await appels(retenue)).every((a) => a.fin !== null), `${retenue}: the held answer did not come`);
+    await attendre(500);
+    assert.deepEqual(await vuDeLaPage(), { accueil: true, morceaux: 0, disponible: false },
+      `${retenue}: a late answer brought the evening back`);
+    await session.executer("delete window.__faux.soirees;");
+    await allerA(session, "lampes");
+    await allerA(session, "soiree");
+    await jusqua(async () => (await lignes()).length === 5, `${retenue}: the evening did not come back`);
+    assert.equal(await session.executer("return Soiree.disponible();"), true);
+  }
 });
 
 test("the player plays, « Suivant » moves on, the seek bar sends one aller_a, Space plays and pauses", async () => {
