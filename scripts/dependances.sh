@@ -10,6 +10,9 @@ paquets=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libserialport-dev libsodium-dev libayatana-appindicator3-dev
   xvfb xauth openbox imagemagick webkit2gtk-driver dbus dbus-x11 xdotool wmctrl x11-utils x11-xserver-utils
+  # The display's end under the program on Wayland (a headless Weston), and a desktop session
+  # manager of the tests' own (tests/e2e/gestionnaire_session.py, on Debian's Python with GLib).
+  weston python3-gi
   socat clang libclang-rt-14-dev
   xdg-utils
   ola curl iproute2 wrk stress-ng

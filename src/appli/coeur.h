@@ -89,7 +89,9 @@ class Coeur {
   virtual void page_absente() {}
 
   // The exit event: runs once on the event-loop thread, on every way the run ends (last window
-  // closed, `quitter`, SIGTERM, SIGINT, SIGHUP), before the process ends.
+  // closed, `quitter`, SIGTERM, SIGINT, SIGHUP, the desktop session's end), before the process
+  // ends; when a library ends the process itself (the display gone), on another thread, the
+  // event loop stopped where it was. A second call waits until the first is done.
   virtual void traiter_fin() = 0;
 };
 

@@ -13,7 +13,7 @@ namespace plateforme {
 // (answered as closed when the host goes).
 struct DialoguesGtk::Etat {
   GtkWindow* parent = nullptr;    // event-loop thread
-  std::atomic<bool> fini{false};  // set by the event-loop thread, read by the askers
+  std::atomic<bool> fini{false};  // set by the event loop or an imposed end, read by the askers
   struct Ouvert {
     GtkFileChooserNative* dialogue;
     std::promise<std::optional<std::vector<Entree>>> reponse;
@@ -106,6 +106,8 @@ void DialoguesGtk::fermer() {
     g_object_unref(o->dialogue);
   }
 }
+
+void DialoguesGtk::abandonner() { etat_->fini = true; }
 
 void DialoguesGtk::poser_parent(GtkWindow* parent) { etat_->parent = parent; }
 

@@ -19,6 +19,9 @@ class DialoguesGtk final : public appli::DialoguesFichiers {
   // Once the event loop has ended: answers every dialog still open, or asked for and never
   // shown, as closed without a choice, and every later one at once. Event-loop thread.
   void fermer();
+  // The toolkit is gone (an imposed end): every asker stops waiting, its dialog answered as
+  // closed without a choice, and every later one at once; nothing of GTK is touched. Any thread.
+  void abandonner();
 
   // Any thread but the event loop's.
   std::optional<std::vector<Entree>> choisir(const Demande& demande) override;

@@ -23,6 +23,7 @@
 #include "plateforme/dialogues_gtk.h"
 #include "plateforme/dossier_donnees.h"
 #include "plateforme/fenetre.h"
+#include "plateforme/fin_imposee.h"
 #include "plateforme/icone_fenetre.h"
 #include "plateforme/jalons_page.h"
 #include "plateforme/pont.h"
@@ -55,7 +56,7 @@ void sans_exception(const char* quoi, F&& f) {
   }
 }
 
-class HoteGtk final : public appli::Hote {
+class HoteGtk final : public appli::Hote, public AvantFinImposee {
  public:
   HoteGtk(const config::Contexte& contexte, appli::Coeur& coeur)
       : contexte_(contexte), coeur_(coeur), vivant_(std::make_shared<Vivant>(this)) {}
@@ -76,6 +77,7 @@ class HoteGtk final : public appli::Hote {
   void quitter(int code) override;
   double facteur_echelle() const override { return echelle_.load(); }
   appli::DialoguesFichiers* dialogues() override { return &dialogues_; }
+  void avant_fin_imposee() override;
 
  private:
   // Shared with the closures posted to the event loop: they find the host, or nothing once it
@@ -90,6 +92,7 @@ class HoteGtk final : public appli::Hote {
   static int sur_ligne_commande(GApplication*, GApplicationCommandLine*, gpointer moi);
   static gboolean sur_signal(gpointer moi);
   static void sur_echelle(GObject*, GParamSpec*, gpointer moi);
+  static void sur_arret(GApplication*, gpointer moi);
 
   void activer();
   void construire();
@@ -104,6 +107,7 @@ class HoteGtk final : public appli::Hote {
   void emettre_ici(const std::string& script);
   void terminer(int code);
   void finir_boucle();
+  void boucle_quittee();
 
   // Calls `f(hote)` on the event-loop thread, if the host still runs then; at once when called
   // there, unless `ensuite`: then from a later turn of the loop.
@@ -160,13 +164,24 @@ int HoteGtk::executer(int argc, char** argv) {
   // class when it starts: see sur_demarrage.)
   g_set_prgname(id.c_str());
   application_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  // A member of the desktop session (GNOME's session manager): GTK answers that the session may
+  // end, and quits the application when it ends; `sur_arret` then takes the program's way out.
+  g_object_set(application_, "register-session", TRUE, nullptr);
   g_set_application_name(contexte_.identite.produit.c_str());
   g_signal_connect(application_, "startup", G_CALLBACK(sur_demarrage), this);
+  g_signal_connect(application_, "shutdown", G_CALLBACK(sur_arret), this);
   g_signal_connect(application_, "activate", G_CALLBACK(sur_activation), this);
   g_signal_connect(application_, "command-line", G_CALLBACK(sur_ligne_commande), this);
   const guint signaux[] = {g_unix_signal_add(SIGTERM, sur_signal, this),
                            g_unix_signal_add(SIGINT, sur_signal, this),
                            g_unix_signal_add(SIGHUP, sur_signal, this)};
+
+  // Armed for the whole run: a library's _exit (GDK's, when the display goes away) still puts
+  // the lamps out and writes what no page saved.
+  struct Armement {
+    explicit Armement(AvantFinImposee* hote) { armer_fin_imposee(hote); }
+    ~Armement() { armer_fin_imposee(nullptr); }
+  } armement(this);
 
   const int statut = g_application_run(G_APPLICATION(application_), argc, argv);
   fini_ = true;
@@ -209,6 +224,8 @@ gboolean HoteGtk::sur_signal(gpointer moi) {
 void HoteGtk::sur_echelle(GObject* widget, GParamSpec*, gpointer moi) {
   static_cast<HoteGtk*>(moi)->echelle_ = gtk_widget_get_scale_factor(GTK_WIDGET(widget));
 }
+
+void HoteGtk::sur_arret(GApplication*, gpointer moi) { static_cast<HoteGtk*>(moi)->boucle_quittee(); }
 
 void HoteGtk::activer() {
   if (code_) return;
@@ -401,6 +418,27 @@ void HoteGtk::finir_boucle() {
   commun::noter_jalon("boucle-finie");
   boucle_finie_ = true;
   g_application_quit(G_APPLICATION(application_));
+}
+
+// The event loop has ended (GApplication's shutdown, before GTK takes the windows down). When
+// the program did not end it itself (GTK's session client quit the application: the desktop
+// session ends), the end still goes the program's one way, as SIGTERM's does: the page sends
+// what it holds, within the same bound, while this handler turns the loop.
+void HoteGtk::boucle_quittee() {
+  if (!boucle_finie_ && !code_)
+    std::fprintf(stderr, "the application was asked to end from outside (the desktop session ends)\n");
+  terminer(0);
+  while (!boucle_finie_) g_main_context_iteration(nullptr, TRUE);
+}
+
+// A library ends the process (GDK's display is gone): GTK and the page are out of reach, so
+// nothing here touches them; the askers of dialogs stop waiting, then the core's exit event
+// (its output already dark: see fin_imposee.h) writes what no page saved and stops the
+// listening. On the thread fin_imposee gives it.
+void HoteGtk::avant_fin_imposee() {
+  fini_ = true;
+  dialogues_.abandonner();
+  sans_exception("the exit event", [this] { coeur_.traiter_fin(); });
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ constexpr long periode_ns = 33'000'000;
 // A serial write that cannot go on (a box that stopped reading) is given up after this.
 constexpr int attente_ecriture_ms = 100;
 
-// A signal's handler can reach nothing but globals: these are kept for it alone, the one
-// place the program holds mutable globals. The record lives until the process ends, so the
-// handler never meets one that is gone.
+// A signal's handler can reach nothing but globals: these are kept for it alone (with the
+// program's _exit, fin_imposee.cpp, the only places the program holds mutable globals). The
+// record lives until the process ends, so the handler never meets one that is gone.
 sortie::Secours secours_processus;
 // The thread whose handler darkens the box (0: none yet), and whether it has done so.
 std::atomic<int> fil_en_secours{0};
@@ -174,10 +174,9 @@ void finir_par_le_signal(int signal, siginfo_t* info, void* contexte) {
   (void)raise(signal);
 }
 
-// The first thread to meet a fatal signal darkens the box; another one waits for it before it
-// ends the process; the same one, faulting inside this handler, ends it at once.
-void sur_signal_fatal(int signal, siginfo_t* info, void* contexte) {
-  const int erreur = errno;
+// The first thread to get here darkens the box; another one waits for it; the same one,
+// faulting inside this handler, goes on at once.
+void eteindre_une_fois() {
   const int moi = static_cast<int>(gettid());
   int personne = 0;
   if (fil_en_secours.compare_exchange_strong(personne, moi)) {
@@ -187,6 +186,12 @@ void sur_signal_fatal(int signal, siginfo_t* info, void* contexte) {
     const long fin = maintenant_ns() + attente_autre_fil_ns;
     while (!secours_fini.load() && maintenant_ns() < fin) dormir_ns(2'000'000);
   }
+}
+
+// The box dark first, then the end by the signal.
+void sur_signal_fatal(int signal, siginfo_t* info, void* contexte) {
+  const int erreur = errno;
+  eteindre_une_fois();
   errno = erreur;
   finir_par_le_signal(signal, info, contexte);
 }
@@ -269,6 +274,8 @@ void reprendre_signaux_de_fin() {
       (void)sigaction(s, &action, nullptr);
   }
 }
+
+void eteindre_avant_la_fin() { eteindre_une_fois(); }
 
 std::shared_ptr<sortie::Secours> secours_fatal() {
   // Shared without an owner: the record is never freed.

@@ -40,6 +40,11 @@ void installer_secours_fatal();
 // One found ignored at installation is ignored again.
 void reprendre_signaux_de_fin();
 
+// The same dark frames for an end that no signal announces (a library's _exit: see
+// fin_imposee.h), before it: once for the process, whichever of the two comes first; a later
+// one finds them sent. Any thread, outside a signal handler.
+void eteindre_avant_la_fin();
+
 // The record the handler reads, for the box output to fill; it lives until the process ends.
 std::shared_ptr<sortie::Secours> secours_fatal();
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -69,9 +70,12 @@ class CoeurOrvanel final : public Coeur {
   // the box output (its last dark frames), then what a phone changed that no page saved is
   // written (and, no page being there any more, every later change at once), then the listening
   // thread, whose answer to `Quitter` is awaited at most 1 s (a sound server that hangs never
-  // holds the exit). Runs once, whatever the way the run ends.
+  // holds the exit). Runs once, whatever the way the run ends; a second caller on another thread
+  // (a library's _exit while the event loop's end runs it) returns once it is done.
   void traiter_fin() override {
-    if (fin_traitee_.exchange(true)) return;
+    std::lock_guard une_fois(verrou_fin_);
+    if (fin_traitee_) return;
+    fin_traitee_ = true;
     application_->fermer_emissions();
     auto appli = application_->trouver_appli();
     if (!appli) return;
@@ -91,7 +95,8 @@ class CoeurOrvanel final : public Coeur {
   std::shared_ptr<Application> application_;
   Repartiteur repartiteur_;
   std::atomic<bool> prepare_{false};
-  std::atomic<bool> fin_traitee_{false};
+  std::mutex verrou_fin_;
+  bool fin_traitee_ = false;  // under verrou_fin_
 };
 
 }  // namespace
