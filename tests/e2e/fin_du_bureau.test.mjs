@@ -117,14 +117,7 @@ async function bougerGeneral(programme, boitier) {
 // checks that the last frames are dark after lit ones.
 async function finiDansLeNoir(programme, boitier, quoi) {
   const code = await programme.code(30000);
-  let vues = -1;
-  await jusqua(() => {
-    boitier.lire();
-    const calme = boitier.trames.length === vues;
-    vues = boitier.trames.length;
-    return calme;
-  }, "the box keeps receiving frames", 10000, 300);
-  const trames = boitier.trames.map((t) => t.canaux);
+  const trames = await boitier.toutLu();
   assert.ok(trames.some(allumee), `${quoi}: the lamps were never lit`);
   const dernieres = trames.slice(-3);
   assert.ok(dernieres.length === 3 && dernieres.every(sombre),

@@ -453,31 +453,36 @@ test("an answer asked for before an unknown-command answer to `soirees` never br
     morceaux: (await lignes()).length,
   });
   for (const retenue of ["lire_soiree", "soirees"]) {
-    await viderAppels();
-    await session.executer(`cacherMessage(); window.__lacher = null;
-      window.__retenir[arguments[0]] = new Promise((r) => { window.__lacher = r; });`, [retenue]);
-    if (retenue === "lire_soiree") {
-      await cliquerSoiree(`//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='${nom}']]`, id, "the shown evening");
-    } else {
+    try {
+      await viderAppels();
+      await session.executer(`cacherMessage(); window.__lacher = null;
+        window.__retenir[arguments[0]] = new Promise((r) => { window.__lacher = r; });`, [retenue]);
+      if (retenue === "lire_soiree") {
+        await cliquerSoiree(`//nav[contains(@class,'soiree-liste')]//button[.//span[normalize-space(.)='${nom}']]`, id, "the shown evening");
+      } else {
+        await allerA(session, "lampes");
+        await allerA(session, "soiree");
+        await jusqua(async () => (await appels("soirees")).length === 1, "the page did not ask for the list");
+      }
+      await session.executer(`delete window.__retenir[arguments[0]];
+        window.__faux.soirees = () => { throw 'Command soirees not found'; };`, [retenue]);
       await allerA(session, "lampes");
       await allerA(session, "soiree");
-      await jusqua(async () => (await appels("soirees")).length === 1, "the page did not ask for the list");
+      await jusqua(async () => (await vuDeLaPage()).accueil, `${retenue}: the welcome did not show`);
+      await session.executer("window.__lacher();");
+      await jusqua(async () => (await appels(retenue)).every((a) => a.fin !== null), `${retenue}: the held answer did not come`);
+      await attendre(500);
+      assert.deepEqual(await vuDeLaPage(), { accueil: true, morceaux: 0, disponible: false },
+        `${retenue}: a late answer brought the evening back`);
+      await session.executer("delete window.__faux.soirees;");
+      await allerA(session, "lampes");
+      await allerA(session, "soiree");
+      await jusqua(async () => (await lignes()).length === 5, `${retenue}: the evening did not come back`);
+      assert.equal(await session.executer("return Soiree.disponible();"), true);
+    } finally {
+      // A failure leaves the next tests a shell that answers for itself.
+      await session.executer("delete window.__faux.soirees; delete window.__retenir[arguments[0]];", [retenue]);
     }
-    await session.executer(`delete window.__retenir[arguments[0]];
-      window.__faux.soirees = () => { throw 'Command soirees not found'; };`, [retenue]);
-    await allerA(session, "lampes");
-    await allerA(session, "soiree");
-    await jusqua(async () => (await vuDeLaPage()).accueil, `${retenue}: the welcome did not show`);
-    await session.executer("window.__lacher();");
-    await jusqua(async () => (await appels(retenue)).every((a) => a.fin !== null), `${retenue}: the held answer did not come`);
-    await attendre(500);
-    assert.deepEqual(await vuDeLaPage(), { accueil: true, morceaux: 0, disponible: false },
-      `${retenue}: a late answer brought the evening back`);
-    await session.executer("delete window.__faux.soirees;");
-    await allerA(session, "lampes");
-    await allerA(session, "soiree");
-    await jusqua(async () => (await lignes()).length === 5, `${retenue}: the evening did not come back`);
-    assert.equal(await session.executer("return Soiree.disponible();"), true);
   }
 });
 

@@ -449,15 +449,7 @@ async function finPagePendue(valeur, finir, { suite = true } = {}) {
       // already gone with the program
     }
   }
-  // What the box's relay still carries comes a moment later: read until nothing more comes.
-  let vues = -1;
-  await jusqua(() => {
-    boitier.lire();
-    const calme = boitier.trames.length === vues;
-    vues = boitier.trames.length;
-    return calme;
-  }, "the box keeps receiving frames", 10000, 300);
-  fin.trames = boitier.trames.map((t) => t.canaux);
+  fin.trames = await boitier.toutLu();
   assert.equal(lireDonnees(essai.env).general, valeur);
 
   if (suite) assert.equal(await texte(await demarrer(), "#general-valeur"), `${valeur} %`);

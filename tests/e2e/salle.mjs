@@ -122,6 +122,19 @@ export class Boitier {
     return this.trames.at(-1);
   }
 
+  // Once the program has ended: reads until nothing more comes (the box's relay still carries
+  // its last frames a moment later); gives every frame's channels.
+  async toutLu() {
+    let vues = -1;
+    await jusqua(() => {
+      this.lire();
+      const calme = this.trames.length === vues;
+      vues = this.trames.length;
+      return calme;
+    }, "the box keeps receiving frames", 10000, 300);
+    return this.trames.map((t) => t.canaux);
+  }
+
   // The program's time between two frames received, in ms, told by its own output cycle.
   static entre(a, b) {
     return (b.numero - a.numero) * PERIODE_SORTIE_MS;

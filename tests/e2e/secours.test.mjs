@@ -77,16 +77,7 @@ const pagesPerdues = (programme) => (programme.erreurs().match(/^jalon page-perd
 // The program ended by a signal, the box's last frames dark after lit ones; gives the exit status.
 async function finiDansLeNoir(programme, boitier, quoi) {
   const code = await programme.code(30000);
-  // What the box's relay still carries comes a moment later: read until nothing more comes.
-  let vues = -1;
-  await jusqua(() => {
-    boitier.lire();
-    const n = boitier.trames.length;
-    const calme = n === vues;
-    vues = n;
-    return calme;
-  }, "the box keeps receiving frames", 10000, 300);
-  const trames = boitier.trames.map((t) => t.canaux);
+  const trames = await boitier.toutLu();
   assert.ok(code > 128, `${quoi}: the program ended with ${code}, not by a signal`);
   assert.ok(trames.some(allumee), `${quoi}: the lamps were never lit`);
   const dernieres = trames.slice(-3);
