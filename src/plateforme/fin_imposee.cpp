@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <variant>
 
+#include "commun/canal.h"
 #include "commun/jalons.h"
 #include "plateforme/secours_fatal.h"
 
@@ -26,32 +27,25 @@ std::mutex verrou_armement;
 AvantFinImposee* hote_arme = nullptr;  // under verrou_armement
 std::atomic<pid_t> fil_de_la_fin{0};
 
-// The host's steps on a thread of their own, awaited at most `attente_fin_imposee`.
+// The host's steps on a thread of their own, awaited at most `attente_fin_imposee`: the thread's
+// end drops its answering end, which ends the wait.
 void executer_au_plus(AvantFinImposee& hote) {
-  struct Attente {
-    std::mutex verrou;
-    std::condition_variable fin;
-    bool finie = false;
-  };
-  auto attente = std::make_shared<Attente>();
-  auto etapes = [&hote, attente] {
+  auto [fin, attente] = commun::reponse_unique<std::monostate>();
+  auto etapes = [&hote, fin = std::move(fin)]() mutable {
     try {
       hote.avant_fin_imposee();
     } catch (...) {
       // the process ends all the same
     }
-    std::lock_guard verrou(attente->verrou);
-    attente->finie = true;
-    attente->fin.notify_all();
   };
   try {
-    std::thread(etapes).detach();
+    std::thread(std::move(etapes)).detach();
   } catch (const std::system_error&) {
     etapes();  // no thread to spare: the steps run here, unbounded
     return;
   }
-  std::unique_lock verrou(attente->verrou);
-  attente->fin.wait_for(verrou, attente_fin_imposee, [&] { return attente->finie; });
+  std::monostate rien;
+  attente.attendre_jusqu_a(rien, std::chrono::steady_clock::now() + attente_fin_imposee);
 }
 
 // Everything the end needs before the process goes, once, on the first thread that gets here.
