@@ -7,7 +7,7 @@ import { setTimeout as attendre } from "node:timers/promises";
 
 import { activer } from "./clavier.mjs";
 import { attendreDonnees, attendreEcran, attendreFenetre, attendreFermee, cliquerBouton, fr, titreFenetre } from "./ecran.mjs";
-import { Programme, commande, jusqua, lancerDirect, dossierEssai, fenetreDe } from "./programme.mjs";
+import { Programme, commande, jusqua, lancerDirect, dossierEssai, fenetreDe, nouveauProcessusWeb } from "./programme.mjs";
 import { CHOIX_BOITIER_USB, essaiAvec, fixture, ouvrirAvecBoitier } from "./salle.mjs";
 
 let programme;
@@ -176,9 +176,21 @@ test("when the page's process is gone, a close request ends the program", async 
   const web = programme.processusWeb();
   assert.ok(web, "no web process found");
   process.kill(Number(web), "SIGKILL");
-  await new Promise((r) => setTimeout(r, 500));
-  commande("wmctrl", ["-i", "-c", fenetre]);
-  assert.equal(await programme.code(), 0);
+  // The program loads its page again at once: on an idle machine the new page may listen for the
+  // close request within half a second, and would then put its question. The new web process is
+  // held still from its start, so that no page is there to take the request.
+  const nouveau = await nouveauProcessusWeb(programme, web);
+  process.kill(Number(nouveau), "SIGSTOP");
+  try {
+    commande("wmctrl", ["-i", "-c", fenetre]);
+    assert.equal(await programme.code(), 0);
+  } finally {
+    try {
+      process.kill(Number(nouveau), "SIGKILL");
+    } catch {
+      // gone with the program
+    }
+  }
 });
 
 test("around the test core, quitter and each signal run the exit event once", async () => {
